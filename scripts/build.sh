@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds into a folder (default: build). Extra arguments go to cmake.
+#   scripts/build.sh                      release build, binaries in build/bin/
+#   scripts/build.sh build-asan -DTESSARION_SANITIZE=ON
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+shift || true
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+cmake --build "$dir" -j "$jobs"
