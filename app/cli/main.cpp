@@ -1,2 +1,43 @@
+// tessarion-cli: the headless renderer.
+#include "CmdRender.h"
+
 #include <cstdio>
-int main() { std::puts("tessarion-cli"); return 0; }
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* help;
+};
+
+const Command kCommands[] = {
+    {"properties", tess::cli::RunProperties, "list every render setting with its type and default"},
+    {"render", tess::cli::RunRender, "render a mosaic: --set Name=Value ... [--log FILE] [--verbose]"},
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: tessarion-cli COMMAND [ARGS]\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.help);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    const std::string_view name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Command& c : kCommands)
+        if (name == c.name) return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "tessarion-cli: unknown command \"%s\"\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+}

@@ -1,0 +1,77 @@
+// Render options that are not settings of one TMosaic but of the whole engine: the main
+// window (or the CLI, or a test) sets them before a render and they stay in force until
+// the next render sets them. Gathered here so that every stage reads them from one place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace tess {
+
+enum class TColourMetric : std::uint8_t {
+    Default,  // "Basic compare"
+    Fast,     // "Detailed compare": CIE L*a*b*
+    Slow,     // "Extra Slow compare": CIEDE2000
+    Weighted, // "Basic compare" with channel offsets
+};
+
+// Index of the rotation list of the main window.
+inline constexpr std::array<std::string_view, 17> RotationModeNames = {
+    "Random both", "Random left", "Random right", "Fixed left", "Fixed right", "Calc Sin",
+    "Calc Cos", "Calc Tan", "Calc Sinh", "Star", "Leaf", "Half Circle", "Circle",
+    "Experiment 1", "Experiment 2", "Experiment 3", "Experiment 4"};
+
+inline constexpr std::array<std::string_view, 6> AspectLimitNames = {
+    "no check", "90% limit", "80% limit", "70% limit", "60% limit", "50% limit"};
+
+inline constexpr std::array<std::string_view, 4> SeamMergeNames = {
+    "No seamless", "Small merge", "Medium merge", "Large merge"};
+
+struct TEngineOptions {
+    // Layout and shapes.
+    int CellGapPercent = 100;       // 1..200, 100 = no gap
+    bool SeamlessMode = false;
+    bool JitterHorizontalOnly = false;
+    int PositionJitter = 0;         // 0..500 % of CellWidth; > 0 switches it on
+    int RotationAngle = 0;          // 0..360; non-zero switches rotation on
+    int RotationMode = 0;           // index into RotationModeNames
+    int PatternErode = 0;           // 0..50
+    bool PatternErodeRandom = false;
+    int AspectLimit = 0;            // index into AspectLimitNames
+    bool DropShadows = false;
+    int ShadowX = 0;                // slider (1..40) - 20
+    int ShadowY = 0;
+    int ShadowSize = 50;            // 100 - slider (1..99)
+    int ShadowBlur = 0;
+    int SeamMerge = 0;              // index into SeamMergeNames
+    bool UseSizeMask = false;       // the size mask file exists and is wanted
+    bool UseDifferentCellSizes = false;
+
+    // Matching.
+    TColourMetric ColourMetric = TColourMetric::Default;
+    // Signed channel offsets of the weighted metric; -127 means "channel ignored".
+    int ChannelOffsetR = 0, ChannelOffsetG = 0, ChannelOffsetB = 0, ChannelOffsetY = -127;
+
+    // Switches of the main window that the engine copies at source preparation.
+    bool IgnoreBlackSource = false;
+    bool IgnoreWhiteSource = false;
+    bool IgnoreBlackCellImages = false;
+    bool MultiResolutionCompare = false;
+
+    // Outputs driven from the run's closing steps.
+    bool HtmlThumbnail = false;     // the thumbnail gallery page is written after the run
+    bool MatrixFile = false;        // "Img_matrix.txt" is written after the run
+
+    // Set by the driver for the other stages (see TMosaic::Execute).
+    int VariantsPerFile = 1;        // CellImages items made from one file
+    int DuplicateGroupSize = 1;     // VariantsPerFile when the variants count as one image
+};
+
+// The options in force. Renders run one at a time.
+TEngineOptions& EngineOptions();
+
+// Number of CellImages items one file gives for a CellModificationType (1 for unknown types).
+int VariantsPerFileFor(int cellModificationType);
+
+} // namespace tess

@@ -1,0 +1,41 @@
+// Every published property of TMosaic by name: the CLI's --set, the project file glue and
+// tests read and write properties through this one table.
+#pragma once
+
+#include "engine/U_MosaicComp.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tess {
+
+enum class TPropertyType { Integer, Double, Boolean, String, TColor };
+
+std::string_view PropertyTypeName(TPropertyType type);
+
+struct TPropertyInfo {
+    std::string_view Name;
+    TPropertyType Type;
+    std::variant<std::int32_t TMosaic::*, double TMosaic::*, bool TMosaic::*, std::string TMosaic::*,
+                 TColor TMosaic::*>
+        Member;
+};
+
+// In the order the settings are grouped: layout, source, cell images, matching,
+// colourisation, borders, masks and background, text, output.
+std::span<const TPropertyInfo> MosaicProperties();
+// Names compare without regard to case, as property names always have.
+const TPropertyInfo* FindMosaicProperty(std::string_view name);
+
+// Booleans "True"/"False", colours "0x" + six hex digits, doubles shortest round-trip.
+std::string GetPropertyText(const TMosaic& mosaic, const TPropertyInfo& property);
+// Parses and stores a value. Accepts: integers in decimal; doubles in decimal notation
+// ("." as separator); booleans True/False, 1/0, yes/no (any case); colours as decimal,
+// "0x"/"$" hex. Returns an error text (and leaves the property as it was) when the value
+// does not fit the type.
+std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo& property, std::string_view value);
+
+} // namespace tess

@@ -1,0 +1,314 @@
+#include "engine/U_MosaicComp.h"
+
+#include "engine/EngineOptions.h"
+#include "engine/EngineRandom.h"
+#include "imaging/Log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace tess {
+
+TMosaic::TMosaic(IFillingGrid* fillingGrid) : fillingGrid_(fillingGrid) {
+    if (fillingGrid_) fillingGrid_->ResetGroupButtons();
+    EngineOptions().VariantsPerFile = 1;
+    EngineOptions().DuplicateGroupSize = 1;
+}
+
+TMosaic::~TMosaic() = default;
+
+void TMosaic::SetCellImageList(const std::string& text) {
+    CellImageFiles.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t len = end - start;
+        if (len > 0 && text[start + len - 1] == '\r') --len;
+        CellImageFiles.push_back(text.substr(start, len));
+        start = end + 1;
+    }
+}
+
+void TMosaic::ShuffleCellImageList() {
+    const auto count = std::int32_t(CellImageFiles.size());
+    for (std::int32_t round = 0; round < 2 * count; ++round) {
+        const auto a = EngineRandom().Next(count);
+        const auto b = EngineRandom().Next(count);
+        std::swap(CellImageFiles[std::size_t(a)], CellImageFiles[std::size_t(b)]);
+    }
+}
+
+void TMosaic::DoProgress() {
+    if (!FOnProgress) return;
+    bool stop = stop_.load();
+    FOnProgress(*this, position_, stop);
+    if (stop) stop_.store(true);
+}
+
+void TMosaic::SetPosition(int p) { position_ = std::clamp(p, 0, 100); }
+
+bool TMosaic::FireAndCheck(int p) {
+    SetPosition(p);
+    DoProgress();
+    return stop_.load();
+}
+
+void TMosaic::ProgressUpgrader(double i, double base, double scale) {
+    try {
+        if (scale == 0) throw std::domain_error("Floating point division by zero");
+        const long double value = (long double)base + std::trunc((long double)i / (long double)scale);
+        if (!std::isfinite(value)) throw std::overflow_error("Invalid floating point operation");
+        if (value > position_) {
+            SetPosition(value > 100 ? 100 : int(value));
+            DoProgress();
+        }
+    } catch (const std::exception& e) {
+        LogError("ProgressUpgrader", e.what());
+    }
+}
+
+void TMosaic::CreateLists() {
+    SourceCells = std::make_unique<TImageL>();
+    CellImages = std::make_unique<TImageL>();
+    PriorityCells = std::make_unique<TImageL>();
+}
+
+void TMosaic::FreeLists() {
+    SourceCells.reset();
+    CellImages.reset();
+    PriorityCells.reset();
+}
+
+void TMosaic::NormalizeCellScores() {
+    if (CellScores.empty()) return;
+    const std::int32_t largest = *std::max_element(CellScores.begin(), CellScores.end());
+    if (largest < 2) return;
+    for (auto& s : CellScores) s = std::int32_t((long double)s / largest * 100.0L);
+}
+
+void TMosaic::Execute() {
+    IMosaicStages* stages = stages_;
+    if (!stages) {
+        if (!ownStages_) ownStages_ = MakeMosaicStages();
+        stages = ownStages_.get();
+    }
+    stages_ = stages;
+
+    // 1-2
+    stop_.store(false);
+    position_ = 0;
+    PassIndex = 0;
+    DrawModificationCode = 0;
+    DoProgress();
+    passesLeft_ = AutodivideCells;
+
+    // 3: a gallery page with an area per cell is only made for fewer than 10000 cells.
+    if (EngineOptions().HtmlThumbnail && CellCount() >= 10000) EngineOptions().HtmlThumbnail = false;
+
+    try {
+        // 4
+        CreateLists();
+        if (!Scratch) Scratch = std::make_unique<TFastDIB>(1, 1, 24);
+        if (host_) host_->ResetPreview();
+        // 5
+        gridSnapshotTaken_ = false;
+        if (AutodivideCells > 0 && fillingGrid_) {
+            snapshotValues_ = fillingGrid_->ValuesText();
+            snapshotSizes_ = fillingGrid_->SizesText();
+            gridSnapshotTaken_ = true;
+        }
+        largestSplitW_ = largestSplitH_ = 1000;
+        // 6
+        stages_->PrepareSource(*this);
+        // 7
+        PassIndex = 0;
+        CellScores.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
+        SavedAssignments.clear();
+        SavedUseCounts.clear();
+        if (AutodivideCellsIterate && AutodivideCells > 0)
+            SavedAssignments.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
+        // 8
+        RunPasses();
+    } catch (...) {
+        try {
+            ClosingSteps();
+        } catch (const std::exception& e) {
+            LogError("Execute", e.what());
+        } catch (...) {
+            LogError("Execute", "unknown failure while closing");
+        }
+        throw;
+    }
+    ClosingSteps();
+}
+
+void TMosaic::RunPasses() {
+    for (;;) {
+        if (FireAndCheck(1)) return;
+        if (CellType == 1) {
+            Log("Prepare mosaic image");
+            stages_->PrepareLayout(*this);
+        } else {
+            LayoutBounds = {TargetWidth(), TargetHeight(), 0, 0};
+        }
+        // Auto-divide needs merged cells.
+        if (!UseDifferentCellSizes) AutodivideCells = 0;
+        EngineOptions().VariantsPerFile = VariantsPerFileFor(CellModificationType);
+        EngineOptions().DuplicateGroupSize = ModificationDuplicates ? EngineOptions().VariantsPerFile : 1;
+
+        if (FireAndCheck(2)) return;
+        Log("Prepare images");
+        stages_->PrepareImages(*this);
+
+        if (AutodivideCells > 0) AutodivideErrors.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
+
+        if (FireAndCheck(25)) return;
+        Log("Image recognition");
+        stages_->MatchCells(*this);
+
+        if (AutodivideCells > 0 && passesLeft_ > 0 && AutodivideStep() > 0) {
+            --passesLeft_;
+            stages_->FreeLayout(*this);
+            FreeLists();
+            CreateLists();
+            for (TImageL* list : {SourceCells.get(), CellImages.get(), PriorityCells.get()}) {
+                list->MosaicXCount = SampleCountX;
+                list->MosaicYCount = SampleCountY;
+            }
+            Scratch.reset();
+            AutodivideErrors.clear();
+            ++PassIndex;
+            if (host_) host_->AutodividePassDone(position_);
+            continue;
+        }
+
+        SavedAssignments.clear();
+        SavedUseCounts.clear();
+        if (UseRelativeSingle || UseRelativeDetail) NormalizeCellScores();
+        stages_->ResetDrawingCounters(*this);
+        if (FireAndCheck(55)) return;
+        Log("Filling mosaic");
+        stages_->FillMosaic(*this);
+        FireAndCheck(100);
+        if (stop_.load()) {
+            // A stopped run leaves no partial JPEG behind.
+            const std::filesystem::path target(TargetImageFileName);
+            std::string ext = target.extension().string();
+            for (char& ch : ext) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            std::error_code ec;
+            if (ext == ".JPG" && std::filesystem::exists(target, ec)) std::filesystem::remove(target, ec);
+        } else if (host_) {
+            host_->RenderFinished();
+        }
+        return;
+    }
+}
+
+void TMosaic::ClosingSteps() {
+    // 9: clean-up
+    stages_->FreeLayout(*this);
+    FreeLists();
+    AutodivideErrors.clear();
+    AutodivideErrors.shrink_to_fit();
+    SavedAssignments.clear();
+    SavedUseCounts.clear();
+    CellScores.assign(1, 0);
+    // 10: the grid goes back to what the user drew.
+    if (gridSnapshotTaken_ && fillingGrid_) {
+        fillingGrid_->SetValuesText(snapshotValues_);
+        fillingGrid_->SetSizesText(snapshotSizes_);
+        gridSnapshotTaken_ = false;
+    }
+    // 11: the gallery page; its failures must not spoil the render.
+    if (EngineOptions().HtmlThumbnail && !stop_.load()) {
+        try {
+            if (ImageNumber == 0 && host_) host_->RecountSheets(*this);
+            stages_->WriteThumbnailPage(*this);
+        } catch (const std::exception& e) {
+            LogError("WriteThumbnailPage", e.what());
+        } catch (...) {
+        }
+    }
+    // 12
+    if (EngineOptions().MatrixFile && !stop_.load()) {
+        stages_->WriteMatrixFile(*this);
+        stages_->ResetMatrixList(*this);
+    }
+    // 13
+    if (stop_.load()) {
+        position_ = 0;
+        DoProgress();
+    }
+}
+
+int TMosaic::AutodivideStep() {
+    if (!fillingGrid_ || !SourceCells) return 0;
+    IFillingGrid& grid = *fillingGrid_;
+    // A size priority below 1 would divide by zero; 1 weighs cells by their plain area.
+    const long double priority = AutodivideSizePriority < 1 ? 1.0L : (long double)AutodivideSizePriority;
+    const int columns = std::max(1, CellCountX);
+    const std::int64_t cells = std::min<std::int64_t>(CellCount(), SourceCells->Count());
+
+    auto weighted = [&](std::int64_t j, TCellSpan s) {
+        const std::uint32_t err = std::size_t(j) < AutodivideErrors.size() ? AutodivideErrors[std::size_t(j)] : 0u;
+        return (long double)s.W * s.H / priority * err;
+    };
+    auto spanOf = [&](std::int64_t j) { return grid.Span(int(j / columns), int(j % columns)); };
+
+    // 1-3: the threshold among the merged cells that got an image.
+    std::vector<std::int64_t> values;
+    for (std::int64_t j = 0; j < cells; ++j) {
+        if (SourceCells->GetItem(int(j))->Assigned < 0) continue;
+        const TCellSpan s = spanOf(j);
+        if (s.W > 1 || s.H > 1) values.push_back(std::int64_t(weighted(j, s)));
+    }
+    if (values.empty()) return 0; // nothing eligible: the threshold does not exist
+    if (values.size() > 1) std::sort(values.begin(), values.end());
+    long double index = (100.0L - AutodivideCellsLimit) / 100.0L * (long double)values.size();
+    const auto idx = std::size_t(std::clamp<long double>(std::trunc(index), 0.0L, (long double)(values.size() - 1)));
+    const std::int64_t threshold = values[idx];
+
+    // 4: split the cells above it.
+    int splitCount = 0;
+    int splitW = 0, splitH = 0;
+    for (std::int64_t j = 0; j < cells; ++j) {
+        TImageLItem* item = SourceCells->GetItem(int(j));
+        if (item->Assigned < 0) continue;
+        const TCellSpan s = spanOf(j);
+        if ((long double)threshold >= weighted(j, s)) continue;
+        if (AutodivideRecursive != 0 && s.W >= largestSplitW_ && s.H >= largestSplitH_) continue;
+        if (s.W <= 1 && s.H <= 1) continue;
+        splitW = std::max(splitW, s.W);
+        splitH = std::max(splitH, s.H);
+        ++splitCount;
+        if (CellImages) {
+            if (TImageLItem* used = CellImages->GetItem(item->Assigned)) used->UseCount -= 1;
+        }
+        item->Assigned = -1;
+        SplitMergedCell(grid, int(j / columns), int(j % columns), s);
+    }
+    // 5
+    if (splitCount > 0) {
+        largestSplitW_ = splitW;
+        largestSplitH_ = splitH;
+    }
+    // 6: a split always starts another pass, which begins from this pass's choices.
+    if (AutodivideCellsIterate && splitCount > 0) {
+        SavedAssignments.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), -1);
+        SavedUseCounts.assign(std::size_t(CellImages ? CellImages->Count() : 0), 0);
+        for (int j = 0; j < SourceCells->Count(); ++j) {
+            const std::int32_t a = SourceCells->GetItem(j)->Assigned;
+            if (std::size_t(j) < SavedAssignments.size()) SavedAssignments[std::size_t(j)] = a;
+            if (CellImages && a >= 0 && a < CellImages->Count())
+                SavedUseCounts[std::size_t(a)] = CellImages->GetItem(a)->UseCount;
+        }
+    }
+    return splitCount;
+}
+
+} // namespace tess

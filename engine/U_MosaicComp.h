@@ -1,0 +1,288 @@
+// TMosaic: the render engine as one object. It carries every setting of one render as a
+// published property, owns the working lists of one run, and turns a source image and a
+// list of cell image files into the target image with Execute.
+//
+// Calling order for a render: create, set properties, SetCellImageList, optionally
+// ShuffleCellImageList, assign FOnProgress, Execute, read nothing back except the stop
+// flag, destroy. A TMosaic is never run twice with different settings.
+#pragma once
+
+#include "engine/FillingGridAccess.h"
+#include "engine/U_ImageL.h"
+#include "imaging/FastDIB.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TMosaic;
+
+// Progress event: position 0..100; a handler that sets stop to true stops the run.
+using TMosaicProgress = std::function<void(TMosaic& sender, int progress, bool& stop)>;
+
+// The window side of a render. The engine tells it about passes and the end of a run;
+// the desktop's progress window, the CLI and tests implement it.
+class IMosaicHost {
+public:
+    virtual ~IMosaicHost() = default;
+    virtual void ResetPreview() {}
+    // An auto-divide pass ended at this position; the next pass starts from 0 again.
+    virtual void AutodividePassDone(int positionReached) { (void)positionReached; }
+    virtual void RenderFinished() {}
+    // The first sheet of a thumbnail series finished: the sheet count may be recounted.
+    virtual void RecountSheets(TMosaic& mosaic) { (void)mosaic; }
+};
+
+// The stages Execute drives. TMosaicStages holds the program's stages; tests replace
+// single stages to watch the driver.
+class IMosaicStages {
+public:
+    virtual ~IMosaicStages() = default;
+    virtual void PrepareSource(TMosaic& m) = 0;
+    virtual void PrepareLayout(TMosaic& m) = 0;
+    virtual void FreeLayout(TMosaic& m) = 0; // per-cell tables, and the pattern layout when CellType = 1
+    virtual void PrepareImages(TMosaic& m) = 0;
+    virtual void MatchCells(TMosaic& m) = 0;
+    virtual void ResetDrawingCounters(TMosaic& m) = 0;
+    virtual void FillMosaic(TMosaic& m) = 0; // drawing and assembly, writes the target
+    virtual void WriteThumbnailPage(TMosaic& m) = 0;
+    virtual void WriteMatrixFile(TMosaic& m) = 0;
+    virtual void ResetMatrixList(TMosaic& m) = 0;
+};
+
+struct TLayoutBounds {
+    std::int64_t Width = 0, Height = 0, MinX = 0, MinY = 0;
+};
+
+class TMosaic {
+public:
+    explicit TMosaic(IFillingGrid* fillingGrid = nullptr);
+    ~TMosaic();
+    TMosaic(const TMosaic&) = delete;
+    TMosaic& operator=(const TMosaic&) = delete;
+
+    // ---- Published properties -------------------------------------------------------
+    std::string Name;
+    std::int32_t Tag = 0;
+
+    // Grid, cells and layout.
+    std::int32_t CellCountX = 10;
+    std::int32_t CellCountY = 10;
+    std::int32_t CellWidth = 10;
+    std::int32_t CellHeight = 10;
+    std::int32_t CellType = 0;
+    std::string PatternName;
+    std::int32_t Antialias = 1;
+    bool UseDifferentCellSizes = false;
+    std::int32_t AutodivideCells = 0;
+    std::int32_t AutodivideCellsLimit = 80;
+    std::int32_t AutodivideRecursive = 0;
+    std::int32_t AutodivideSizePriority = 5;
+    bool AutodivideCellsIterate = false;
+    bool CropToShape = false;
+    std::int32_t RandomSeed = 0;
+
+    // Source image.
+    std::string SourceImageFileName;
+    std::int32_t SourceImageWidth = 0;
+    std::int32_t SourceImageHeight = 0;
+    std::int32_t SourceImagePosX = 0;
+    std::int32_t SourceImagePosY = 0;
+    bool UseRandomSource = false;
+    bool UseColorSpaceFixing = true;
+    bool EnhancedCellCompare = false;
+
+    // Cell images.
+    bool Crop = false;
+    std::int32_t CropMode = 0;
+    bool StretchCellImages = false;
+    std::int32_t CellModificationType = 0;
+    bool ModificationDuplicates = false;
+    bool UseCellAlphaMask = false;
+    bool UseFileNameOrder = false;
+    bool FixedRatioTransparent = false;
+    bool CellAspectRatio = false;
+    std::string CellAspectRatioFile;
+    TColor CellAspectRatioBackColor = 0x808080;
+    bool CellAspectRatioBorder = true;
+    TColor CellAspectRatioBorderColor = 0;
+    std::int32_t CellAspectRatioGap = 5;
+    std::int32_t ProcessCellSharpen = 0;
+    std::int32_t ProcessCellSaturation = 0;
+    std::int32_t ProcessCellContrast = 0;
+    std::int32_t ProcessCellLightness = 0;
+    double ProcessCellGama = 0.0;
+    std::int32_t ProcessCellColorR = 0;
+    std::int32_t ProcessCellColorG = 0;
+    std::int32_t ProcessCellColorB = 0;
+    bool ProcessCellGrayscale = false;
+    bool DisableImageCaching = false;
+    std::int32_t ImageCacheSizeMax = 100000;
+    bool LoadCellImagesFromCache = false;
+
+    // Matching and filling.
+    std::int32_t MaxCellImageRepeat = 5000;
+    std::int32_t MaxRepeatCells = 100;
+    double CellRepetition = 1.0;
+    double RepetitionDistance = 4.0;
+    bool UseGlobalRepetitionDistance = false;
+    double MinCellDistance = 5.0;
+    double MinCellDistance2 = 0.0;
+    std::int32_t RandomFillNoise = 0;
+    std::int32_t FillingOrderMode = 0;
+    std::int32_t ForceCells = 0;
+    bool FastRender = false;
+    bool CalculateBordersDistance = false;
+    bool CalculateBordersOnly = false;
+    bool UsedCellPriority = false;
+    bool UsePriorityMask = false;
+    bool UsePriorityMaskNegative = false;
+    std::string PriorityMaskFileName;
+    bool PriorityMaskColor = false;
+    bool PriorityApplyforColorization = false;
+    std::int32_t ImageLimit = 0;
+    std::int32_t ImageLimitStart = 0;
+    std::int32_t ImageNumber = 0;
+    std::int32_t ImageCountTotal = 0;
+    bool VideoRendering = false;
+    bool UseVideoThreshold = false;
+    std::int32_t VideoMinChangeCellInterval = 0;
+    std::int32_t VideoMinChangeCellChange = 0;
+    std::int32_t VideoMaxChangeCellChange = 0;
+    bool VideoCellImageSequence = false;
+    bool VideoCellImageSequenceFirst = false;
+    bool VideoLock = false;
+
+    // Colourisation.
+    std::int32_t ColorizeDetail = 5;
+    bool ColorizeDoSingle = false;
+    double ColorizeIntensitySingle = 0.0;
+    bool ColorizeDoDetail = false;
+    double ColorizeIntensity = 0.0;
+    bool UseRevertedColors = false;
+    bool UseRevertedColorsDetail = false;
+    bool UseRelativeSingle = false;
+    bool UseRelativeDetail = false;
+    bool UseAdaptiveSingle = false;
+    bool UseAdaptiveDetail = false;
+    bool BWmode = false;
+
+    // Borders.
+    bool UseBorders = true;
+    std::int32_t BorderSize = 1;
+    TColor BorderColor = 0;
+    bool UseBordersAvgColor = false;
+    double BorderColorizeIntensity = 0.0;
+    std::int32_t BorderTransparency = 0;
+    bool BorderBlur = false;
+    bool BorderResize = false;
+
+    // Masks and background.
+    bool UseAlphaMask = false;
+    std::string AlphaMaskFileName;
+    std::int32_t AlphaMaskType = 0;
+    std::string AlphaMaskBackFileName;
+    std::int32_t AlphaMaskColor = 0;
+    bool AlphaMaskStretch = false;
+    std::int32_t AlphaMaskTransparency = 0;
+    bool UseColorMask = false;
+    std::string ColorMaskFileName;
+    std::string ColorMaskFileList;
+    std::int32_t ColorMaskMode = 0;
+    std::int32_t ColorMaskRandomFlip = 0;
+    std::int32_t ColorMaskColor = 0;
+    std::int32_t ColorMaskTolerance = 0;
+    std::int32_t ColorMaskTransparency = 0;
+    bool ColorMaskStretch = false;
+    std::int32_t BackGroundType = 0;
+    std::string BackgroundFileName;
+    bool BackgroundStretch = false;
+    TColor BackgoundColor = 0;
+    bool UseSizeMask = false;
+    bool UseSizeMaskNegative = false;
+    std::string SizeMaskFileName;
+
+    // Text mosaics.
+    bool UseChars = false;
+    bool UseAscii = false;
+    std::string UseCharsText;
+    bool UseCharsResized = false;
+    std::int32_t UseCharsResizedMode = 0;
+
+    // Output.
+    std::string TargetImageFileName;
+    std::int32_t NumberOfParts = 1;
+    TMosaicProgress FOnProgress;
+
+    // ---- Operations -------------------------------------------------------------------
+    // Replaces the cell image file list by the lines of the text (LF or CR LF).
+    void SetCellImageList(const std::string& text);
+    // 2 x count rounds of swapping two random entries, from the engine's generator.
+    void ShuffleCellImageList();
+    void Execute();
+    // Safe to call from any thread; the run ends at its next check.
+    void Stop() { stop_.store(true); }
+    bool StopRequested() const { return stop_.load(); }
+
+    // Raises the position to base + trunc(i / scale) when that is higher; failures are logged.
+    void ProgressUpgrader(double i, double base, double scale);
+    int Position() const { return position_; }
+
+    // The window side and the stages; both default to the program's own.
+    void SetHost(IMosaicHost* host) { host_ = host; }
+    void SetStages(IMosaicStages* stages) { stages_ = stages; }
+    IFillingGrid* FillingGrid() const { return fillingGrid_; }
+
+    // ---- Working state of one run -------------------------------------------------------
+    std::vector<std::string> CellImageFiles;
+    std::unique_ptr<TImageL> SourceCells, CellImages, PriorityCells;
+    std::int32_t SampleCountX = 3;
+    std::int32_t SampleCountY = 3;
+    TLayoutBounds LayoutBounds;
+    std::vector<std::int32_t> CellScores;
+    std::vector<std::uint32_t> AutodivideErrors;
+    std::vector<std::int32_t> SavedAssignments; // AutodivideCellsIterate: image per cell
+    std::vector<std::int32_t> SavedUseCounts;   // AutodivideCellsIterate: uses per image
+    int PassIndex = 0;
+    int DrawModificationCode = 0; // the drawing stage's per-run variant code
+    std::unique_ptr<TFastDIB> Scratch; // 1 x 1, 24 bits
+
+    std::int64_t TargetWidth() const { return std::int64_t(CellWidth) * CellCountX; }
+    std::int64_t TargetHeight() const { return std::int64_t(CellHeight) * CellCountY; }
+    std::int64_t CellCount() const { return std::int64_t(CellCountX) * CellCountY; }
+
+    // Scales every score to percent of the largest when the largest is at least 2.
+    void NormalizeCellScores();
+    // One auto-divide step on the filling grid; returns the number of cells split.
+    int AutodivideStep();
+
+private:
+    void DoProgress();
+    void SetPosition(int p);
+    bool FireAndCheck(int p); // sets the position, fires, answers whether to stop
+    void RunPasses();
+    void CreateLists();
+    void FreeLists();
+    void ClosingSteps();
+
+    IFillingGrid* fillingGrid_ = nullptr;
+    IMosaicHost* host_ = nullptr;
+    IMosaicStages* stages_ = nullptr;
+    std::unique_ptr<IMosaicStages> ownStages_;
+    std::atomic<bool> stop_{false};
+    int position_ = 0;
+    int passesLeft_ = 0;
+    bool gridSnapshotTaken_ = false;
+    std::string snapshotValues_, snapshotSizes_;
+    int largestSplitW_ = 1000, largestSplitH_ = 1000;
+};
+
+// The program's own stages.
+std::unique_ptr<IMosaicStages> MakeMosaicStages();
+
+} // namespace tess
