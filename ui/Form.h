@@ -1,0 +1,68 @@
+// A window's logic: a plain class owning its controls as members and reading and writing
+// them. TForm keeps the list of controls in the order they were added (which is also the
+// keyboard tab order), the page control that holds the pages, the main menu, and the
+// window's shown/closed state. Views (ui/qt) show a form; tests and the CLI drive it directly.
+#pragma once
+
+#include "ui/Controls.h"
+#include "ui/Menu.h"
+
+#include <string>
+#include <vector>
+
+namespace tess {
+
+class TForm {
+public:
+    explicit TForm(std::string name) : name_(std::move(name)) {}
+    virtual ~TForm() = default;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    const std::string& Name() const { return name_; }
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& v) {
+        if (v == caption_) return;
+        caption_ = v;
+        changed_.Emit();
+    }
+
+    // Registers a control at a place (see TPlacement). A page named there is added to the
+    // form's page control. Radio buttons sharing a page and group, and speed buttons sharing a
+    // GroupIndex > 0, are made mutually exclusive.
+    void Add(TControl& control, TPlacement placement = {});
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    TControl* FindControl(const std::string& name) const;
+    // The pages the form's controls sit on (empty when the form has none).
+    TPageControl& Pages() { return pages_; }
+
+    // The control that has the keyboard focus when the window is shown.
+    TControl* ActiveControl = nullptr;
+    // The window's main menu; a form without items shows no menu bar.
+    TMenuItem Menu{"MainMenu"};
+    // Views show a modal form in front of the rest of the program until it closes.
+    bool Modal = false;
+
+    bool Visible() const { return visible_; }
+    // Shows the window: FormShow runs, then views show it. Showing a shown form does nothing.
+    void Show();
+    // Closes the window: FormClose runs, then views hide it. Closing a hidden form does nothing.
+    void Close();
+
+    // Raised when the caption or the shown state changes.
+    TSignal& Changed() { return changed_; }
+
+protected:
+    virtual void FormShow() {}
+    virtual void FormClose() {}
+
+private:
+    std::string name_;
+    std::string caption_;
+    std::vector<TControl*> controls_;
+    TPageControl pages_{"PageControl"};
+    bool visible_ = false;
+    TSignal changed_;
+};
+
+} // namespace tess
