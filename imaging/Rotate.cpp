@@ -1,0 +1,141 @@
+#include "imaging/Rotate.h"
+
+#include "imaging/Log.h"
+#include "imaging/Masks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+// Destination pixels are visited in surface coordinates (y down); each centre is mapped back
+// into the source and taken to 16.16 fixed point, so quarter turns land exactly on pixels.
+template <int N>
+void RotateBytes(const TFastDIB& src, TFastDIB& dst, double c, double s, bool smooth) {
+    const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+    const double cxs = (sw - 1) / 2.0, cys = (sh - 1) / 2.0;
+    const double cxd = (dw - 1) / 2.0, cyd = (dh - 1) / 2.0;
+    const long long minPos = -32768;
+    const long long maxX = (static_cast<long long>(sw) << 16) - 32768; // exclusive
+    const long long maxY = (static_cast<long long>(sh) << 16) - 32768;
+    const long long lastX = static_cast<long long>(sw - 1) << 16;
+    const long long lastY = static_cast<long long>(sh - 1) << 16;
+    for (int y = 0; y < dh; ++y) {
+        const double v = y - cyd;
+        std::uint8_t* out = dst.Line(y);
+        for (int x = 0; x < dw; ++x) {
+            const double u = x - cxd;
+            const long long px = std::llround((cxs + c * u + s * v) * 65536.0);
+            const long long py = std::llround((cys - s * u + c * v) * 65536.0);
+            if (px < minPos || py < minPos || px >= maxX || py >= maxY) continue;
+            std::uint8_t* o = out + std::size_t(x) * N;
+            if (!smooth) {
+                const int ix = int(std::clamp((px + 32768) >> 16, 0LL, static_cast<long long>(sw - 1)));
+                const int iy = int(std::clamp((py + 32768) >> 16, 0LL, static_cast<long long>(sh - 1)));
+                const std::uint8_t* p = src.Line(iy) + std::size_t(ix) * N;
+                for (int ch = 0; ch < N; ++ch) o[ch] = p[ch];
+                continue;
+            }
+            const long long qx = std::clamp(px, 0LL, lastX), qy = std::clamp(py, 0LL, lastY);
+            const int ix = int(qx >> 16), iy = int(qy >> 16);
+            const int ix1 = std::min(ix + 1, sw - 1), iy1 = std::min(iy + 1, sh - 1);
+            const unsigned fx = unsigned(qx & 0xFFFF) >> 8, fy = unsigned(qy & 0xFFFF) >> 8;
+            const std::uint8_t* l0 = src.Line(iy);
+            const std::uint8_t* l1 = src.Line(iy1);
+            const std::uint8_t* p00 = l0 + std::size_t(ix) * N;
+            const std::uint8_t* p01 = l0 + std::size_t(ix1) * N;
+            const std::uint8_t* p10 = l1 + std::size_t(ix) * N;
+            const std::uint8_t* p11 = l1 + std::size_t(ix1) * N;
+            for (int ch = 0; ch < N; ++ch) {
+                const unsigned top = p00[ch] * (256 - fx) + p01[ch] * fx;
+                const unsigned bottom = p10[ch] * (256 - fx) + p11[ch] * fx;
+                o[ch] = std::uint8_t((top * (256 - fy) + bottom * fy + 32768) >> 16);
+            }
+        }
+    }
+}
+
+void RotateGeneric(const TFastDIB& src, TFastDIB& dst, double c, double s) {
+    const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+    const double cxs = (sw - 1) / 2.0, cys = (sh - 1) / 2.0;
+    const double cxd = (dw - 1) / 2.0, cyd = (dh - 1) / 2.0;
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            const double u = x - cxd, v = y - cyd;
+            const double sx = cxs + c * u + s * v, sy = cys - s * u + c * v;
+            const long long ix = std::llround(sx), iy = std::llround(sy);
+            if (ix < 0 || iy < 0 || ix >= sw || iy >= sh) continue;
+            const int srow = sh - 1 - int(iy), drow = dh - 1 - y;
+            if (src.Bpp() <= 8 && dst.Bpp() <= 8) dst.SetIndex(drow, x, src.GetIndex(srow, int(ix)));
+            else dst.SetPixel(drow, x, src.GetPixel(srow, int(ix)));
+        }
+}
+
+} // namespace
+
+void RotateInto(const TFastDIB& src, TFastDIB& dst, double angleDegrees, bool smooth) {
+    if (dst.Bpp() != src.Bpp()) dst.SetSize(dst.Width(), dst.Height(), src.Bpp());
+    if (src.Empty() || dst.Empty()) return;
+    if (src.Bpp() <= 8) dst.Palette = src.Palette;
+    const long double t = static_cast<long double>(angleDegrees) * 3.14159265358979323846264338327950288L / 180.0L;
+    const double c = double(std::cos(t)), s = double(std::sin(t));
+    switch (src.Bpp()) {
+    case 8: RotateBytes<1>(src, dst, c, s, smooth); break;
+    case 24: RotateBytes<3>(src, dst, c, s, smooth); break;
+    case 32: RotateBytes<4>(src, dst, c, s, smooth); break;
+    default: RotateGeneric(src, dst, c, s); break;
+    }
+}
+
+void RotatedCanvasSize(int w, int h, double angleDegrees, int& outW, int& outH) {
+    // The angle is taken to single precision, as the canvas sizes of stored pictures were.
+    const float theta = float(static_cast<long double>(angleDegrees) * 3.14159265358979323846264338327950288L / 180.0L);
+    const long double c = std::cos(static_cast<long double>(theta));
+    const long double s = std::sin(static_cast<long double>(theta));
+    outW = int(std::nearbyint(std::fabs(w * c) + std::fabs(h * s)));
+    outH = int(std::nearbyint(std::fabs(w * s) + std::fabs(h * c)));
+    outW = std::max(outW, 1);
+    outH = std::max(outH, 1);
+}
+
+void RotateFilled(TFastDIB& bmp, double angleDegrees, RotateFill mode) {
+    if (bmp.Width() < 3 || bmp.Height() < 3) return;
+    int cw = 0, ch = 0;
+    RotatedCanvasSize(bmp.Width(), bmp.Height(), angleDegrees, cw, ch);
+    if (mode == RotateFill::Mask && bmp.Bpp() == 1) {
+        try {
+            TFastDIB inverted = bmp;
+            InvertIndexes(inverted);
+            TFastDIB expanded(bmp.Width(), bmp.Height(), 24);
+            for (int r = 0; r < bmp.Height(); ++r) {
+                std::uint8_t* out = expanded.Row(r);
+                for (int c = 0; c < bmp.Width(); ++c) {
+                    const std::uint8_t v = inverted.GetIndex(r, c) ? 255 : 0;
+                    out[c * 3] = out[c * 3 + 1] = out[c * 3 + 2] = v;
+                }
+            }
+            TFastDIB canvas(cw, ch, 24); // black: nothing of the mask
+            double a = -angleDegrees;
+            if (a < 0) a += 360.0;
+            RotateInto(expanded, canvas, a, true);
+            InvertBytes(canvas);
+            bmp = std::move(canvas);
+        } catch (const std::exception& e) {
+            LogError("RotateFilled", e.what());
+        }
+        return;
+    }
+    TFastDIB canvas(cw, ch, bmp.Bpp());
+    canvas.Palette = bmp.Palette;
+    canvas.XPelsPerMeter = bmp.XPelsPerMeter;
+    canvas.YPelsPerMeter = bmp.YPelsPerMeter;
+    canvas.Fill(mode == RotateFill::Corner ? bmp.GetPixel(0, 0) : PixelColour(0xFFFFFF));
+    RotateInto(bmp, canvas, -angleDegrees, true);
+    bmp = std::move(canvas);
+}
+
+} // namespace tess
