@@ -1,0 +1,715 @@
+#include "ui/qt/QtForm.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <vector>
+
+namespace tess {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Ties one control to its widget for the widget's lifetime.
+class Binding : public QObject {
+public:
+    Binding(TControl& control, QWidget* widget, std::function<void()> refresh)
+        : QObject(widget), control_(control), widget_(widget), refresh_(std::move(refresh)) {
+        connection_ = control_.Changed().Connect([this] { Refresh(); });
+        Refresh();
+    }
+    ~Binding() override { control_.Changed().Disconnect(connection_); }
+
+    // Copies the control into the widget; the widget's own signals stay quiet meanwhile.
+    void Refresh() {
+        const QSignalBlocker block(widget_);
+        widget_->setEnabled(control_.Enabled());
+        if (widget_->parentWidget()) widget_->setVisible(control_.Visible());
+        widget_->setToolTip(Q(ShortHint(control_.Hint())));
+        if (label) {
+            label->setEnabled(control_.Enabled());
+            if (label->parentWidget()) label->setVisible(control_.Visible());
+        }
+        if (refresh_) refresh_();
+    }
+
+    QWidget* label = nullptr;
+
+private:
+    TControl& control_;
+    QWidget* widget_;
+    std::function<void()> refresh_;
+    int connection_ = 0;
+};
+
+Binding* BindingOf(QWidget* w) {
+    for (QObject* child : w->children())
+        if (auto* b = dynamic_cast<Binding*>(child)) return b;
+    return nullptr;
+}
+
+// A panel filled with one colour; a click runs the control's OnClick.
+class ColourSwatch : public QFrame {
+public:
+    explicit ColourSwatch(TColorPanel& panel, QWidget* parent) : QFrame(parent), panel_(panel) {
+        setFrameShape(QFrame::StyledPanel);
+        setFrameShadow(QFrame::Sunken);
+        setMinimumSize(48, 22);
+        setAutoFillBackground(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) panel_.Click();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return)
+            panel_.Click();
+        else
+            QFrame::keyPressEvent(e);
+    }
+
+private:
+    TColorPanel& panel_;
+};
+
+// Shows what a paint box's OnPaint draws and passes the mouse to it.
+class PaintBoxWidget : public QWidget {
+public:
+    PaintBoxWidget(TPaintBox& box, QWidget* parent) : QWidget(parent), box_(box) {
+        repaint_ = box_.RepaintRequested().Connect([this] { update(); });
+        setMouseTracking(true);
+    }
+    ~PaintBoxWidget() override { box_.RepaintRequested().Disconnect(repaint_); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        box_.Paint(canvas_);
+        if (canvas_.Width <= 0 || canvas_.Height <= 0) return;
+        QImage image(reinterpret_cast<const uchar*>(canvas_.Pixels.data()), canvas_.Width, canvas_.Height,
+                     canvas_.Width * 4, QImage::Format_RGB32);
+        QPainter p(this);
+        p.drawImage(0, 0, image);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (box_.OnMouseDown) box_.OnMouseDown(ButtonOf(e), int(e->position().x()), int(e->position().y()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (box_.OnMouseMove) box_.OnMouseMove(int(e->position().x()), int(e->position().y()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (box_.OnMouseUp) box_.OnMouseUp(ButtonOf(e), int(e->position().x()), int(e->position().y()));
+    }
+
+private:
+    static TMouseButton ButtonOf(QMouseEvent* e) {
+        return e->button() == Qt::RightButton ? TMouseButton::Right
+               : e->button() == Qt::MiddleButton ? TMouseButton::Middle
+                                                 : TMouseButton::Left;
+    }
+    TPaintBox& box_;
+    TPaintCanvas canvas_;
+    int repaint_ = 0;
+};
+
+QStringList ToQt(const std::vector<std::string>& items) {
+    QStringList out;
+    for (const auto& s : items) out << Q(s);
+    return out;
+}
+
+QWidget* MakeEdit(TEdit& c, QWidget* parent) {
+    auto* w = new QLineEdit(parent);
+    new Binding(c, w, [&c, w] {
+        if (w->text() != Q(c.Text())) w->setText(Q(c.Text()));
+        w->setReadOnly(c.ReadOnly());
+    });
+    QObject::connect(w, &QLineEdit::textChanged, w, [&c, w](const QString& t) {
+        c.SetText(t.toStdString());
+        BindingOf(w)->Refresh();
+    });
+    return w;
+}
+
+QWidget* MakeCheckBox(TCheckBox& c, QWidget* parent) {
+    auto* w = new QCheckBox(parent);
+    new Binding(c, w, [&c, w] {
+        w->setText(Q(c.Caption()));
+        w->setChecked(c.Checked());
+    });
+    QObject::connect(w, &QCheckBox::toggled, w, [&c, w](bool on) {
+        c.SetChecked(on);
+        BindingOf(w)->Refresh();
+    });
+    return w;
+}
+
+QWidget* MakeRadioButton(TRadioButton& c, QWidget* parent) {
+    auto* w = new QRadioButton(parent);
+    w->setAutoExclusive(false); // the form keeps radio buttons exclusive
+    new Binding(c, w, [&c, w] {
+        w->setText(Q(c.Caption()));
+        w->setChecked(c.Checked());
+    });
+    QObject::connect(w, &QRadioButton::toggled, w, [&c, w](bool on) {
+        if (on) c.SetChecked(true); // a radio button is unchecked only by checking another
+        BindingOf(w)->Refresh();
+    });
+    return w;
+}
+
+QWidget* MakeRadioGroup(TRadioGroup& c, QWidget* parent) {
+    auto* box = new QGroupBox(parent);
+    auto* grid = new QGridLayout(box);
+    auto* group = new QButtonGroup(box);
+    group->setExclusive(true);
+    auto shown = std::make_shared<std::vector<std::string>>();
+    auto columns = std::make_shared<int>(0);
+    new Binding(c, box, [&c, box, grid, group, shown, columns] {
+        box->setTitle(Q(c.Caption()));
+        if (*shown != c.Items() || *columns != c.Columns()) {
+            for (QAbstractButton* b : group->buttons()) {
+                group->removeButton(b);
+                delete b;
+            }
+            *shown = c.Items();
+            *columns = c.Columns();
+            const int n = int(shown->size());
+            const int perColumn = (n + *columns - 1) / std::max(1, *columns);
+            for (int i = 0; i < n; ++i) {
+                auto* rb = new QRadioButton(Q((*shown)[std::size_t(i)]), box);
+                rb->setObjectName(Q(c.Name() + "_" + std::to_string(i)));
+                group->addButton(rb, i);
+                grid->addWidget(rb, perColumn ? i % perColumn : i, perColumn ? i / perColumn : 0);
+            }
+        }
+        const QSignalBlocker block(group);
+        if (c.ItemIndex() >= 0) {
+            if (QAbstractButton* b = group->button(c.ItemIndex())) b->setChecked(true);
+        } else if (QAbstractButton* b = group->checkedButton()) {
+            group->setExclusive(false);
+            b->setChecked(false);
+            group->setExclusive(true);
+        }
+        for (QAbstractButton* b : group->buttons()) b->setEnabled(c.Enabled());
+    });
+    QObject::connect(group, &QButtonGroup::idClicked, box, [&c, box](int id) {
+        c.SetItemIndex(id);
+        BindingOf(box)->Refresh();
+    });
+    return box;
+}
+
+QWidget* MakeComboBox(TComboBox& c, QWidget* parent) {
+    auto* w = new QComboBox(parent);
+    auto shown = std::make_shared<std::vector<std::string>>();
+    new Binding(c, w, [&c, w, shown] {
+        w->setEditable(c.Editable());
+        if (*shown != c.Items()) {
+            w->clear();
+            w->addItems(ToQt(c.Items()));
+            *shown = c.Items();
+        }
+        if (w->currentIndex() != c.ItemIndex()) w->setCurrentIndex(c.ItemIndex());
+        if (c.Editable() && w->currentText() != Q(c.Text())) w->setEditText(Q(c.Text()));
+    });
+    QObject::connect(w, &QComboBox::currentIndexChanged, w, [&c, w](int i) {
+        c.SetItemIndex(i);
+        BindingOf(w)->Refresh();
+    });
+    QObject::connect(w, &QComboBox::editTextChanged, w, [&c, w](const QString& t) {
+        if (!c.Editable()) return;
+        c.SetText(t.toStdString());
+        BindingOf(w)->Refresh();
+    });
+    return w;
+}
+
+QWidget* MakeListBox(TListBox& c, QWidget* parent) {
+    auto* w = new QListWidget(parent);
+    auto shown = std::make_shared<std::vector<std::string>>();
+    new Binding(c, w, [&c, w, shown] {
+        if (*shown != c.Items()) {
+            w->clear();
+            w->addItems(ToQt(c.Items()));
+            *shown = c.Items();
+        }
+        if (w->currentRow() != c.ItemIndex()) w->setCurrentRow(c.ItemIndex());
+    });
+    QObject::connect(w, &QListWidget::currentRowChanged, w, [&c, w](int row) {
+        c.SetItemIndex(row);
+        BindingOf(w)->Refresh();
+    });
+    return w;
+}
+
+QWidget* MakeMemo(TMemo& c, QWidget* parent) {
+    auto* w = new QPlainTextEdit(parent);
+    new Binding(c, w, [&c, w] {
+        if (w->toPlainText() != Q(c.Text())) w->setPlainText(Q(c.Text()));
+        w->setReadOnly(c.ReadOnly());
+    });
+    QObject::connect(w, &QPlainTextEdit::textChanged, w, [&c, w] {
+        c.SetText(w->toPlainText().toStdString());
+        BindingOf(w)->Refresh();
+    });
+    return w;
+}
+
+QWidget* MakeTrackBar(TTrackBar& c, QWidget* parent) {
+    auto* host = new QWidget(parent);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal, host);
+    slider->setObjectName(Q(c.Name() + "_slider"));
+    auto* value = new QLabel(host);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("00000 MB")));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(slider, 1);
+    row->addWidget(value);
+    host->setFocusProxy(slider);
+    new Binding(c, host, [&c, slider, value] {
+        const QSignalBlocker block(slider);
+        slider->setRange(c.Min(), c.Max());
+        slider->setValue(c.Position());
+        slider->setPageStep(std::max(1, (c.Max() - c.Min()) / 10));
+        value->setVisible(c.ShowValue);
+        value->setText(QString::number(c.Position()) + Q(c.ValueSuffix));
+    });
+    QObject::connect(slider, &QSlider::valueChanged, host, [&c, host](int v) {
+        c.SetPosition(v);
+        BindingOf(host)->Refresh();
+    });
+    return host;
+}
+
+QWidget* MakeSpinEdit(TSpinEdit& c, QWidget* parent) {
+    auto* w = new QSpinBox(parent);
+    new Binding(c, w, [&c, w] {
+        w->setRange(c.Min(), c.Max());
+        w->setValue(c.Value());
+    });
+    QObject::connect(w, &QSpinBox::valueChanged, w, [&c, w](int v) {
+        c.SetValue(v);
+        BindingOf(w)->Refresh();
+    });
+    return w;
+}
+
+QWidget* MakeColorPanel(TColorPanel& c, QWidget* parent) {
+    auto* w = new ColourSwatch(c, parent);
+    new Binding(c, w, [&c, w] {
+        QPalette pal = w->palette();
+        const std::uint32_t col = c.Color();
+        pal.setColor(QPalette::Window, QColor(int(col & 255), int((col >> 8) & 255), int((col >> 16) & 255)));
+        w->setPalette(pal);
+    });
+    return w;
+}
+
+QWidget* MakeButton(TButton& c, QWidget* parent) {
+    auto* w = new QPushButton(parent);
+    w->setAutoDefault(false);
+    new Binding(c, w, [&c, w] {
+        w->setText(Q(c.Caption()));
+        w->setDefault(c.Default);
+    });
+    QObject::connect(w, &QPushButton::clicked, w, [&c] { c.Click(); });
+    return w;
+}
+
+QWidget* MakeSpeedButton(TSpeedButton& c, QWidget* parent) {
+    auto* w = new QToolButton(parent);
+    w->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    w->setMinimumWidth(72);
+    new Binding(c, w, [&c, w] {
+        w->setText(Q(c.Caption()));
+        w->setCheckable(c.GroupIndex() > 0 || c.Down());
+        w->setChecked(c.Down());
+    });
+    QObject::connect(w, &QToolButton::clicked, w, [&c, w] {
+        c.Click();
+        BindingOf(w)->Refresh(); // a grouped button stays down when clicked again
+    });
+    return w;
+}
+
+QWidget* MakePaintBox(TPaintBox& c, QWidget* parent) {
+    auto* w = new PaintBoxWidget(c, parent);
+    new Binding(c, w, [&c, w] {
+        w->setMinimumSize(c.Width(), c.Height());
+        w->update();
+    });
+    return w;
+}
+
+bool TakesRowLabel(TControlKind k) {
+    switch (k) {
+    case TControlKind::Edit:
+    case TControlKind::ComboBox:
+    case TControlKind::ListBox:
+    case TControlKind::Memo:
+    case TControlKind::TrackBar:
+    case TControlKind::SpinEdit:
+    case TControlKind::ColorPanel:
+    case TControlKind::PaintBox: return true;
+    default: return false;
+    }
+}
+
+bool IsButton(TControlKind k) { return k == TControlKind::Button || k == TControlKind::SpeedButton; }
+
+// Controls of one place (page and group), in the order added, with rows combined.
+struct Place {
+    std::vector<TControl*> controls; // one, or a row
+};
+
+std::vector<Place> PlacesOf(const std::vector<TControl*>& controls) {
+    std::vector<Place> places;
+    std::map<int, std::size_t> rowPlace;
+    for (TControl* c : controls) {
+        if (c->Placement.Row >= 0) {
+            auto it = rowPlace.find(c->Placement.Row);
+            if (it != rowPlace.end()) {
+                places[it->second].controls.push_back(c);
+                continue;
+            }
+            rowPlace[c->Placement.Row] = places.size();
+        }
+        places.push_back({{c}});
+    }
+    return places;
+}
+
+QLabel* RowLabel(TControl& c, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(Q(c.Caption()), parent);
+    label->setBuddy(buddy);
+    label->setObjectName(Q(c.Name() + "_label"));
+    if (Binding* b = BindingOf(buddy)) {
+        b->label = label;
+        b->Refresh();
+    }
+    return label;
+}
+
+// Lays one place's controls into a form layout.
+void LayPlace(const std::vector<TControl*>& controls, QFormLayout* form, QWidget* parent,
+              std::map<const TControl*, QWidget*>& widgets) {
+    for (const Place& place : PlacesOf(controls)) {
+        if (place.controls.size() == 1) {
+            TControl& c = *place.controls[0];
+            QWidget* w = CreateBoundWidget(c, parent);
+            widgets[&c] = w;
+            if (TakesRowLabel(c.Kind()) && !c.Caption().empty())
+                form->addRow(RowLabel(c, w, parent), w);
+            else if (IsButton(c.Kind())) {
+                auto* row = new QHBoxLayout;
+                row->addWidget(w);
+                row->addStretch(1);
+                form->addRow(row);
+            } else
+                form->addRow(w);
+            continue;
+        }
+        auto* row = new QHBoxLayout;
+        QLabel* first = nullptr;
+        bool allButtons = true;
+        for (TControl* c : place.controls) {
+            QWidget* w = CreateBoundWidget(*c, parent);
+            widgets[c] = w;
+            allButtons = allButtons && IsButton(c->Kind());
+            if (TakesRowLabel(c->Kind()) && !c->Caption().empty()) {
+                QLabel* label = RowLabel(*c, w, parent);
+                if (!first && row->count() == 0)
+                    first = label;
+                else
+                    row->addWidget(label);
+            }
+            row->addWidget(w, TakesRowLabel(c->Kind()) ? 1 : 0);
+        }
+        if (allButtons) row->addStretch(1);
+        if (first)
+            form->addRow(first, row);
+        else
+            form->addRow(row);
+    }
+}
+
+void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget* parent,
+              std::map<const TControl*, QWidget*>& widgets) {
+    // Groups in order of their first control; ungrouped controls where they first appear.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<TControl*>> byGroup;
+    for (TControl* c : controls) {
+        if (!byGroup.count(c->Placement.Group)) order.push_back(c->Placement.Group);
+        byGroup[c->Placement.Group].push_back(c);
+    }
+    for (const std::string& group : order) {
+        if (group.empty()) {
+            auto* form = new QFormLayout;
+            form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+            LayPlace(byGroup[group], form, parent, widgets);
+            page->addLayout(form);
+        } else {
+            auto* box = new QGroupBox(Q(group), parent);
+            auto* form = new QFormLayout(box);
+            form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+            LayPlace(byGroup[group], form, box, widgets);
+            page->addWidget(box);
+        }
+    }
+}
+
+void BindPages(TPageControl& pages, QTabWidget* tabs) {
+    new Binding(pages, tabs, [&pages, tabs] {
+        if (tabs->currentIndex() != pages.ActivePageIndex()) tabs->setCurrentIndex(pages.ActivePageIndex());
+    });
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&pages, tabs](int i) {
+        pages.SetActivePageIndex(i);
+        BindingOf(tabs)->Refresh();
+    });
+}
+
+void SetTabOrder(const TForm& form, const std::map<const TControl*, QWidget*>& widgets) {
+    QWidget* previous = nullptr;
+    for (const TControl* c : form.Controls()) {
+        auto it = widgets.find(c);
+        if (it == widgets.end() || c->Kind() == TControlKind::Label) continue;
+        QWidget* w = it->second->focusProxy() ? it->second->focusProxy() : it->second;
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void FocusActiveControl(TForm& form, QWidget* window) {
+    if (!form.ActiveControl) return;
+    if (auto* w = window->findChild<QWidget*>(Q(form.ActiveControl->Name()))) w->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
+    QWidget* w = nullptr;
+    switch (c.Kind()) {
+    case TControlKind::Label: {
+        auto* l = new QLabel(parent);
+        new Binding(c, l, [&c, l] { l->setText(Q(c.Caption())); });
+        w = l;
+        break;
+    }
+    case TControlKind::Edit: w = MakeEdit(static_cast<TEdit&>(c), parent); break;
+    case TControlKind::CheckBox: w = MakeCheckBox(static_cast<TCheckBox&>(c), parent); break;
+    case TControlKind::RadioButton: w = MakeRadioButton(static_cast<TRadioButton&>(c), parent); break;
+    case TControlKind::RadioGroup: w = MakeRadioGroup(static_cast<TRadioGroup&>(c), parent); break;
+    case TControlKind::ComboBox: w = MakeComboBox(static_cast<TComboBox&>(c), parent); break;
+    case TControlKind::ListBox: w = MakeListBox(static_cast<TListBox&>(c), parent); break;
+    case TControlKind::Memo: w = MakeMemo(static_cast<TMemo&>(c), parent); break;
+    case TControlKind::TrackBar: w = MakeTrackBar(static_cast<TTrackBar&>(c), parent); break;
+    case TControlKind::SpinEdit: w = MakeSpinEdit(static_cast<TSpinEdit&>(c), parent); break;
+    case TControlKind::ColorPanel: w = MakeColorPanel(static_cast<TColorPanel&>(c), parent); break;
+    case TControlKind::Button: w = MakeButton(static_cast<TButton&>(c), parent); break;
+    case TControlKind::SpeedButton: w = MakeSpeedButton(static_cast<TSpeedButton&>(c), parent); break;
+    case TControlKind::PaintBox: w = MakePaintBox(static_cast<TPaintBox&>(c), parent); break;
+    case TControlKind::PageControl: {
+        auto* tabs = new QTabWidget(parent);
+        auto& pages = static_cast<TPageControl&>(c);
+        for (const std::string& p : pages.Pages()) tabs->addTab(new QWidget(tabs), Q(p));
+        BindPages(pages, tabs);
+        w = tabs;
+        break;
+    }
+    }
+    w->setObjectName(Q(c.Name()));
+    return w;
+}
+
+std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host) {
+    std::map<const TControl*, QWidget*> widgets;
+    auto* main = new QVBoxLayout(host);
+
+    std::map<std::string, std::vector<TControl*>> byPage;
+    std::vector<TControl*> outside;
+    for (TControl* c : form.Controls()) {
+        if (c->Placement.Page.empty())
+            outside.push_back(c);
+        else
+            byPage[c->Placement.Page].push_back(c);
+    }
+
+    if (!form.Pages().Pages().empty()) {
+        auto* tabs = new QTabWidget(host);
+        tabs->setObjectName(Q(form.Pages().Name()));
+        for (const std::string& page : form.Pages().Pages()) {
+            auto* pageWidget = new QWidget(tabs);
+            auto* pageLayout = new QVBoxLayout(pageWidget);
+            FillPage(byPage[page], pageLayout, pageWidget, widgets);
+            pageLayout->addStretch(1);
+            tabs->addTab(pageWidget, Q(page));
+        }
+        BindPages(form.Pages(), tabs);
+        main->addWidget(tabs, 1);
+    }
+
+    // Controls outside the pages: grouped ones above, the rest as the window's button row.
+    std::vector<TControl*> grouped, footer;
+    for (TControl* c : outside) (c->Placement.Group.empty() ? footer : grouped).push_back(c);
+    if (!grouped.empty()) FillPage(grouped, main, host, widgets);
+    if (!footer.empty()) {
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        for (TControl* c : footer) {
+            QWidget* w = CreateBoundWidget(*c, host);
+            widgets[c] = w;
+            row->addWidget(w);
+        }
+        main->addLayout(row);
+    }
+    if (form.Pages().Pages().empty() && form.Controls().size() == footer.size()) main->insertStretch(0, 1);
+
+    // Labels whose accelerator moves the focus elsewhere.
+    for (TControl* c : form.Controls())
+        if (c->Kind() == TControlKind::Label)
+            if (TControl* target = static_cast<TLabel*>(c)->FocusControl)
+                if (widgets.count(c) && widgets.count(target))
+                    static_cast<QLabel*>(widgets[c])->setBuddy(widgets[target]);
+    SetTabOrder(form, widgets);
+    return widgets;
+}
+
+void BuildMenuBar(TMenuItem& menu, QMenuBar* bar) {
+    std::function<void(TMenuItem&, QMenu*)> fill = [&fill](TMenuItem& item, QMenu* into) {
+        for (auto& child : item.Items()) {
+            TMenuItem& mi = *child;
+            if (mi.IsSeparator()) {
+                into->addSeparator();
+            } else if (!mi.Items().empty()) {
+                QMenu* sub = into->addMenu(Q(mi.Caption()));
+                sub->setObjectName(Q(mi.Name()));
+                fill(mi, sub);
+            } else {
+                QAction* a = into->addAction(Q(mi.Caption()));
+                a->setObjectName(Q(mi.Name()));
+                auto sync = [&mi, a] {
+                    a->setText(Q(mi.Caption()));
+                    a->setToolTip(Q(ShortHint(mi.Hint())));
+                    a->setStatusTip(Q(mi.Hint().substr(mi.Hint().find('|') == std::string::npos ? 0 : mi.Hint().find('|') + 1)));
+                    a->setShortcut(QKeySequence(Q(mi.ShortCut())));
+                    a->setEnabled(mi.Enabled());
+                    a->setVisible(mi.Visible());
+                };
+                sync();
+                const int id = mi.Changed().Connect(sync);
+                QObject::connect(a, &QObject::destroyed, [&mi, id] { mi.Changed().Disconnect(id); });
+                QObject::connect(a, &QAction::triggered, a, [&mi] { mi.Click(); });
+            }
+        }
+    };
+    for (auto& top : menu.Items()) {
+        QMenu* m = bar->addMenu(Q(top->Caption()));
+        m->setObjectName(Q(top->Name()));
+        fill(*top, m);
+    }
+}
+
+TQtFormWindow::TQtFormWindow(TForm& form, QWidget* parent) : QDialog(parent), form_(form) {
+    setObjectName(Q(form.Name()));
+    widgets_ = BuildFormContents(form, this);
+    if (form.Modal) setWindowModality(Qt::ApplicationModal);
+    connection_ = form.Changed().Connect([this] { Sync(); });
+    Sync();
+}
+
+TQtFormWindow::~TQtFormWindow() { form_.Changed().Disconnect(connection_); }
+
+QWidget* TQtFormWindow::WidgetOf(const TControl& c) const {
+    auto it = widgets_.find(&c);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void TQtFormWindow::Sync() {
+    setWindowTitle(Q(form_.Caption()));
+    if (form_.Visible() && !isVisible()) {
+        show();
+        FocusActiveControl(form_, this);
+    } else if (!form_.Visible() && isVisible()) {
+        hide();
+    }
+}
+
+void TQtFormWindow::closeEvent(QCloseEvent* e) {
+    form_.Close();
+    e->accept();
+}
+
+void TQtFormWindow::reject() { form_.Close(); }
+
+TQtMainWindow::TQtMainWindow(TForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
+    setObjectName(Q(form.Name()));
+    auto* central = new QWidget(this);
+    BuildFormContents(form, central);
+    setCentralWidget(central);
+    if (!form.Menu.Items().empty()) BuildMenuBar(form.Menu, menuBar());
+    connection_ = form.Changed().Connect([this] { Sync(); });
+    Sync();
+}
+
+TQtMainWindow::~TQtMainWindow() { form_.Changed().Disconnect(connection_); }
+
+void TQtMainWindow::Sync() {
+    setWindowTitle(Q(form_.Caption()));
+    if (form_.Visible() && !isVisible())
+        show();
+    else if (!form_.Visible() && isVisible() && !closing_)
+        close();
+}
+
+void TQtMainWindow::closeEvent(QCloseEvent* e) {
+    closing_ = true;
+    form_.Close();
+    closing_ = false;
+    e->accept();
+}
+
+QString QtFileFilter(const std::string& filter) {
+    QStringList parts = Q(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        QString patterns = parts[i + 1].split(';', Qt::SkipEmptyParts).join(' ');
+        if (description.contains('(') && description.endsWith(')'))
+            out << description.left(description.lastIndexOf('(')).trimmed() + " (" + patterns + ")";
+        else
+            out << description + " (" + patterns + ")";
+    }
+    return out.join(";;");
+}
+
+} // namespace tess

@@ -1,0 +1,77 @@
+// Shows a headless form as a Qt Widgets window.
+//
+// Every control becomes its widget (objectName = the control's name) and the two are kept in
+// step both ways: a widget change sets the control (which runs the form's logic), a control
+// change is copied into the widget with the widget's signals blocked, so nothing echoes.
+// Controls are laid out from their placement: pages become tabs, groups become group boxes,
+// controls sharing a row sit side by side, captions of edits, lists and sliders become labels
+// in front of them (with "&" accelerators moving the focus to the control), and controls
+// outside the pages go into the window's button row. The tab order is the order the form
+// added its controls; hints are tooltips.
+//
+// A view must be destroyed before the form it shows.
+#pragma once
+
+#include "ui/Form.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <map>
+
+class QMenuBar;
+class QTabWidget;
+
+namespace tess {
+
+// Builds the widgets and the layout of a form's controls inside `host` (which gets a layout).
+// Returns the widget of every control.
+std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host);
+
+// Creates the widget of one control, bound to it; owned by `parent`.
+QWidget* CreateBoundWidget(TControl& control, QWidget* parent);
+
+// Fills a menu bar from a form's main menu; choosing an item runs its OnClick.
+void BuildMenuBar(TMenuItem& menu, QMenuBar* bar);
+
+// Keeps a window's caption and shown state in step with its form: showing the form shows the
+// window, closing the window (title bar, Escape) closes the form.
+class TQtFormWindow : public QDialog {
+public:
+    explicit TQtFormWindow(TForm& form, QWidget* parent = nullptr);
+    ~TQtFormWindow() override;
+    TForm& Form() { return form_; }
+    QWidget* WidgetOf(const TControl& c) const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void Sync();
+    TForm& form_;
+    int connection_ = 0;
+    std::map<const TControl*, QWidget*> widgets_;
+};
+
+// The program's main window: the form's menu as the menu bar, its controls in the middle.
+// Closing the window closes the form.
+class TQtMainWindow : public QMainWindow {
+public:
+    explicit TQtMainWindow(TForm& form, QWidget* parent = nullptr);
+    ~TQtMainWindow() override;
+    TForm& Form() { return form_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void Sync();
+    TForm& form_;
+    int connection_ = 0;
+    bool closing_ = false;
+};
+
+// "Description|*.a;*.b|All|*.*" → "Description (*.a *.b);;All (*.*)".
+QString QtFileFilter(const std::string& filter);
+
+} // namespace tess
