@@ -49,10 +49,14 @@ void MirrorStep(TFastDIB& bmp) {
 void CropPercent(TFastDIB& bmp, int left, int top, int right, int bottom) {
     const int w = bmp.Width(), h = bmp.Height();
     if (w < 3 || h < 3) return;
+    // Trunc(W - W * right / 100) in real arithmetic: 10 - 4.5 gives 5, not 10 - 4.
+    auto farEdge = [](int size, int pct) {
+        return int(static_cast<long double>(size) - static_cast<long double>(size) * pct / 100.0L);
+    };
     int x0 = left > 0 ? int(static_cast<long long>(w) * left / 100) : 0;
-    int x1 = right > 0 ? int(w - static_cast<long long>(w) * right / 100) : w - 1;
+    int x1 = right > 0 ? farEdge(w, right) : w - 1;
     int y0 = top > 0 ? int(static_cast<long long>(h) * top / 100) : 0;
-    int y1 = bottom > 0 ? int(h - static_cast<long long>(h) * bottom / 100) : h - 1;
+    int y1 = bottom > 0 ? farEdge(h, bottom) : h - 1;
     if (std::abs(x1 - x0) < 2) {
         x0 = 0;
         x1 = w - 1;
