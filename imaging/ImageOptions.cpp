@@ -1,0 +1,20 @@
+#include "imaging/ImageOptions.h"
+
+namespace tess {
+
+TImageIoOptions& ImageIoOptions() {
+    static TImageIoOptions options;
+    return options;
+}
+
+int TiffCompressionForItem(int item) {
+    switch (item) {
+    case 0: return 1;
+    case 1: return 5;
+    case 2: return 6;
+    case 3: return 0;
+    default: return -1;
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,35 @@
+// Settings the image readers and writers take from the program's options and the main
+// window. The settings window fills them; everything else reads them.
+#pragma once
+
+#include "imaging/FastDIB.h"
+
+#include <cstdint>
+
+namespace tess {
+
+struct TImageIoOptions {
+    // Pictures with more pixels than this are refused by the readers (1 x 1 result and a
+    // log line), so a forged header cannot make us allocate gigabytes.
+    std::uint64_t MaxPixels = 1'000'000'000ULL;
+    // "JPEG save quality", 1..100.
+    int JpegQuality = 100;
+    // "Progressive" JPEG.
+    bool JpegProgressive = true;
+    // TIFF compression code: 0 none, 1 PackBits, 2/3 CCITT G3, 4 CCITT G4, 5 Deflate, 6 JPEG.
+    int TiffCompression = 1;
+    // Resolution written into every format ("100 DPI" is the main window's default).
+    int Dpi = 100;
+    // The mosaic background colour (window colour), under transparent pictures.
+    TColor Background = 0;
+};
+
+// The process-wide settings. Read them on the thread that starts a read or a file;
+// change them only between files.
+TImageIoOptions& ImageIoOptions();
+
+// TIFF compression code for the options window's "TIFF Compression method" item
+// (0 PackBits, 1 Zip, 2 Jpeg, 3 None); -1 for any other item.
+int TiffCompressionForItem(int item);
+
+} // namespace tess

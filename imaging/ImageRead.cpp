@@ -1,0 +1,455 @@
+#include "imaging/ImageRead.h"
+
+#include "imaging/BmpCodec.h"
+#include "imaging/ImageOptions.h"
+#include "imaging/Log.h"
+#include "imaging/MappedFile.h"
+#include "imaging/PngCodec.h"
+#include "imaging/TiffCodec.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <glob.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+
+namespace tess {
+
+namespace {
+
+// Extensions read by FreeImage; everything else goes to our own loader.
+constexpr const char* kFreeImageLists[] = {
+    "||.PNG||.ICO||.KOA||.IFF||.LBM||.MNG||.PBM||.PBM||.PCD||.PCX||.PGM||.PGM||.PPM||.PPM||.RAS||.TGA||.TARGA||",
+    "||.WAP||.WBMP||.WBM||.PSD||.PSB||.CUT||.XBM||.XPM||.DDS||.HDR||.G3||.SGI||.RGB||.RGBA||.BW||.EXR||.J2K||.J2C||"
+    ".JP2||.PFM||",
+    "||.JPG||.JPEG||",
+    "||.GIF||",
+    "||.PCT||.PICT||.PIC||.3FR||.ARW||.BAY||.BMQ||.CAP||.CINE||.CR2||.CRW||.CS1||.DC2||.DCR||.DRF||.DSC||.DNG||.ERF||"
+    ".FFF||.IA||.IIQ||",
+    "||.K25||.KC2||.KDC||.MDC||.MEF||.MRW||.NEF||.NRW||.ORF||.PEF||.PTX||.PXN||.QTK||.RAF||.RAW||.RDC||.RW2||.RWL||"
+    ".RWZ||.SR2||.SRF||.SRW||.STI||.X3F||.WEBP||.JXR||.WDP||.HDP||",
+};
+
+constexpr int kFreeImageJpeg = 2;
+constexpr int kFreeImageRaw = 34;
+
+std::string UpperExtension(const std::string& name) {
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+void EnsureFreeImage() {
+    static const bool once = [] {
+        FreeImage_Initialise(FALSE);
+        return true;
+    }();
+    (void)once;
+}
+
+struct FiDeleter {
+    void operator()(FIBITMAP* b) const { if (b) FreeImage_Unload(b); }
+};
+using FiPtr = std::unique_ptr<FIBITMAP, FiDeleter>;
+struct MemDeleter {
+    void operator()(FIMEMORY* m) const { if (m) FreeImage_CloseMemory(m); }
+};
+using MemPtr = std::unique_ptr<FIMEMORY, MemDeleter>;
+
+// Replaces cur by next when the conversion worked.
+bool Replace(FiPtr& cur, FIBITMAP* next) {
+    if (!next) return false;
+    cur.reset(next);
+    return true;
+}
+
+// A FreeImage picture of any type and depth as a 24-bit bitmap: transparent and 32-bit
+// pictures are laid over the background colour first.
+bool FreeImageTo24(FiPtr cur, TFastDIB& out, TColor background) {
+    if (FreeImage_GetImageType(cur.get()) != FIT_BITMAP) {
+        if (!Replace(cur, FreeImage_ConvertToStandardType(cur.get(), TRUE)) &&
+            !Replace(cur, FreeImage_ConvertTo24Bits(cur.get())))
+            return false;
+    }
+    const unsigned bpp = FreeImage_GetBPP(cur.get());
+    if (FreeImage_IsTransparent(cur.get()) || bpp == 32) {
+        if (bpp != 8 && bpp != 32 && !Replace(cur, FreeImage_ConvertTo32Bits(cur.get()))) return false;
+        RGBQUAD bk{};
+        bk.rgbRed = BYTE(TColorR(background));
+        bk.rgbGreen = BYTE(TColorG(background));
+        bk.rgbBlue = BYTE(TColorB(background));
+        Replace(cur, FreeImage_Composite(cur.get(), FALSE, &bk, nullptr));
+    }
+    if (FreeImage_GetBPP(cur.get()) != 24 && !Replace(cur, FreeImage_ConvertTo24Bits(cur.get()))) return false;
+    const int w = int(FreeImage_GetWidth(cur.get())), h = int(FreeImage_GetHeight(cur.get()));
+    if (w <= 0 || h <= 0) return false;
+    TFastDIB bmp(w, h, 24);
+    for (int y = 0; y < h; ++y) { // both are bottom-up
+        const BYTE* s = FreeImage_GetScanLine(cur.get(), y);
+        std::uint8_t* o = bmp.Row(y);
+        for (int x = 0; x < w; ++x, s += 3) {
+            o[3 * x] = s[FI_RGBA_BLUE];
+            o[3 * x + 1] = s[FI_RGBA_GREEN];
+            o[3 * x + 2] = s[FI_RGBA_RED];
+        }
+    }
+    bmp.XPelsPerMeter = int(FreeImage_GetDotsPerMeterX(cur.get()));
+    bmp.YPelsPerMeter = int(FreeImage_GetDotsPerMeterY(cur.get()));
+    out = std::move(bmp);
+    return true;
+}
+
+bool TooManyPixels(std::uint64_t w, std::uint64_t h) { return w * h > ImageIoOptions().MaxPixels; }
+
+std::string SizeText(std::uint64_t w, std::uint64_t h) {
+    return "too many pixels (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+}
+
+// The picture's size from its header without decoding it, where we or FreeImage can.
+bool HeaderSize(FREE_IMAGE_FORMAT fif, FIMEMORY* mem, const std::uint8_t* data, std::size_t size, std::uint64_t& w,
+                std::uint64_t& h) {
+    int iw = 0, ih = 0;
+    bool ok = false;
+    switch (fif) {
+    case FIF_PNG: ok = ProbePngHeader(data, size, iw, ih); break;
+    case FIF_JPEG: {
+        const TJpegHeaderSize j = WalkJpegMarkers(data, size);
+        ok = j.Found;
+        iw = j.Width;
+        ih = j.Height;
+        break;
+    }
+    case FIF_TIFF: ok = ProbeTiffHeader(data, size, iw, ih); break;
+    case FIF_BMP: ok = ProbeBmpHeader(data, size, iw, ih); break;
+    default: break;
+    }
+    if (ok) {
+        w = std::uint64_t(std::max(0, iw));
+        h = std::uint64_t(std::max(0, ih));
+        return true;
+    }
+    if (!FreeImage_FIFSupportsNoPixels(fif)) return false;
+    FreeImage_SeekMemory(mem, 0, SEEK_SET);
+    FiPtr head(FreeImage_LoadFromMemory(fif, mem, FIF_LOAD_NOPIXELS));
+    if (!head) return false;
+    w = FreeImage_GetWidth(head.get());
+    h = FreeImage_GetHeight(head.get());
+    return true;
+}
+
+struct Request {
+    bool hint = false;
+    int w = 0, h = 0, mode = 0;
+};
+
+enum class Outcome { Ok, Unsupported, LoadFailed };
+
+// Loads through FreeImage. fifHint is used when the content does not tell the format.
+Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE_FORMAT fifFromName,
+                          const Request& rq, TFastDIB& out, std::string& detail) {
+    EnsureFreeImage();
+    MemPtr mem(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
+    if (!mem) return Outcome::Unsupported;
+    FREE_IMAGE_FORMAT fif = size > 0 ? FreeImage_GetFileTypeFromMemory(mem.get(), 0) : FIF_UNKNOWN;
+    if (fif == FIF_UNKNOWN) fif = fifFromName;
+    if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return Outcome::Unsupported;
+
+    int flags = 0;
+    int denom = 1;
+    if (fif == kFreeImageJpeg) {
+        flags = 8; // rotate by the EXIF orientation
+        if (rq.hint) {
+            const TJpegHeaderSize j = WalkJpegMarkers(data, size);
+            if (j.Found) {
+                const int m = rq.mode == 1 ? 1 : 2;
+                const int hint = std::max(m * rq.w, m * rq.h);
+                if (hint > 0 && hint < 0x7FFF) {
+                    flags = (hint << 16) + 8;
+                    denom = JpegScaleDenomForHint(j.Width, j.Height, hint);
+                }
+            }
+        }
+    } else if (fif == kFreeImageRaw) {
+        flags = 2; // decode to display colours
+    }
+
+    std::uint64_t hw = 0, hh = 0;
+    if (HeaderSize(fif, mem.get(), data, size, hw, hh) &&
+        TooManyPixels((hw + std::uint64_t(denom) - 1) / std::uint64_t(denom), (hh + std::uint64_t(denom) - 1) / std::uint64_t(denom))) {
+        detail = SizeText(hw, hh);
+        return Outcome::LoadFailed;
+    }
+    FreeImage_SeekMemory(mem.get(), 0, SEEK_SET);
+    FiPtr dib(FreeImage_LoadFromMemory(fif, mem.get(), flags));
+    if (!dib || !FreeImage_HasPixels(dib.get())) return Outcome::LoadFailed;
+    std::uint64_t w = FreeImage_GetWidth(dib.get()), h = FreeImage_GetHeight(dib.get());
+    if (w == 0 || h == 0) return Outcome::LoadFailed;
+    if (TooManyPixels(w, h)) {
+        detail = SizeText(w, h);
+        return Outcome::LoadFailed;
+    }
+
+    if (rq.hint && (rq.mode == 1 || rq.mode == 2) && rq.w > 0 && rq.h > 0) {
+        if (FreeImage_GetImageType(dib.get()) != FIT_BITMAP) Replace(dib, FreeImage_ConvertToStandardType(dib.get(), TRUE));
+        const std::uint64_t W = std::uint64_t(rq.w), H = std::uint64_t(rq.h);
+        int nw = 0, nh = 0;
+        if (rq.mode == 1 && h > H && w > W) {
+            nh = int(H);
+            nw = int(w * H / h);
+        } else if (rq.mode == 2 && h > 4 * H && w > 4 * W && w + h > 400) {
+            nh = int(4 * H);
+            nw = int(4 * (w * H / h));
+        }
+        if (nh > 0) Replace(dib, FreeImage_Rescale(dib.get(), std::max(1, nw), nh, FILTER_BILINEAR));
+    }
+    if (!FreeImageTo24(std::move(dib), out, ImageIoOptions().Background)) return Outcome::LoadFailed;
+    return Outcome::Ok;
+}
+
+void OneByOne(TFastDIB& bmp) {
+    try {
+        bmp.SetSize(1, 1, 24);
+    } catch (...) {
+    }
+}
+
+void ReadFreeImagePath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
+                       const Request& rq, TFastDIB& bmp) {
+    try {
+        std::string detail;
+        EnsureFreeImage();
+        const Outcome r = exists ? LoadWithFreeImage(data, size, FreeImage_GetFIFFromFilename(name.c_str()), rq, bmp, detail)
+                                 : Outcome::Unsupported;
+        if (r == Outcome::Ok) return;
+        OneByOne(bmp);
+        if (r == Outcome::Unsupported) {
+            Log("Error loading image(unsupported file) " + name);
+        } else {
+            std::string line = (rq.hint ? "Error loading image(X) " : "Error loading image(X2) ") + name;
+            if (!detail.empty()) line += ", " + detail;
+            Log(line);
+        }
+    } catch (const std::bad_alloc&) {
+        OneByOne(bmp);
+        Log("Error loading image(2) " + name + ", out of memory");
+    } catch (const std::exception& e) {
+        OneByOne(bmp);
+        Log("Error loading image(2) " + name + ", " + e.what());
+    }
+}
+
+bool StartsWith(const std::uint8_t* d, std::size_t n, std::initializer_list<int> bytes) {
+    if (n < bytes.size()) return false;
+    std::size_t i = 0;
+    for (int b : bytes)
+        if (d[i++] != b) return false;
+    return true;
+}
+
+// Our own loader: the content decides (BMP, TIFF, JPEG by their signatures), everything
+// else is offered to FreeImage, with the Targa and PCX variants known by their names.
+void ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
+                      TFastDIB& bmp) {
+    try {
+        if (!exists || size == 0) {
+            OneByOne(bmp);
+            Log("Error loading image " + name);
+            return;
+        }
+        const std::uint64_t limit = ImageIoOptions().MaxPixels;
+        std::string error;
+        bool ok = false;
+        bool tried = true;
+        if (StartsWith(data, size, {'B', 'M'})) {
+            ok = DecodeBmp(data, size, bmp, limit, false, &error);
+        } else if (StartsWith(data, size, {'I', 'I', 42, 0}) || StartsWith(data, size, {'M', 'M', 0, 42}) ||
+                   StartsWith(data, size, {'I', 'I', 43, 0}) || StartsWith(data, size, {'M', 'M', 0, 43})) {
+            ok = DecodeTiff(data, size, bmp, limit, TColorToPixel(ImageIoOptions().Background), &error);
+        } else if (StartsWith(data, size, {0xFF, 0xD8, 0xFF})) {
+            ok = DecodeJpeg(data, size, bmp, 1, limit, &error);
+        } else {
+            const std::string ext = UpperExtension(name);
+            FREE_IMAGE_FORMAT byName = FIF_UNKNOWN;
+            if (ext == ".AFI" || ext == ".VST" || ext == ".ICB" || ext == ".VDA") byName = FIF_TARGA;
+            else if (ext == ".PCC") byName = FIF_PCX;
+            const Outcome r = LoadWithFreeImage(data, size, byName, Request{}, bmp, error);
+            ok = r == Outcome::Ok;
+            tried = r != Outcome::Unsupported;
+            if (r == Outcome::LoadFailed && error.empty()) error = "cannot decode the picture";
+        }
+        if (ok) return;
+        OneByOne(bmp);
+        Log(tried && !error.empty() ? "Error loading image " + name + ", " + error : "Error loading image " + name);
+    } catch (const std::bad_alloc&) {
+        OneByOne(bmp);
+        Log("Error loading image " + name + ", out of memory");
+    } catch (const std::exception& e) {
+        OneByOne(bmp);
+        Log("Error loading image " + name + ", " + e.what());
+    }
+}
+
+void ReadAny(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name, const Request& rq,
+             TFastDIB& bmp) {
+    if (name.empty()) {
+        OneByOne(bmp);
+        return;
+    }
+    if (IsFreeImageExtension(name)) ReadFreeImagePath(data, size, exists, name, rq, bmp);
+    else ReadPlatformPath(data, size, exists, name, bmp);
+}
+
+void ReadFile(const std::string& name, const Request& rq, TFastDIB& bmp) {
+    if (name.empty()) {
+        OneByOne(bmp);
+        return;
+    }
+    TMappedFile file;
+    const bool exists = file.Open(name);
+    ReadAny(file.Data(), file.Size(), exists, name, rq, bmp);
+}
+
+template <class Probe>
+TProbedSize ProbeFile(const std::string& name, Probe probe) {
+    TProbedSize r;
+    try {
+        TMappedFile file(name);
+        if (!file.IsOpen()) return r;
+        int w = 0, h = 0;
+        if (probe(file.Data(), file.Size(), w, h)) {
+            r.Ok = true;
+            r.Width = w;
+            r.Height = h;
+        }
+    } catch (...) {
+        r = TProbedSize{};
+    }
+    return r;
+}
+
+std::string PatternOf(int fif) {
+    const char* list = fif < 0 ? nullptr : FreeImage_GetFIFExtensionList(FREE_IMAGE_FORMAT(fif));
+    std::string p = "*.";
+    for (const char* c = list ? list : ""; *c; ++c) {
+        if (*c == ',') p += ";*.";
+        else p += *c;
+    }
+    return p;
+}
+
+std::string Trim(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+} // namespace
+
+bool IsFreeImageExtension(const std::string& fileName) {
+    const std::string ext = UpperExtension(fileName);
+    if (ext.empty()) return false;
+    const std::string key = "||" + ext + "||";
+    for (const char* list : kFreeImageLists)
+        if (std::strstr(list, key.c_str())) return true;
+    return false;
+}
+
+void ReadImage(const std::string& fileName, TFastDIB& bmp) { ReadFile(fileName, Request{}, bmp); }
+
+void ReadImageForSize(const std::string& fileName, TFastDIB& bmp, int /*bitsPerPixel*/, int widthHint, int heightHint,
+                      int mode) {
+    ReadFile(fileName, Request{true, widthHint, heightHint, mode}, bmp);
+}
+
+void ReadImageFromMemory(const std::uint8_t* data, std::size_t size, const std::string& fileName, TFastDIB& bmp,
+                         bool hint, int widthHint, int heightHint, int mode) {
+    ReadAny(data, size, true, fileName, Request{hint, widthHint, heightHint, mode}, bmp);
+}
+
+TJpegHeaderSize ReadJpegHeaderSize(const std::string& fileName) {
+    TMappedFile file(fileName);
+    if (!file.IsOpen()) return {};
+    return WalkJpegMarkers(file.Data(), file.Size());
+}
+
+TProbedSize ProbeBmpSize(const std::string& fileName) { return ProbeFile(fileName, ProbeBmpHeader); }
+TProbedSize ProbeJpegSize(const std::string& fileName) { return ProbeFile(fileName, ProbeJpegHeader); }
+TProbedSize ProbePngSize(const std::string& fileName) { return ProbeFile(fileName, ProbePngHeader); }
+TProbedSize ProbeTiffSize(const std::string& fileName) { return ProbeFile(fileName, ProbeTiffHeader); }
+
+std::int64_t FileSizeOf(const std::string& fileName) {
+    if (fileName.empty()) return -1;
+    glob_t g{};
+    std::int64_t result = -1;
+    if (glob(fileName.c_str(), GLOB_NOSORT | GLOB_NOESCAPE, nullptr, &g) == 0) {
+        std::vector<std::string> names(g.gl_pathv, g.gl_pathv + g.gl_pathc);
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            struct stat st {};
+            if (stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                result = std::int64_t(st.st_size);
+                break;
+            }
+        }
+    }
+    globfree(&g);
+    return result;
+}
+
+std::string SupportedFormatsFilter() {
+    EnsureFreeImage();
+    std::string all = PatternOf(-1);
+    for (int f = -1; f <= 36; ++f) all += ";" + PatternOf(f);
+    std::string result = "All supported formats|" + all;
+    for (int f = -1; f <= 36; ++f) {
+        if (f < 0 || !FreeImage_FIFSupportsReading(FREE_IMAGE_FORMAT(f))) continue;
+        const char* d = FreeImage_GetFIFDescription(FREE_IMAGE_FORMAT(f));
+        const std::string pattern = PatternOf(f);
+        result += "|" + Trim(d ? d : "") + "(" + pattern + ")" + "|" + pattern;
+    }
+    return result;
+}
+
+std::string PlatformPictureFilter() {
+    return "All (*.bmp;*.dib;*.tif;*.tiff;*.jpe;*.jfif;*.gif;*.afi;*.vst;*.pcc)|"
+           "*.bmp;*.dib;*.tif;*.tiff;*.jpe;*.jfif;*.gif;*.afi;*.vst;*.pcc"
+           "|Bitmaps (*.bmp;*.dib)|*.bmp;*.dib"
+           "|TIFF images (*.tif;*.tiff)|*.tif;*.tiff"
+           "|JPEG images (*.jpe;*.jfif)|*.jpe;*.jfif"
+           "|GIF images (*.gif)|*.gif"
+           "|Targa images (*.afi;*.vst)|*.afi;*.vst"
+           "|PCX images (*.pcc)|*.pcc";
+}
+
+std::string CombinePictureFilters(const std::string& platformFilter, const std::string& freeImageFilter) {
+    // The all-formats text is the FreeImage filter's second field.
+    std::string rest = freeImageFilter;
+    std::string all;
+    const std::size_t first = rest.find('|');
+    if (first != std::string::npos) {
+        const std::size_t second = rest.find('|', first + 1);
+        all = rest.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    }
+    if (all.rfind("*.;*.;", 0) == 0) all.erase(0, 6);
+    if (all.size() > 1) all += ";";
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t bar = rest.find('|');
+        rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+    }
+    if (rest.size() > 4) rest = "|" + rest;
+    const std::size_t bar = platformFilter.find('|');
+    if (bar == std::string::npos || bar < 20) return {};
+    return platformFilter.substr(0, bar + 1) + all + platformFilter.substr(bar + 1) + rest;
+}
+
+std::string PictureOpenFilter() { return CombinePictureFilters(PlatformPictureFilter(), SupportedFormatsFilter()); }
+
+} // namespace tess

@@ -1,0 +1,56 @@
+// Reading picture files into 24-bit bitmaps. Nothing here raises: a picture that cannot
+// be read becomes a 1 x 1 bitmap and one line in the log.
+#pragma once
+
+#include "imaging/FastDIB.h"
+#include "imaging/JpegCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tess {
+
+// The picture at full size.
+void ReadImage(const std::string& fileName, TFastDIB& bmp);
+
+// As ReadImage, for a picture that will only be shown small. mode 1: shrunk to the
+// hint's height; mode 2: shrunk to four times the hint; mode 3: only the JPEG decoder
+// skips detail. bitsPerPixel is always 24.
+void ReadImageForSize(const std::string& fileName, TFastDIB& bmp, int bitsPerPixel, int widthHint, int heightHint,
+                      int mode);
+
+// The same two readers on a file image already in memory; fileName chooses the decoder
+// and names the picture in log lines. hint = false reads like ReadImage.
+void ReadImageFromMemory(const std::uint8_t* data, std::size_t size, const std::string& fileName, TFastDIB& bmp,
+                         bool hint = false, int widthHint = 0, int heightHint = 0, int mode = 0);
+
+// Frame size from the JPEG markers; reads only as far as the frame header.
+TJpegHeaderSize ReadJpegHeaderSize(const std::string& fileName);
+
+struct TProbedSize {
+    bool Ok = false;
+    int Width = 0;
+    int Height = 0;
+};
+TProbedSize ProbeBmpSize(const std::string& fileName);
+TProbedSize ProbeJpegSize(const std::string& fileName);
+TProbedSize ProbePngSize(const std::string& fileName);
+TProbedSize ProbeTiffSize(const std::string& fileName);
+
+// Size in bytes of the first file matching the name (wildcards allowed), -1 when none.
+std::int64_t FileSizeOf(const std::string& fileName);
+
+// True when the name's extension sends the file to FreeImage.
+bool IsFreeImageExtension(const std::string& fileName);
+
+// "All supported formats|..." of FreeImage's readable formats.
+std::string SupportedFormatsFilter();
+// The filter of our own loader (BMP, TIFF, JPEG variants, GIF, Targa variants, PCX).
+std::string PlatformPictureFilter();
+// The picture open dialogs' filter: our own loader's formats joined with FreeImage's.
+std::string PictureOpenFilter();
+// The joining rule on its own (platform filter first, FreeImage's entries after it).
+std::string CombinePictureFilters(const std::string& platformFilter, const std::string& freeImageFilter);
+
+} // namespace tess

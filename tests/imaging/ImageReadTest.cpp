@@ -1,0 +1,356 @@
+#include "imaging/ImageRead.h"
+
+#include "imaging/BmpCodec.h"
+#include "imaging/ImageWrite.h"
+
+#include "ImageTestSupport.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+
+using namespace tess;
+using namespace tess::testing;
+
+namespace {
+
+std::vector<std::uint8_t> BmpBytes(const TFastDIB& b) {
+    std::vector<std::uint8_t> s;
+    SaveBmpToStream(b, s);
+    return s;
+}
+
+// A PNG made of a signature and an IHDR chunk with a correct CRC, nothing else.
+std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {w, h})
+        for (int i = 3; i >= 0; --i) f.push_back(std::uint8_t(v >> (8 * i)));
+    for (std::uint8_t b : {8, 2, 0, 0, 0}) f.push_back(b);
+    const uLong crc = crc32(0, f.data() + 12, 17);
+    for (int i = 3; i >= 0; --i) f.push_back(std::uint8_t(crc >> (8 * i)));
+    return f;
+}
+
+// A JPEG whose frame header claims w x h, followed by junk.
+std::vector<std::uint8_t> JpegHeaderOnly(int w, int h) {
+    return {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, std::uint8_t(h >> 8), std::uint8_t(h),
+            std::uint8_t(w >> 8), std::uint8_t(w), 1, 1, 0x11, 0, 0xFF, 0xD9, 0, 0, 0, 0, 0};
+}
+
+bool SaveWithFreeImage(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const std::string& name) {
+    const bool ok = FreeImage_Save(fif, dib, name.c_str(), 0);
+    FreeImage_Unload(dib);
+    return ok;
+}
+
+} // namespace
+
+TEST(ImageRead, ExtensionChoosesTheDecoder) {
+    struct Case { const char* name; bool freeImage; };
+    for (const Case c : {Case{"photo.jpeg", true}, Case{"photo.JPG", true}, Case{"photo.jpe", false}, Case{"scan.TIF", false},
+                         Case{"scan.tiff", false}, Case{"scan.pcx", true}, Case{"x.CR2", true}, Case{"x.webp", true},
+                         Case{"x.gif", true}, Case{"x.bmp", false}, Case{"x.emf", false}, Case{"x.vst", false},
+                         Case{"noextension", false}, Case{"folder.png/picture", false}, Case{"x.pngx", false}})
+        EXPECT_EQ(IsFreeImageExtension(c.name), c.freeImage) << c.name;
+}
+
+TEST(ImageRead, LosslessFormatsReadBackExactly) {
+    TempFolder dir;
+    const TFastDIB pic = MakePattern(37, 23);
+    WriteBytes(dir / "a.bmp", BmpBytes(pic));
+    ASSERT_TRUE(SavePng(pic, dir / "a.png"));
+    ASSERT_TRUE(WriteImageFileInBands(pic, dir / "a.tif", 8));
+    // The same file under names that route it elsewhere still reads by its content.
+    std::filesystem::copy_file(dir / "a.bmp", dir / "bmp.dat");
+    std::filesystem::copy_file(dir / "a.tif", dir / "tiff.noext");
+    // PNG goes through FreeImage, which applies the file's gamma chunk: compare with the
+    // pixels as stored, read with the gamma left out.
+    {
+        TFastDIB out;
+        ReadImage(dir / "a.png", out);
+        EXPECT_TRUE(out.SameSize(pic));
+        EXPECT_EQ(ReadPngAsStored(dir / "a.png"), pic);
+    }
+    for (const char* name : {"a.bmp", "a.tif", "bmp.dat", "tiff.noext"}) {
+        LogCapture log;
+        TFastDIB out;
+        ReadImage(dir / name, out);
+        EXPECT_EQ(out.Bpp(), 24) << name;
+        ASSERT_TRUE(out.SameSize(pic)) << name;
+        EXPECT_EQ(out, pic) << name;
+        EXPECT_TRUE(log.lines.empty()) << name;
+    }
+}
+
+TEST(ImageRead, FailuresGiveOneByOneAndTheirLogLine) {
+    TempFolder dir;
+    WriteBytes(dir / "empty.png", {});
+    WriteBytes(dir / "empty.bmp", {});
+    WriteBytes(dir / "junk.png", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    // An EMF file: nothing here reads vector pictures.
+    std::vector<std::uint8_t> emf(88, 0);
+    emf[0] = 1;
+    emf[40] = ' '; emf[41] = 'E'; emf[42] = 'M'; emf[43] = 'F';
+    WriteBytes(dir / "drawing.emf", emf);
+    std::filesystem::create_directories(dir / "folder.png");
+    struct Case { std::string name; std::string line; };
+    const std::vector<Case> cases = {
+        {dir / "missing.png", "Error loading image(unsupported file) " + dir / "missing.png"},
+        {dir / "missing.bmp", "Error loading image " + dir / "missing.bmp"},
+        {dir / "folder.png", "Error loading image(unsupported file) " + dir / "folder.png"},
+        {dir / "empty.png", "Error loading image(X2) " + dir / "empty.png"},
+        {dir / "empty.bmp", "Error loading image " + dir / "empty.bmp"},
+        {dir / "junk.png", "Error loading image(X2) " + dir / "junk.png"},
+        {dir / "drawing.emf", "Error loading image " + dir / "drawing.emf"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        TFastDIB out(5, 5);
+        ReadImage(c.name, out);
+        EXPECT_EQ(out.Width(), 1) << c.name;
+        EXPECT_EQ(out.Height(), 1) << c.name;
+        ASSERT_EQ(log.lines.size(), 1u) << c.name;
+        EXPECT_EQ(log.lines[0], c.line);
+    }
+    // The size-hinted reader names its failed FreeImage load "(X)".
+    LogCapture log;
+    TFastDIB out;
+    ReadImageForSize(dir / "junk.png", out, 24, 10, 10, 1);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Error loading image(X) " + dir / "junk.png");
+    // An empty name quietly gives 1 x 1.
+    ReadImage("", out);
+    EXPECT_EQ(out.Width(), 1);
+}
+
+TEST(ImageRead, HeadersClaimingHugePicturesAreRefusedQuickly) {
+    TempFolder dir;
+    auto bmp = MakeBmpHeader(100000, 100000, 24, 0, 0);
+    WriteBytes(dir / "huge.bmp", std::vector<std::uint8_t>(bmp.begin(), bmp.end()));
+    WriteBytes(dir / "huge.png", PngHeaderOnly(100000, 100000));
+    WriteBytes(dir / "huge.jpg", JpegHeaderOnly(65000, 65000));
+    WriteBytes(dir / "huge.jpe", JpegHeaderOnly(65000, 65000));
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* name : {"huge.bmp", "huge.png", "huge.jpg", "huge.jpe"}) {
+        LogCapture log;
+        TFastDIB out;
+        ReadImage(dir / name, out);
+        EXPECT_EQ(out.Width(), 1) << name;
+        ASSERT_EQ(log.lines.size(), 1u) << name;
+        EXPECT_NE(log.lines[0].find("too many pixels"), std::string::npos) << log.lines[0];
+    }
+    // A setting lowers the limit.
+    OptionsGuard guard;
+    ImageIoOptions().MaxPixels = 100;
+    TempFolder d2;
+    WriteBytes(d2 / "small.bmp", BmpBytes(MakePattern(11, 10)));
+    LogCapture log;
+    TFastDIB out;
+    ReadImage(d2 / "small.bmp", out);
+    EXPECT_EQ(out.Width(), 1);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(ImageRead, TruncatedFilesOfEveryFormatNeverCrash) {
+    TempFolder dir;
+    const TFastDIB pic = MakeSmooth(40, 30);
+    OptionsGuard guard;
+    ImageIoOptions().JpegProgressive = true;
+    ASSERT_TRUE(SavePng(pic, dir / "src.png"));
+    ASSERT_TRUE(SaveJpeg(pic, 90, dir / "src.jpg"));
+    ASSERT_TRUE(WriteImageFileInBands(pic, dir / "src.tif", 10));
+    WriteBytes(dir / "src.bmp", BmpBytes(pic));
+    FIBITMAP* gif = FreeImage_Allocate(40, 30, 8);
+    ASSERT_TRUE(SaveWithFreeImage(gif, FIF_GIF, dir / "src.gif"));
+    for (const char* name : {"src.png", "src.jpg", "src.tif", "src.bmp", "src.gif"}) {
+        const auto bytes = ReadBytes(dir / name);
+        ASSERT_GT(bytes.size(), 20u) << name;
+        const std::string ext = std::filesystem::path(name).extension().string();
+        for (std::size_t n : {std::size_t(1), std::size_t(8), std::size_t(20), bytes.size() / 3, bytes.size() / 2,
+                              bytes.size() - 2}) {
+            const std::string cut = dir / ("cut" + std::to_string(n) + ext);
+            WriteBytes(cut, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)));
+            LogCapture log;
+            TFastDIB out;
+            ReadImage(cut, out);
+            // Either a picture of the right size (damaged rows are decoded as far as
+            // they go) or 1 x 1 with one log line.
+            if (out.Width() == 1) EXPECT_EQ(log.lines.size(), 1u) << name << " " << n;
+            else EXPECT_TRUE(out.SameSize(pic)) << name << " " << n;
+        }
+        // Corrupt bytes in the middle.
+        auto bad = bytes;
+        for (std::size_t i = bad.size() / 4; i < bad.size() / 2; i += 7) bad[i] ^= 0x5A;
+        WriteBytes(dir / ("bad" + ext), bad);
+        TFastDIB out;
+        LogCapture log;
+        ReadImage(dir / ("bad" + ext), out);
+        EXPECT_LE(log.lines.size(), 1u);
+    }
+}
+
+TEST(ImageRead, TransparentPngIsLaidOverTheBackgroundColour) {
+    TempFolder dir;
+    FIBITMAP* dib = FreeImage_Allocate(2, 1, 32);
+    BYTE* px = FreeImage_GetScanLine(dib, 0);
+    // Left pixel opaque red, right pixel fully transparent green.
+    px[FI_RGBA_RED] = 255; px[FI_RGBA_GREEN] = 0; px[FI_RGBA_BLUE] = 0; px[FI_RGBA_ALPHA] = 255;
+    px[4 + FI_RGBA_RED] = 0; px[4 + FI_RGBA_GREEN] = 255; px[4 + FI_RGBA_BLUE] = 0; px[4 + FI_RGBA_ALPHA] = 0;
+    ASSERT_TRUE(SaveWithFreeImage(dib, FIF_PNG, dir / "alpha.png"));
+    OptionsGuard guard;
+    struct Case { TColor background; PixelColour right; };
+    for (const Case c : {Case{0xFFFFFF, 0xFFFFFF}, Case{0x000000, 0x000000}, Case{0xFF0000 /* blue */, 0x0000FF}}) {
+        ImageIoOptions().Background = c.background;
+        TFastDIB out;
+        ReadImage(dir / "alpha.png", out);
+        ASSERT_EQ(out.Width(), 2);
+        EXPECT_EQ(out.GetPixel(0, 0), 0xFF0000u);
+        EXPECT_EQ(out.GetPixel(0, 1), c.right) << std::hex << c.background;
+    }
+}
+
+TEST(ImageRead, GifTargaAndJpegVariantsThroughTheirLoaders) {
+    TempFolder dir;
+    // GIF: first frame, palette colours.
+    FIBITMAP* gif = FreeImage_Allocate(3, 2, 8);
+    RGBQUAD* pal = FreeImage_GetPalette(gif);
+    pal[1].rgbRed = 200; pal[1].rgbGreen = 10; pal[1].rgbBlue = 20;
+    FreeImage_GetScanLine(gif, 1)[2] = 1; // top row, right pixel
+    ASSERT_TRUE(SaveWithFreeImage(gif, FIF_GIF, dir / "a.gif"));
+    TFastDIB out;
+    ReadImage(dir / "a.gif", out);
+    ASSERT_EQ(out.Width(), 3);
+    EXPECT_EQ(out.GetPixel(1, 2), MakePixel(200, 10, 20));
+    EXPECT_EQ(out.GetPixel(0, 2), 0u);
+    // Targa under its variant name goes to our loader, which knows it by that name.
+    FIBITMAP* tga = FreeImage_ConvertTo24Bits(FreeImage_Allocate(4, 4, 8));
+    FreeImage_GetScanLine(tga, 0)[FI_RGBA_GREEN] = 99;
+    ASSERT_TRUE(SaveWithFreeImage(tga, FIF_TARGA, dir / "a.vst"));
+    LogCapture log;
+    ReadImage(dir / "a.vst", out);
+    ASSERT_EQ(out.Width(), 4) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_EQ(out.GetPixel(0, 0), MakePixel(0, 99, 0));
+    // .jpe is decoded by our libjpeg reader, .jpg by FreeImage (whose decoder settings
+    // differ): the same picture within JPEG's loss.
+    ASSERT_TRUE(SaveJpeg(MakeSmooth(33, 17), 90, dir / "a.jpg"));
+    std::filesystem::copy_file(dir / "a.jpg", dir / "a.jpe");
+    TFastDIB viaFreeImage, viaOwn;
+    ReadImage(dir / "a.jpg", viaFreeImage);
+    ReadImage(dir / "a.jpe", viaOwn);
+    ASSERT_EQ(viaOwn.Width(), 33);
+    EXPECT_LE(MaxDifference(viaOwn, MakeSmooth(33, 17)), 10);
+    EXPECT_LE(MaxDifference(viaFreeImage, MakeSmooth(33, 17)), 16);
+}
+
+TEST(ImageRead, SizeHintShrinksLargeJpegs) {
+    TempFolder dir;
+    OptionsGuard guard;
+    ImageIoOptions().JpegProgressive = false;
+    ASSERT_TRUE(SaveJpeg(MakeSmooth(4000, 3000), 85, dir / "big.jpg"));
+    struct Case { int mode, w, h; };
+    for (const Case c : {Case{1, 53, 40}, Case{2, 212, 160}, Case{3, 500, 375}}) {
+        TFastDIB out;
+        ReadImageForSize(dir / "big.jpg", out, 24, 40, 40, c.mode);
+        EXPECT_EQ(out.Width(), c.w) << c.mode;
+        EXPECT_EQ(out.Height(), c.h) << c.mode;
+    }
+    // Mode 1 on a picture that is already small keeps it.
+    ASSERT_TRUE(SavePng(MakePattern(30, 20), dir / "small.png"));
+    TFastDIB out;
+    ReadImageForSize(dir / "small.png", out, 24, 40, 40, 1);
+    EXPECT_EQ(out.Width(), 30);
+    // A PNG larger than the hint is shrunk in mode 1 (no decoder scaling for PNG).
+    ASSERT_TRUE(SavePng(MakePattern(300, 200), dir / "wide.png"));
+    ReadImageForSize(dir / "wide.png", out, 24, 40, 40, 1);
+    EXPECT_EQ(out.Height(), 40);
+    EXPECT_EQ(out.Width(), 60);
+}
+
+TEST(ImageRead, JpegMarkerWalk) {
+    TempFolder dir;
+    ASSERT_TRUE(SaveJpeg(MakeSmooth(123, 45), 90, dir / "a.jpg"));
+    TJpegHeaderSize s = ReadJpegHeaderSize(dir / "a.jpg");
+    EXPECT_TRUE(s.Found);
+    EXPECT_EQ(s.Width, 123);
+    EXPECT_EQ(s.Height, 45);
+    EXPECT_EQ(s.BitsPerPixel, 24);
+    struct Case { const char* name; std::vector<std::uint8_t> bytes; bool found; };
+    const std::vector<Case> cases = {
+        {"fill bytes before the frame", {0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xC2, 0, 11, 8, 0, 7, 0, 9, 1, 0, 0, 0, 0}, true},
+        {"restart marker without length", {0xFF, 0xD8, 0xFF, 0xD0, 0xFF, 0xC1, 0, 11, 8, 0, 7, 0, 9, 1, 0, 0, 0, 0}, true},
+        {"too short", {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0}, false},
+        {"not a marker", {0xFF, 0xD8, 0x00, 0xC0, 0, 11, 8, 0, 7, 0, 9, 1, 0, 0, 0, 0}, false},
+        {"length beyond the end", {0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"zero length", {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"no JPEG", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const TJpegHeaderSize r = WalkJpegMarkers(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(r.Found, c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(r.Width, 9) << c.name;
+            EXPECT_EQ(r.Height, 7) << c.name;
+            EXPECT_EQ(r.BitsPerPixel, 8) << c.name;
+        }
+    }
+    EXPECT_FALSE(ReadJpegHeaderSize(dir / "missing.jpg").Found);
+}
+
+TEST(ImageRead, SizeProbesReadOnlyTheirOwnFormat) {
+    TempFolder dir;
+    const TFastDIB pic = MakePattern(21, 13);
+    WriteBytes(dir / "a.bmp", BmpBytes(pic));
+    ASSERT_TRUE(SavePng(pic, dir / "a.png"));
+    ASSERT_TRUE(SaveJpeg(pic, 80, dir / "a.jpg"));
+    ASSERT_TRUE(WriteImageFileInBands(pic, dir / "a.tif", 5));
+    using Probe = TProbedSize (*)(const std::string&);
+    struct Case { const char* file; Probe probe; };
+    const Case probes[] = {{"a.bmp", ProbeBmpSize}, {"a.jpg", ProbeJpegSize}, {"a.png", ProbePngSize}, {"a.tif", ProbeTiffSize}};
+    for (const Case& own : probes) {
+        for (const Case& other : probes) {
+            const TProbedSize r = own.probe(dir / other.file);
+            const bool same = own.file == other.file;
+            EXPECT_EQ(r.Ok, same) << own.file << " probe on " << other.file;
+            EXPECT_EQ(r.Width, same ? 21 : 0);
+            EXPECT_EQ(r.Height, same ? 13 : 0);
+        }
+        EXPECT_FALSE(own.probe(dir / "missing").Ok);
+    }
+    // A header that claims a huge picture is probed, not decoded.
+    WriteBytes(dir / "huge.png", PngHeaderOnly(100000, 100000));
+    const TProbedSize r = ProbePngSize(dir / "huge.png");
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(r.Width, 100000);
+}
+
+TEST(ImageRead, FileSizeOfFirstMatch) {
+    TempFolder dir;
+    WriteBytes(dir / "b.txt", std::vector<std::uint8_t>(7, 1));
+    WriteBytes(dir / "a.txt", std::vector<std::uint8_t>(3, 1));
+    EXPECT_EQ(FileSizeOf(dir / "b.txt"), 7);
+    EXPECT_EQ(FileSizeOf(dir / "*.txt"), 3);
+    EXPECT_EQ(FileSizeOf(dir / "missing.txt"), -1);
+    EXPECT_EQ(FileSizeOf(dir.Path().string()), -1); // a folder is not a file
+    EXPECT_EQ(FileSizeOf(""), -1);
+}
+
+TEST(ImageRead, FilterTexts) {
+    const std::string f = SupportedFormatsFilter();
+    EXPECT_EQ(f.rfind("All supported formats|*.;*.;*.bmp;", 0), 0u) << f.substr(0, 80);
+    EXPECT_NE(f.find("(*.png)|*.png"), std::string::npos);
+    EXPECT_NE(f.find("|*.jpg;*.jif;*.jpeg;*.jpe"), std::string::npos);
+    const std::string open = PictureOpenFilter();
+    EXPECT_EQ(open.rfind("All (*.bmp;", 0), 0u);
+    // Our own formats' pattern gets FreeImage's list in front, without its empty entries.
+    const std::size_t bar = open.find('|');
+    EXPECT_EQ(open.substr(bar + 1, 6), "*.bmp;");
+    EXPECT_NE(open.find("*.png"), std::string::npos);
+    EXPECT_NE(open.find("|Targa images (*.afi;*.vst)|*.afi;*.vst|"), std::string::npos);
+    // A platform filter whose first "|" comes early gives no filter at all.
+    EXPECT_EQ(CombinePictureFilters("Short|*.bmp", f), "");
+    EXPECT_EQ(CombinePictureFilters("All pictures of ours (*.x)|*.x", "All supported formats|*.;*.;*.a|A(*.a)|*.a"),
+              "All pictures of ours (*.x)|*.a;*.x|A(*.a)|*.a");
+}
