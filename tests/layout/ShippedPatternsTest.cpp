@@ -1,0 +1,100 @@
+#include "layout/ShippedPatterns.h"
+#include "PatternPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+using namespace tess;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempFolder(const std::string& name) {
+    const fs::path p = fs::temp_directory_path() / ("tess_layout_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(p);
+    return p;
+}
+
+// Image size per pattern at which the shapes have their natural proportions and every
+// step of the placement rule is a whole number of pixels.
+struct Look {
+    const char* file;
+    int w, h;
+};
+constexpr Look kLooks[] = {{"RECTANGLE.MPD", 80, 60}, {"BRICKS.MPD", 100, 50},   {"HEXAGON.MPD", 100, 116},
+                           {"TRIANGLE.MPD", 100, 86}, {"DIAMOND.MPD", 100, 100}, {"PUZZLE.MPD", 100, 100}};
+
+} // namespace
+
+TEST(ShippedPatterns, TheSetIsComplete) {
+    std::set<std::string> names;
+    for (const auto& p : MakeShippedPatterns()) names.insert(p.FileName);
+    EXPECT_EQ(names, (std::set<std::string>{"RECTANGLE.MPD", "BRICKS.MPD", "HEXAGON.MPD", "TRIANGLE.MPD",
+                                            "DIAMOND.MPD", "PUZZLE.MPD"}));
+}
+
+TEST(ShippedPatterns, WrittenFilesLoadBackUnchanged) {
+    const fs::path dir = TempFolder("pat") / "Pat";
+    std::string error;
+    ASSERT_TRUE(WriteShippedPatterns(dir.string(), &error)) << error;
+    for (const auto& p : MakeShippedPatterns()) {
+        const fs::path file = dir / p.FileName;
+        ASSERT_TRUE(fs::exists(file)) << p.FileName;
+        EXPECT_LT(fs::file_size(file), 40000u) << p.FileName; // small: 1-bit shapes compress well
+        TPatternDefinition loaded;
+        const TPatternReadResult r = LoadPatternFile(file.string(), loaded);
+        ASSERT_TRUE(r.Ok()) << p.FileName << ": " << r.Message;
+        EXPECT_EQ(EncodePatternDefinition(loaded), EncodePatternDefinition(p.Definition)) << p.FileName;
+        for (const TPatternNode* n : PatternNodesInFileOrder(loaded)) {
+            if (n->Kind() != pkPattern) continue;
+            EXPECT_EQ(n->Record.Format, 1) << p.FileName << " " << n->Name();
+            const TFastDIB img = DecodePatternImage(*n);
+            EXPECT_EQ(img.Width(), kShippedImageSize) << p.FileName;
+            EXPECT_EQ(img.Height(), kShippedImageSize) << p.FileName;
+        }
+    }
+    fs::remove_all(dir.parent_path());
+}
+
+TEST(ShippedPatterns, ExistingFilesAreKeptUnlessOverwriting) {
+    const fs::path dir = TempFolder("keep");
+    fs::create_directories(dir);
+    { std::ofstream(dir / "RECTANGLE.MPD") << "mine"; }
+    ASSERT_TRUE(WriteShippedPatterns(dir.string()));
+    EXPECT_EQ(fs::file_size(dir / "RECTANGLE.MPD"), 4u);
+    EXPECT_TRUE(fs::exists(dir / "PUZZLE.MPD"));
+    ASSERT_TRUE(WriteShippedPatterns(dir.string(), nullptr, true));
+    EXPECT_GT(fs::file_size(dir / "RECTANGLE.MPD"), 4u);
+    fs::remove_all(dir);
+}
+
+// Lays every shipped pattern out on a 12 x 10 grid, checks that inside the grid no pixel
+// is left uncovered or covered twice, and writes a picture of each for a look by eye
+// (cells in random flat colours on black; a pixel covered twice would be white).
+TEST(ShippedPatterns, ShapesInterlockWithoutGapsOrOverlaps) {
+    const fs::path out = fs::path(TESS_BIN_DIR).parent_path() / "pattern-previews";
+    fs::create_directories(out);
+    const auto all = MakeShippedPatterns();
+    for (const Look& look : kLooks) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.FileName == look.file; });
+        ASSERT_NE(it, all.end()) << look.file;
+        const int cols = 12, rows = 10;
+        const preview::Layout l = preview::Build(it->Definition, cols, rows, look.w, look.h);
+        const preview::Canvas cv = preview::Draw(l);
+        // Inside: from cell (2, 2) to cell (cols - 2, rows - 2), away from the ragged edges.
+        const int x0 = l.X[2 * cols + 2] - cv.MinX, y0 = l.Y[2 * cols + 2] - cv.MinY;
+        const int x1 = l.X[(rows - 2) * cols + cols - 2] - cv.MinX, y1 = l.Y[(rows - 2) * cols + cols - 2] - cv.MinY;
+        const preview::Fit fit = preview::Check(cv, x0, y0, x1, y1);
+        EXPECT_GT(fit.Pixels, 10000) << look.file;
+        EXPECT_EQ(fit.Gaps, 0) << look.file;
+        EXPECT_EQ(fit.Overlaps, 0) << look.file;
+        const preview::Fit whole = preview::Check(cv, 0, 0, cv.Width, cv.Height);
+        EXPECT_EQ(whole.Overlaps, 0) << look.file;
+        std::string name = look.file;
+        name = name.substr(0, name.size() - 4) + ".png";
+        EXPECT_TRUE(preview::WritePng(cv, (out / name).string())) << name;
+    }
+}
