@@ -1,7 +1,7 @@
 #include "engine/U_MosaicComp.h"
 
 #include "engine/EngineOptions.h"
-#include "engine/EngineRandom.h"
+#include "imaging/EngineRandom.h"
 #include "imaging/Log.h"
 
 #include <algorithm>
@@ -13,8 +13,7 @@
 
 namespace tess {
 
-TMosaic::TMosaic(IFillingGrid* fillingGrid) : fillingGrid_(fillingGrid) {
-    if (fillingGrid_) fillingGrid_->ResetGroupButtons();
+TMosaic::TMosaic(TFillingGrid* fillingGrid) : fillingGrid_(fillingGrid) {
     EngineOptions().VariantsPerFile = 1;
     EngineOptions().DuplicateGroupSize = 1;
 }
@@ -220,6 +219,7 @@ void TMosaic::ClosingSteps() {
     CellScores.assign(1, 0);
     // 10: the grid goes back to what the user drew.
     if (gridSnapshotTaken_ && fillingGrid_) {
+        // The snapshot was taken from this grid, so it always applies.
         fillingGrid_->SetValuesText(snapshotValues_);
         fillingGrid_->SetSizesText(snapshotSizes_);
         gridSnapshotTaken_ = false;
@@ -248,7 +248,7 @@ void TMosaic::ClosingSteps() {
 
 int TMosaic::AutodivideStep() {
     if (!fillingGrid_ || !SourceCells) return 0;
-    IFillingGrid& grid = *fillingGrid_;
+    TFillingGrid& grid = *fillingGrid_;
     // A size priority below 1 would divide by zero; 1 weighs cells by their plain area.
     const long double priority = AutodivideSizePriority < 1 ? 1.0L : (long double)AutodivideSizePriority;
     const int columns = std::max(1, CellCountX);
@@ -290,7 +290,7 @@ int TMosaic::AutodivideStep() {
             if (TImageLItem* used = CellImages->GetItem(item->Assigned)) used->UseCount -= 1;
         }
         item->Assigned = -1;
-        SplitMergedCell(grid, int(j / columns), int(j % columns), s);
+        grid.SplitCell(int(j / columns), int(j % columns));
     }
     // 5
     if (splitCount > 0) {

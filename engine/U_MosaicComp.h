@@ -7,9 +7,9 @@
 // flag, destroy. A TMosaic is never run twice with different settings.
 #pragma once
 
-#include "engine/FillingGridAccess.h"
 #include "engine/U_ImageL.h"
 #include "imaging/FastDIB.h"
+#include "layout/FillingGrid.h"
 
 #include <atomic>
 #include <cstdint>
@@ -61,7 +61,7 @@ struct TLayoutBounds {
 
 class TMosaic {
 public:
-    explicit TMosaic(IFillingGrid* fillingGrid = nullptr);
+    explicit TMosaic(TFillingGrid* fillingGrid = nullptr);
     ~TMosaic();
     TMosaic(const TMosaic&) = delete;
     TMosaic& operator=(const TMosaic&) = delete;
@@ -236,7 +236,7 @@ public:
     // The window side and the stages; both default to the program's own.
     void SetHost(IMosaicHost* host) { host_ = host; }
     void SetStages(IMosaicStages* stages) { stages_ = stages; }
-    IFillingGrid* FillingGrid() const { return fillingGrid_; }
+    TFillingGrid* FillingGrid() const { return fillingGrid_; }
 
     // ---- Working state of one run -------------------------------------------------------
     std::vector<std::string> CellImageFiles;
@@ -270,7 +270,7 @@ private:
     void FreeLists();
     void ClosingSteps();
 
-    IFillingGrid* fillingGrid_ = nullptr;
+    TFillingGrid* fillingGrid_ = nullptr;
     IMosaicHost* host_ = nullptr;
     IMosaicStages* stages_ = nullptr;
     std::unique_ptr<IMosaicStages> ownStages_;

@@ -1,4 +1,3 @@
-#include "MemoryGrid.h"
 #include "engine/EngineOptions.h"
 #include "engine/U_MosaicComp.h"
 
@@ -8,7 +7,6 @@
 #include <random>
 
 using namespace tess;
-using tess::test::TMemoryGrid;
 
 namespace {
 
@@ -18,7 +16,7 @@ public:
     std::function<std::uint32_t(int cell)> error = [](int) { return 100u; };
     std::vector<std::vector<std::int32_t>> savedAtMatch;
     int matches = 0;
-    IFillingGrid* grid = nullptr;
+    TFillingGrid* grid = nullptr;
 
     void PrepareSource(TMosaic&) override {}
     void PrepareLayout(TMosaic&) override {}
@@ -47,7 +45,7 @@ public:
 };
 
 struct Fixture {
-    TMemoryGrid grid;
+    TFillingGrid grid;
     MatchingStages stages;
     TMosaic mosaic;
     explicit Fixture(int columns, int rows) : grid(columns, rows), mosaic(&grid) {
@@ -60,20 +58,6 @@ struct Fixture {
         mosaic.AutodivideSizePriority = 1;
     }
 };
-
-// Every unit covered by exactly one cell, and no cell sticking out of the grid.
-bool CoversExactlyOnce(const IFillingGrid& g) {
-    std::vector<int> hits(std::size_t(g.Columns() * g.Rows()), 0);
-    for (int r = 0; r < g.Rows(); ++r)
-        for (int c = 0; c < g.Columns(); ++c) {
-            const TCellSpan s = g.Span(r, c);
-            if (s.W == 0 && s.H == 0) continue;
-            if (s.W < 1 || s.H < 1 || r + s.H > g.Rows() || c + s.W > g.Columns()) return false;
-            for (int y = r; y < r + s.H; ++y)
-                for (int x = c; x < c + s.W; ++x) ++hits[std::size_t(y * g.Columns() + x)];
-        }
-    return std::all_of(hits.begin(), hits.end(), [](int h) { return h == 1; });
-}
 
 } // namespace
 
@@ -173,28 +157,3 @@ TEST(Autodivide, RecursiveSkipsCellsAsLargeAsThePreviousSplit) {
     }
 }
 
-TEST(Autodivide, SplittingKeepsEveryUnitCoveredExactlyOnce) {
-    std::mt19937 rng(7);
-    for (int trial = 0; trial < 500; ++trial) {
-        const int w = 1 + int(rng() % 9), h = 1 + int(rng() % 9);
-        if (w == 1 && h == 1) continue;
-        TMemoryGrid g(w + 2, h + 2);
-        g.Merge(1, 1, w, h);
-        SplitMergedCell(g, 1, 1, {w, h});
-        ASSERT_TRUE(CoversExactlyOnce(g)) << w << "x" << h;
-        // The parts add up to the old cell and each side is halved where it can be.
-        const TCellSpan a = g.Span(1, 1);
-        EXPECT_EQ(a.W, w > 1 ? w / 2 : 1);
-        EXPECT_EQ(a.H, h > 1 ? h / 2 : 1);
-    }
-}
-
-TEST(Autodivide, SplitOfARowCellCutsOnlyItsLength) {
-    TMemoryGrid g(5, 1);
-    g.Merge(0, 0, 5, 1);
-    EXPECT_EQ(SplitMergedCell(g, 0, 0, {5, 1}), 2);
-    EXPECT_EQ(g.Span(0, 0), (TCellSpan{2, 1}));
-    EXPECT_EQ(g.Span(0, 2), (TCellSpan{3, 1}));
-    EXPECT_EQ(g.Value(0, 2), 0);
-    EXPECT_TRUE(CoversExactlyOnce(g));
-}

@@ -1,6 +1,5 @@
-#include "MemoryGrid.h"
 #include "engine/EngineOptions.h"
-#include "engine/EngineRandom.h"
+#include "imaging/EngineRandom.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/Log.h"
 
@@ -13,7 +12,6 @@
 #include <stdexcept>
 
 using namespace tess;
-using tess::test::TMemoryGrid;
 using ::testing::ElementsAre;
 
 namespace {
@@ -69,7 +67,7 @@ struct RenderRun {
     RecordingHost host;
     std::vector<int> progress;
     std::unique_ptr<TMosaic> mosaic;
-    explicit RenderRun(IFillingGrid* grid = nullptr) : mosaic(std::make_unique<TMosaic>(grid)) {
+    explicit RenderRun(TFillingGrid* grid = nullptr) : mosaic(std::make_unique<TMosaic>(grid)) {
         EngineOptions() = TEngineOptions{};
         mosaic->SetStages(&stages);
         mosaic->SetHost(&host);
@@ -149,7 +147,7 @@ TEST(Execute, StopFromAStageWithoutAProgressHandler) {
 }
 
 TEST(Execute, AStageFailureRunsTheClosingStepsAndReachesTheCaller) {
-    TMemoryGrid grid(4, 4);
+    TFillingGrid grid(4, 4);
     grid.Merge(0, 0, 2, 2);
     const std::string valuesBefore = grid.ValuesText(), sizesBefore = grid.SizesText();
     RenderRun run(&grid);

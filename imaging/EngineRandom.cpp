@@ -1,4 +1,4 @@
-#include "engine/EngineRandom.h"
+#include "imaging/EngineRandom.h"
 
 #include <chrono>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// The engine's one pseudo-random generator.
+// The one pseudo-random generator of the render engine and the grid editor.
 //
 // A 32-bit linear congruential generator (x' = x * 134775813 + 1), so a seed given by a
 // user (a pattern's random seed, a project value) yields the same layout and the same
