@@ -178,8 +178,11 @@ TEST(ImageRead, TruncatedFilesOfEveryFormatNeverCrash) {
             ReadImage(cut, out);
             // Either a picture of the right size (damaged rows are decoded as far as
             // they go) or 1 x 1 with one log line.
-            if (out.Width() == 1) EXPECT_EQ(log.lines.size(), 1u) << name << " " << n;
-            else EXPECT_TRUE(out.SameSize(pic)) << name << " " << n;
+            if (out.Width() == 1) {
+                EXPECT_EQ(log.lines.size(), 1u) << name << " " << n;
+            } else {
+                EXPECT_TRUE(out.SameSize(pic)) << name << " " << n;
+            }
         }
         // Corrupt bytes in the middle.
         auto bad = bytes;

@@ -224,8 +224,11 @@ TEST(ImageWrite, TiffTagsAndCompressionTable) {
         EXPECT_TRUE(std::regex_match(t.dateTime, std::regex(R"(\d{4}:\d\d:\d\d \d\d:\d\d:\d\d)"))) << t.dateTime;
         TFastDIB back;
         ReadImage(name, back);
-        if (c.code == 6) EXPECT_LE(MaxDifference(back, pic), 12);
-        else EXPECT_EQ(back, pic);
+        if (c.code == 6) {
+            EXPECT_LE(MaxDifference(back, pic), 12);
+        } else {
+            EXPECT_EQ(back, pic);
+        }
     }
     // The options window's items map onto the codes.
     EXPECT_EQ(TiffCompressionForItem(0), 1);
@@ -298,7 +301,9 @@ TEST(ImageWrite, WriteFailuresAreReportedNeverSuccess) {
             LogCapture log;
             EXPECT_FALSE(WriteImageFileInBands(pic, dir / name, 16)) << name;
             EXPECT_FALSE(log.lines.empty()) << name;
-            if (std::string(name) == "full.png") EXPECT_FALSE(SavePng(pic, dir / name));
+            if (std::string(name) == "full.png") {
+                EXPECT_FALSE(SavePng(pic, dir / name));
+            }
         }
         std::filesystem::create_symlink("/dev/full", dir / "save.jpg");
         EXPECT_FALSE(SaveJpeg(pic, 90, dir / "save.jpg"));
