@@ -230,6 +230,9 @@ QWidget* MakeRadioGroup(TRadioGroup& c, QWidget* parent) {
 
 QWidget* MakeComboBox(TComboBox& c, QWidget* parent) {
     auto* w = new QComboBox(parent);
+    w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A drop-down list is as wide as its items; an editable box grows with the window.
+    w->setSizePolicy(c.Editable() ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto shown = std::make_shared<std::vector<std::string>>();
     new Binding(c, w, [&c, w, shown] {
         w->setEditable(c.Editable());
@@ -455,7 +458,9 @@ void LayPlace(const std::vector<TControl*>& controls, QFormLayout* form, QWidget
             }
             row->addWidget(w, TakesRowLabel(c->Kind()) ? 1 : 0);
         }
-        if (allButtons) row->addStretch(1);
+        bool hasField = false;
+        for (TControl* c : place.controls) hasField = hasField || TakesRowLabel(c->Kind());
+        if (allButtons || !hasField) row->addStretch(1);
         if (first)
             form->addRow(first, row);
         else

@@ -1,0 +1,320 @@
+#include "ui/qt/QtForm.h"
+
+#include "ui/Form.h"
+#include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Options.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tess {
+namespace {
+
+// One application for all tests; without a display the offscreen platform is used.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_ui_qt";
+    static char* argv[] = {name, nullptr};
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class SampleForm : public TForm {
+public:
+    SampleForm() : TForm("fmSample") {
+        SetCaption("Sample");
+        eCX.SetCaption("&Cells across");
+        eCX.SetHint("Cells|Number of cells across");
+        Add(eCX, {"Main", "Size"});
+        cbFast.SetCaption("Fast render");
+        Add(cbFast, {"Main", "Size"});
+        cbUnit.SetCaption("Unit");
+        cbUnit.SetItems({"px", "cm", "inch"});
+        cbUnit.SetItemIndex(0);
+        Add(cbUnit, {"Main", "Size"});
+        tbRepetition.SetCaption("Repetition");
+        tbRepetition.SetRange(0, 50);
+        Add(tbRepetition, {"Main", ""});
+        rgType.SetCaption("Type");
+        rgType.SetItems({"A", "B", "C"});
+        rgType.SetItemIndex(0);
+        Add(rgType, {"More", ""});
+        seMulti.SetCaption("Strips");
+        seMulti.SetRange(1, 20);
+        Add(seMulti, {"More", ""});
+        mNotes.SetCaption("Notes");
+        Add(mNotes, {"More", ""});
+        lbFiles.SetCaption("Files");
+        lbFiles.SetItems({"a.jpg", "b.jpg"});
+        Add(lbFiles, {"More", ""});
+        for (auto* sb : {&sbOne, &sbTwo}) {
+            sb->SetGroupIndex(1);
+            Add(*sb, {"More", "Mode", 0});
+        }
+        sbOne.SetCaption("One");
+        sbTwo.SetCaption("Two");
+        bOk.SetCaption("OK");
+        Add(bOk);
+        eCX.OnChange = [this] { ++eCXChanges; };
+        cbFast.OnClick = [this] { ++fastClicks; };
+        tbRepetition.OnChange = [this] { ++repetitionChanges; };
+        bOk.OnClick = [this] { Close(); };
+    }
+    TEdit eCX{"eCX"};
+    TCheckBox cbFast{"cbFast"};
+    TComboBox cbUnit{"cbUnit"};
+    TTrackBar tbRepetition{"tbRepetition"};
+    TRadioGroup rgType{"rgType"};
+    TSpinEdit seMulti{"seMulti"};
+    TMemo mNotes{"mNotes"};
+    TListBox lbFiles{"lbFiles"};
+    TSpeedButton sbOne{"sbOne"}, sbTwo{"sbTwo"};
+    TButton bOk{"bOk"};
+    int eCXChanges = 0, fastClicks = 0, repetitionChanges = 0;
+};
+
+template <class W>
+W* Find(QWidget& root, const char* name) {
+    W* w = root.findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+TEST(QtForm, ControlChangesReachTheWidgets) {
+    App();
+    SampleForm f;
+    TQtFormWindow window(f);
+    f.eCX.SetText("80");
+    f.cbFast.SetChecked(true);
+    f.cbUnit.SetItemIndex(2);
+    f.tbRepetition.SetPosition(17);
+    f.rgType.SetItemIndex(2);
+    f.seMulti.SetValue(5);
+    f.mNotes.SetText("a\nb");
+    f.lbFiles.SetItemIndex(1);
+    f.sbTwo.Click();
+    f.eCX.SetEnabled(false);
+
+    EXPECT_EQ(Find<QLineEdit>(window, "eCX")->text(), "80");
+    EXPECT_FALSE(Find<QLineEdit>(window, "eCX")->isEnabled());
+    EXPECT_TRUE(Find<QCheckBox>(window, "cbFast")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(window, "cbUnit")->currentText(), "inch");
+    EXPECT_EQ(Find<QSlider>(window, "tbRepetition_slider")->value(), 17);
+    EXPECT_TRUE(Find<QRadioButton>(window, "rgType_2")->isChecked());
+    EXPECT_EQ(Find<QSpinBox>(window, "seMulti")->value(), 5);
+    EXPECT_EQ(Find<QPlainTextEdit>(window, "mNotes")->toPlainText(), "a\nb");
+    EXPECT_EQ(Find<QListWidget>(window, "lbFiles")->currentRow(), 1);
+    EXPECT_TRUE(Find<QToolButton>(window, "sbTwo")->isChecked());
+    EXPECT_FALSE(Find<QToolButton>(window, "sbOne")->isChecked());
+    // Each change ran the logic once: no echo from the widgets.
+    EXPECT_EQ(f.eCXChanges, 1);
+    EXPECT_EQ(f.fastClicks, 1);
+    EXPECT_EQ(f.repetitionChanges, 1);
+}
+
+TEST(QtForm, WidgetChangesReachTheControlsOnce) {
+    App();
+    SampleForm f;
+    TQtFormWindow window(f);
+    Find<QLineEdit>(window, "eCX")->setText("120");
+    Find<QCheckBox>(window, "cbFast")->setChecked(true);
+    Find<QComboBox>(window, "cbUnit")->setCurrentIndex(1);
+    Find<QSlider>(window, "tbRepetition_slider")->setValue(33);
+    Find<QRadioButton>(window, "rgType_1")->click();
+    Find<QSpinBox>(window, "seMulti")->setValue(7);
+    Find<QPlainTextEdit>(window, "mNotes")->setPlainText("x\ny");
+    Find<QListWidget>(window, "lbFiles")->setCurrentRow(0);
+    Find<QToolButton>(window, "sbOne")->click();
+    Find<QToolButton>(window, "sbOne")->click(); // a grouped button stays down
+
+    EXPECT_EQ(f.eCX.Text(), "120");
+    EXPECT_TRUE(f.cbFast.Checked());
+    EXPECT_EQ(f.cbUnit.Text(), "cm");
+    EXPECT_EQ(f.tbRepetition.Position(), 33);
+    EXPECT_EQ(f.rgType.ItemIndex(), 1);
+    EXPECT_EQ(f.seMulti.Value(), 7);
+    EXPECT_EQ(f.mNotes.Lines(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(f.lbFiles.ItemIndex(), 0);
+    EXPECT_TRUE(f.sbOne.Down());
+    EXPECT_TRUE(Find<QToolButton>(window, "sbOne")->isChecked());
+    EXPECT_EQ(f.eCXChanges, 1);
+    EXPECT_EQ(f.fastClicks, 1);
+    EXPECT_EQ(f.repetitionChanges, 1);
+    // The value label beside the slider follows too.
+    EXPECT_NE(window.findChild<QWidget*>("tbRepetition")->findChild<QLabel*>()->text().indexOf("33"), -1);
+}
+
+TEST(QtForm, LayoutCaptionsHintsAndShownState) {
+    App();
+    SampleForm f;
+    TQtFormWindow window(f);
+    auto* tabs = window.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Main");
+    EXPECT_EQ(tabs->tabText(1), "More");
+    EXPECT_NE(Find<QGroupBox>(window, "rgType"), nullptr);
+    bool sizeGroup = false;
+    for (QGroupBox* g : window.findChildren<QGroupBox*>()) sizeGroup = sizeGroup || g->title() == "Size";
+    EXPECT_TRUE(sizeGroup);
+
+    auto* label = Find<QLabel>(window, "eCX_label");
+    EXPECT_EQ(label->text(), "&Cells across");
+    EXPECT_EQ(label->buddy(), Find<QLineEdit>(window, "eCX"));
+    EXPECT_EQ(Find<QLineEdit>(window, "eCX")->toolTip(), "Cells");
+
+    f.SetCaption("Changed");
+    EXPECT_EQ(window.windowTitle(), "Changed");
+    f.Show();
+    EXPECT_TRUE(window.isVisible());
+    f.tbRepetition.SetVisible(false);
+    EXPECT_FALSE(Find<QWidget>(window, "tbRepetition")->isVisible());
+    Find<QPushButton>(window, "bOk")->click();
+    EXPECT_FALSE(f.Visible());
+    EXPECT_FALSE(window.isVisible());
+    f.Show();
+    window.close();
+    EXPECT_FALSE(f.Visible()) << "closing the window closes the form";
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(f.Pages().ActivePageIndex(), 1);
+}
+
+TEST(QtForm, MenuBarRunsItemsAndFollowsTheirState) {
+    App();
+    TForm f("fmMenu");
+    TMenuItem& file = f.Menu.Add("miFile", "&File");
+    TMenuItem& exit = file.Add("miExit", "E&xit");
+    exit.SetShortCut("Ctrl+Q");
+    int clicks = 0;
+    exit.OnClick = [&] { ++clicks; };
+    TQtMainWindow window(f);
+    auto* action = window.menuBar()->findChild<QAction*>("miExit");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), "E&xit");
+    EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+Q"));
+    action->trigger();
+    EXPECT_EQ(clicks, 1);
+    exit.SetEnabled(false);
+    EXPECT_FALSE(action->isEnabled());
+}
+
+TEST(QtForm, FileFiltersBecomeQtFilters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Mosaic definition|*.mos", "Mosaic definition (*.mos)"},
+        {"Pictures|*.jpg;*.png|All files|*.*", "Pictures (*.jpg *.png);;All files (*.*)"},
+        {"Mosaic pattern definition (*.mpd)|*.mpd", "Mosaic pattern definition (*.mpd)"},
+        {"", ""},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(QtFileFilter(in).toStdString(), out) << in;
+}
+
+// The real options window: every control has its widget and reads and writes its setting.
+struct OptionsWindow {
+    std::string home;
+    TSettingsStore store;
+    TScriptedDialogs dialogs;
+    TfmOptions options;
+    explicit OptionsWindow(const std::string& h)
+        : home(h), store(h + "/Tessarion.conf"), options([this] {
+              TOptionsEnvironment env;
+              env.Settings = &store;
+              env.Dialogs = &dialogs;
+              env.Desktop = {home + "/data", home + "/config"};
+              env.ProgramPath = "/usr/bin/tessarion";
+              env.CacheFolder = home + "/cache/";
+              env.MemoryKB = 2000000;
+              env.SetPriority = [](int) { return true; };
+              env.Run = [](const std::vector<std::string>&) { return 0; };
+              return env;
+          }()) {}
+};
+
+std::string MakeHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tess-qt-XXXXXX").string();
+    return mkdtemp(pattern.data());
+}
+
+TEST(QtOptions, EveryControlIsShownAndWritesItsSetting) {
+    App();
+    const std::string home = MakeHome();
+    {
+        OptionsWindow ow(home);
+        ow.options.FormCreate();
+        TQtFormWindow window(ow.options);
+        for (const TControl* c : ow.options.Controls())
+            EXPECT_NE(window.WidgetOf(*c), nullptr) << c->Name();
+        ow.options.Show();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.windowTitle(), "Program configuration");
+        EXPECT_TRUE(Find<QToolButton>(window, "sbPriorityNormal")->isChecked());
+        EXPECT_FALSE(Find<QPushButton>(window, "bClearUndo")->isEnabled());
+
+        Find<QCheckBox>(window, "cbUseExternalView")->setChecked(false);
+        Find<QRadioButton>(window, "rgTiffCompress_1")->click();
+        Find<QSlider>(window, "tbJpeg_slider")->setValue(70);
+        Find<QComboBox>(window, "cbSeparator")->setCurrentIndex(3);
+        Find<QSlider>(window, "tbGridSize_slider")->setValue(9);
+        Find<QSlider>(window, "tbCache_slider")->setValue(321);
+        Find<QToolButton>(window, "sbPriorityLow")->click();
+        Find<QPushButton>(window, "Button1")->click();
+        EXPECT_FALSE(window.isVisible());
+    }
+    TSettingsStore read(home + "/Tessarion.conf");
+    EXPECT_EQ(read.Get("UseExternalView"), "0");
+    EXPECT_EQ(read.Get("TiffCompress"), "1");
+    EXPECT_EQ(read.Get("JpegCompress"), "70");
+    EXPECT_EQ(read.Get("Delimiter"), "3");
+    EXPECT_EQ(read.Get("GridSize"), "9");
+    EXPECT_EQ(read.Get("ImageCacheSize"), "321");
+    EXPECT_EQ(read.Get("Priority"), "3");
+    std::filesystem::remove_all(home);
+}
+
+// With TESS_SCREENSHOT_DIR set, saves pictures of the options window pages and the main window.
+TEST(QtOptions, Screenshots) {
+    const char* dir = std::getenv("TESS_SCREENSHOT_DIR");
+    if (!dir) GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to save screenshots";
+    App();
+    const std::string home = MakeHome();
+    {
+        OptionsWindow ow(home);
+        ow.options.FormCreate();
+        TfmMainMosaic main(ow.options, ow.store, home + "/cache/");
+        TQtMainWindow mainWindow(main);
+        mainWindow.resize(800, 500);
+        TQtFormWindow window(ow.options, &mainWindow);
+        main.Show();
+        ow.options.Show();
+        auto* tabs = window.findChild<QTabWidget*>();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            window.grab().save(QString("%1/options_%2.png").arg(dir).arg(i));
+        }
+        mainWindow.grab().save(QString("%1/main.png").arg(dir));
+    }
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
+} // namespace tess
