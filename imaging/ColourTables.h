@@ -34,14 +34,21 @@ inline std::uint8_t BlendClamp(int s, int v) { return kBlendTables.clamp[s + 255
 
 // base + product(value - base, percent), clamped to 0..255. With percent 0 the result is base,
 // with 100 it is value. Arguments are bytes; percent 0..100.
+// The product never exceeds |value - base| and has its sign, so base + product always lies
+// between base and value: the clamp can never act and is left out of the hot path (a test
+// checks every input against the clamp table).
 inline std::uint8_t Blend(int base, int value, int percent) {
-    return kBlendTables.clamp[kBlendTables.product[percent][value - base + 255] + 255][base];
+    return std::uint8_t(base + kBlendTables.product[percent][value - base + 255]);
 }
 
 // Blend with a row fetched once by the caller (hot loops with a fixed percent).
 inline std::uint8_t BlendWithRow(const std::int16_t* row, int base, int value) {
-    const int v = base + row[value - base + 255];
-    return std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+    return std::uint8_t(base + row[value - base + 255]);
+}
+
+// The literal definition through the clamp table, for checks.
+inline std::uint8_t BlendThroughClamp(int base, int value, int percent) {
+    return kBlendTables.clamp[kBlendTables.product[percent][value - base + 255] + 255][base];
 }
 
 } // namespace tess

@@ -111,13 +111,31 @@ void CompositeMasked(TFastDIB& dest, const TFastDIB& tileIn, const TFastDIB& mas
     const Placement place(dest, tile.Width(), r0, c0, settings.seamless);
     MaskReader m(&mask);
     const int* cols = place.Cols();
+    const int tw = tile.Width();
+    // Grey 24-bit masks are the common case (cell alpha masks): read them straight from the row.
+    const bool grey24 = m.IsGrey() && mask.Bpp() == 24;
+    const int greyCols = grey24 ? std::min(tw, mask.Width()) : 0;
     for (int r = 0; r < tile.Height(); ++r) {
         const int dr = place.Row(r);
         if (dr < 0) continue;
         const std::uint8_t* t = tile.Row(r);
         std::uint8_t* d = dest.Row(dr);
         m.SetRow(r);
-        for (int c = 0; c < tile.Width(); ++c) {
+        int c = 0;
+        if (grey24 && r < mask.Height()) {
+            const std::uint8_t* mr = mask.Row(r);
+            for (; c < greyCols; ++c) {
+                const int v = mr[c * 3 + 2];
+                if (cols[c] < 0 || v == 255) continue;
+                const std::int16_t* mix = BlendProductRow(Pct255(v));
+                std::uint8_t* dp = d + cols[c] * 3;
+                const std::uint8_t* tp = t + c * 3;
+                dp[0] = BlendWithRow(mix, tp[0], dp[0]);
+                dp[1] = BlendWithRow(mix, tp[1], dp[1]);
+                dp[2] = BlendWithRow(mix, tp[2], dp[2]);
+            }
+        }
+        for (; c < tw; ++c) {
             if (cols[c] < 0) continue;
             std::uint8_t* dp = d + cols[c] * 3;
             const std::uint8_t* tp = t + c * 3;

@@ -184,51 +184,75 @@ inline std::uint8_t ClampWeighted(int acc) {
     return std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// A block of rows: row y starts at base + y * stride.
+struct Rows {
+    const std::uint8_t* base;
+    std::size_t stride;
+    const std::uint8_t* operator[](int y) const { return base + std::size_t(y) * stride; }
+};
+struct OutRows {
+    std::uint8_t* base;
+    std::size_t stride;
+    std::uint8_t* operator[](int y) const { return base + std::size_t(y) * stride; }
+};
+
+// Horizontal pass: every one of `rows` rows, `dw` output pixels each.
 template <int N>
-void ResampleRows(const TFastDIB& src, std::vector<std::uint8_t>& tmp, int dw, const Contributions& cx) {
-    const std::size_t tmpStride = std::size_t(dw) * N;
-    for (int y = 0; y < src.Height(); ++y) {
-        const std::uint8_t* in = src.Row(y);
-        std::uint8_t* out = tmp.data() + std::size_t(y) * tmpStride;
+void ResampleRows(Rows in, OutRows out, int rows, int dw, const Contributions& cx) {
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* src = in[y];
+        std::uint8_t* dst = out[y];
         for (int x = 0; x < dw; ++x) {
             const int* w = cx.weights.data() + cx.offset[std::size_t(x)];
-            const std::uint8_t* p = in + std::size_t(cx.start[std::size_t(x)]) * N;
+            const std::uint8_t* p = src + std::size_t(cx.start[std::size_t(x)]) * N;
             const int n = cx.count[std::size_t(x)];
             int acc[N] = {};
             for (int k = 0; k < n; ++k)
                 for (int c = 0; c < N; ++c) acc[c] += w[k] * p[k * N + c];
-            for (int c = 0; c < N; ++c) out[x * N + c] = ClampWeighted(acc[c]);
+            for (int c = 0; c < N; ++c) dst[x * N + c] = ClampWeighted(acc[c]);
         }
     }
 }
 
-void ResampleColumns(const std::vector<std::uint8_t>& tmp, std::size_t rowLen, TFastDIB& dst,
-                     const Contributions& cy) {
+// Vertical pass: `dh` output rows of `rowLen` bytes; runs along whole rows so it vectorises.
+void ResampleColumns(Rows in, OutRows out, std::size_t rowLen, int dh, const Contributions& cy) {
     std::vector<int> acc(rowLen);
-    for (int y = 0; y < dst.Height(); ++y) {
+    for (int y = 0; y < dh; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
         const int* w = cy.weights.data() + cy.offset[std::size_t(y)];
         const int n = cy.count[std::size_t(y)], s = cy.start[std::size_t(y)];
-        int* a = acc.data();
+        int* __restrict a = acc.data();
         for (int k = 0; k < n; ++k) {
-            const std::uint8_t* in = tmp.data() + std::size_t(s + k) * rowLen;
+            const std::uint8_t* __restrict src = in[s + k];
             const int wk = w[k];
-            for (std::size_t i = 0; i < rowLen; ++i) a[i] += wk * in[i];
+            for (std::size_t i = 0; i < rowLen; ++i) a[i] += wk * src[i];
         }
-        std::uint8_t* out = dst.Row(y);
-        for (std::size_t i = 0; i < rowLen; ++i) out[i] = ClampWeighted(a[i]);
+        std::uint8_t* __restrict dst = out[y];
+        for (std::size_t i = 0; i < rowLen; ++i) dst[i] = ClampWeighted(a[i]);
     }
 }
 
+// The vertical pass runs along whole rows and vectorises; the horizontal one does not. So the
+// pass order is chosen to give the horizontal pass the fewer rows: columns first when the
+// picture gets lower, rows first otherwise. Both orders round the intermediate to bytes.
 template <int N>
 void ResampleImpl(const TFastDIB& src, TFastDIB& dst, int filter) {
-    const int dw = dst.Width();
-    const Contributions cx = MakeContributions(src.Width(), dw, filter);
-    const Contributions cy = MakeContributions(src.Height(), dst.Height(), filter);
-    const std::size_t rowLen = std::size_t(dw) * N;
-    std::vector<std::uint8_t> tmp(rowLen * std::size_t(src.Height()));
-    ResampleRows<N>(src, tmp, dw, cx);
-    ResampleColumns(tmp, rowLen, dst, cy);
+    const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+    const Contributions cx = MakeContributions(sw, dw, filter);
+    const Contributions cy = MakeContributions(sh, dh, filter);
+    const Rows in{src.Bits(), std::size_t(src.Stride())};
+    const OutRows out{dst.Bits(), std::size_t(dst.Stride())};
+    if (dh < sh) {
+        const std::size_t rowLen = std::size_t(sw) * N;
+        std::vector<std::uint8_t> tmp(rowLen * std::size_t(dh));
+        ResampleColumns(in, OutRows{tmp.data(), rowLen}, rowLen, dh, cy);
+        ResampleRows<N>(Rows{tmp.data(), rowLen}, out, dh, dw, cx);
+    } else {
+        const std::size_t rowLen = std::size_t(dw) * N;
+        std::vector<std::uint8_t> tmp(rowLen * std::size_t(sh));
+        ResampleRows<N>(in, OutRows{tmp.data(), rowLen}, sh, dw, cx);
+        ResampleColumns(Rows{tmp.data(), rowLen}, out, rowLen, dh, cy);
+    }
 }
 
 TFastDIB NewLike(const TFastDIB& bmp, int width, int height) {

@@ -12,50 +12,62 @@ namespace tess {
 
 namespace {
 
-// Destination pixels are visited in surface coordinates (y down); each centre is mapped back
-// into the source and taken to 16.16 fixed point, so quarter turns land exactly on pixels.
+// Destination pixels are visited in surface coordinates (y down). The source position of each
+// row's first pixel is computed directly and the row is walked in 32.32 fixed point, which
+// stays within a millionth of a pixel of the exact position across any picture; quarter
+// turns therefore land exactly on source pixels.
+constexpr int kFrac = 32;
+
+inline long long ToFixed(double v) { return std::llround(std::ldexp(v, kFrac)); }
+
 template <int N>
 void RotateBytes(const TFastDIB& src, TFastDIB& dst, double c, double s, bool smooth) {
     const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
     const double cxs = (sw - 1) / 2.0, cys = (sh - 1) / 2.0;
     const double cxd = (dw - 1) / 2.0, cyd = (dh - 1) / 2.0;
-    const long long minPos = -32768;
-    const long long maxX = (static_cast<long long>(sw) << 16) - 32768; // exclusive
-    const long long maxY = (static_cast<long long>(sh) << 16) - 32768;
-    const long long lastX = static_cast<long long>(sw - 1) << 16;
-    const long long lastY = static_cast<long long>(sh - 1) << 16;
+    const long long half = 1LL << (kFrac - 1);
+    // Covered: the position lies within the source's pixel area [-0.5, size - 0.5).
+    const long long maxX = (static_cast<long long>(sw) << kFrac) - half;
+    const long long maxY = (static_cast<long long>(sh) << kFrac) - half;
+    const long long lastX = static_cast<long long>(sw - 1) << kFrac;
+    const long long lastY = static_cast<long long>(sh - 1) << kFrac;
+    const long long stepX = ToFixed(c), stepY = ToFixed(-s);
+    const std::uint8_t* base = src.Bits();
+    const std::ptrdiff_t stride = src.Stride();
+    // The destination is walked in vertical strips: a strip's rows read a small band of source
+    // rows that stays in cache from one destination row to the next.
+    constexpr int kStrip = 128;
+    for (int x0 = 0; x0 < dw; x0 += kStrip) {
+    const int x1 = std::min(dw, x0 + kStrip);
     for (int y = 0; y < dh; ++y) {
-        const double v = y - cyd;
+        const double v = y - cyd, u = x0 - cxd;
+        long long px = ToFixed(cxs + c * u + s * v);
+        long long py = ToFixed(cys - s * u + c * v);
         std::uint8_t* out = dst.Line(y);
-        for (int x = 0; x < dw; ++x) {
-            const double u = x - cxd;
-            const long long px = std::llround((cxs + c * u + s * v) * 65536.0);
-            const long long py = std::llround((cys - s * u + c * v) * 65536.0);
-            if (px < minPos || py < minPos || px >= maxX || py >= maxY) continue;
+        for (int x = x0; x < x1; ++x, px += stepX, py += stepY) {
+            if (px < -half || py < -half || px >= maxX || py >= maxY) continue;
             std::uint8_t* o = out + std::size_t(x) * N;
             if (!smooth) {
-                const int ix = int(std::clamp((px + 32768) >> 16, 0LL, static_cast<long long>(sw - 1)));
-                const int iy = int(std::clamp((py + 32768) >> 16, 0LL, static_cast<long long>(sh - 1)));
-                const std::uint8_t* p = src.Line(iy) + std::size_t(ix) * N;
+                const int ix = int(std::min((px + half) >> kFrac, static_cast<long long>(sw - 1)));
+                const int iy = int(std::min((py + half) >> kFrac, static_cast<long long>(sh - 1)));
+                const std::uint8_t* p = base + (sh - 1 - iy) * stride + std::ptrdiff_t(ix) * N;
                 for (int ch = 0; ch < N; ++ch) o[ch] = p[ch];
                 continue;
             }
             const long long qx = std::clamp(px, 0LL, lastX), qy = std::clamp(py, 0LL, lastY);
-            const int ix = int(qx >> 16), iy = int(qy >> 16);
-            const int ix1 = std::min(ix + 1, sw - 1), iy1 = std::min(iy + 1, sh - 1);
-            const unsigned fx = unsigned(qx & 0xFFFF) >> 8, fy = unsigned(qy & 0xFFFF) >> 8;
-            const std::uint8_t* l0 = src.Line(iy);
-            const std::uint8_t* l1 = src.Line(iy1);
-            const std::uint8_t* p00 = l0 + std::size_t(ix) * N;
-            const std::uint8_t* p01 = l0 + std::size_t(ix1) * N;
-            const std::uint8_t* p10 = l1 + std::size_t(ix) * N;
-            const std::uint8_t* p11 = l1 + std::size_t(ix1) * N;
+            const int ix = int(qx >> kFrac), iy = int(qy >> kFrac);
+            const unsigned fx = unsigned(qx >> (kFrac - 8)) & 255u, fy = unsigned(qy >> (kFrac - 8)) & 255u;
+            const std::ptrdiff_t dx = ix + 1 < sw ? N : 0;
+            // Surface line iy is bitmap row sh - 1 - iy; the line below it is one row lower.
+            const std::uint8_t* p00 = base + (sh - 1 - iy) * stride + std::ptrdiff_t(ix) * N;
+            const std::uint8_t* p10 = iy + 1 < sh ? p00 - stride : p00;
             for (int ch = 0; ch < N; ++ch) {
-                const unsigned top = p00[ch] * (256 - fx) + p01[ch] * fx;
-                const unsigned bottom = p10[ch] * (256 - fx) + p11[ch] * fx;
+                const unsigned top = p00[ch] * (256 - fx) + p00[ch + dx] * fx;
+                const unsigned bottom = p10[ch] * (256 - fx) + p10[ch + dx] * fx;
                 o[ch] = std::uint8_t((top * (256 - fy) + bottom * fy + 32768) >> 16);
             }
         }
+    }
     }
 }
 

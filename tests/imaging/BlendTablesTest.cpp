@@ -30,6 +30,13 @@ TEST(BlendTables, ProductsAreTruncatedExtendedPrecision) {
         }
 }
 
+TEST(BlendTables, FastBlendEqualsTheClampedDefinitionEverywhere) {
+    for (int p = 0; p <= 100; ++p)
+        for (int base = 0; base < 256; ++base)
+            for (int value = 0; value < 256; ++value)
+                ASSERT_EQ(Blend(base, value, p), BlendThroughClamp(base, value, p)) << base << " " << value << " " << p;
+}
+
 TEST(BlendTables, Pct255AndClamp) {
     EXPECT_EQ(Pct255(255), 100);
     EXPECT_EQ(Pct255(128), 50);
