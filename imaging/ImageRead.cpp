@@ -95,6 +95,10 @@ bool FreeImageTo24(FiPtr cur, TFastDIB& out, TColor background) {
     for (int y = 0; y < h; ++y) { // both are bottom-up
         const BYTE* s = FreeImage_GetScanLine(cur.get(), y);
         std::uint8_t* o = bmp.Row(y);
+        if (FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2) { // the same byte order as ours
+            std::memcpy(o, s, std::size_t(w) * 3);
+            continue;
+        }
         for (int x = 0; x < w; ++x, s += 3) {
             o[3 * x] = s[FI_RGBA_BLUE];
             o[3 * x + 1] = s[FI_RGBA_GREEN];
