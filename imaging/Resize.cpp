@@ -126,7 +126,8 @@ double FilterValue(int filter, double t) {
 double FilterSupport(int filter) { return filter == kFilterLanczos3 ? 3.0 : 1.0; }
 
 // Integer weights of every destination index; each list sums to exactly kWeightOne so that a
-// flat picture stays flat.
+// flat picture stays flat. Normalised weights of both filters stay below 1.1, so every weight
+// fits in 16 bits (the column pass multiplies in 16 bits).
 struct Contributions {
     std::vector<int> start, count, offset;
     std::vector<int> weights;
@@ -215,6 +216,8 @@ void ResampleRows(Rows in, OutRows out, int rows, int dw, const Contributions& c
 }
 
 // Vertical pass: `dh` output rows of `rowLen` bytes; runs along whole rows so it vectorises.
+// Built twice, for AVX2 and for plain x86-64, and chosen when the program starts.
+__attribute__((target_clones("avx2", "default")))
 void ResampleColumns(Rows in, OutRows out, std::size_t rowLen, int dh, const Contributions& cy) {
     std::vector<int> acc(rowLen);
     for (int y = 0; y < dh; ++y) {
@@ -224,8 +227,9 @@ void ResampleColumns(Rows in, OutRows out, std::size_t rowLen, int dh, const Con
         int* __restrict a = acc.data();
         for (int k = 0; k < n; ++k) {
             const std::uint8_t* __restrict src = in[s + k];
-            const int wk = w[k];
-            for (std::size_t i = 0; i < rowLen; ++i) a[i] += wk * src[i];
+            // 16-bit operands with a 32-bit product: the compiler's widening multiply.
+            const std::int16_t wk = std::int16_t(w[k]);
+            for (std::size_t i = 0; i < rowLen; ++i) a[i] += int(wk) * int(std::int16_t(src[i]));
         }
         std::uint8_t* __restrict dst = out[y];
         for (std::size_t i = 0; i < rowLen; ++i) dst[i] = ClampWeighted(a[i]);

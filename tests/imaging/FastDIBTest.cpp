@@ -56,3 +56,26 @@ TEST(FastDIB, MirrorAndFlip) {
     EXPECT_EQ(b.GetPixel(1, 2), 1u);
     EXPECT_EQ(b.GetPixel(0, 0), 2u);
 }
+
+TEST(FastDIB, ThirtyTwoBitPixelsKeepTheirFourthByte) {
+    TFastDIB b(2, 1, 32);
+    b.Row(0)[3] = 77;
+    b.SetPixel(0, 0, MakePixel(1, 2, 3));
+    EXPECT_EQ(b.Row(0)[3], 77);
+    EXPECT_EQ(b.GetPixel(0, 0), MakePixel(1, 2, 3));
+    b.Fill(MakePixel(9, 8, 7));
+    EXPECT_EQ(b.Row(0)[3], 77);
+}
+
+TEST(FastDIB, PaletteBitmapsReadThroughThePalette) {
+    TFastDIB m(4, 1, 1);
+    m.SetBWPalette();
+    m.SetPixel(0, 2, MakePixel(240, 250, 230)); // nearest entry: white
+    EXPECT_EQ(m.GetIndex(0, 2), 1);
+    EXPECT_EQ(m.GetPixel(0, 2), 0xFFFFFFu);
+    EXPECT_EQ(m.GetPixel(0, 1), 0u);
+    TFastDIB copy = m;
+    EXPECT_TRUE(copy == m);
+    copy.SetIndex(0, 0, 1);
+    EXPECT_FALSE(copy == m);
+}

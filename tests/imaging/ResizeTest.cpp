@@ -97,6 +97,23 @@ TEST(Resize, ResampleKeepsSymmetryAndAverages) {
     }
 }
 
+TEST(Resize, LargeEnlargementsStayInRangeAndSymmetric) {
+    // A white dot on black blown up 20 times: the Lanczos lobes must clamp, not wrap.
+    TFastDIB dot = Solid(3, 3, 0);
+    dot.SetPixel(1, 1, Grey(255));
+    for (int filter : {int(kFilterTriangle), int(kFilterLanczos3)}) {
+        TFastDIB big(60, 60, 24);
+        Resample(dot, big, filter);
+        EXPECT_GE(PixelR(big.GetPixel(30, 30)), 200) << filter;
+        EXPECT_LE(PixelR(big.GetPixel(0, 0)), 10) << filter;
+        for (int r = 0; r < 60; ++r)
+            for (int c = 0; c < 60; ++c) {
+                ASSERT_EQ(big.GetPixel(r, c), big.GetPixel(r, 59 - c)) << filter << " " << r << "," << c;
+                ASSERT_EQ(big.GetPixel(r, c), big.GetPixel(59 - r, c)) << filter << " " << r << "," << c;
+            }
+    }
+}
+
 TEST(Resize, ResampleSpecialCases) {
     // Equal sizes copy the pixels.
     const TFastDIB src = Numbered(5, 4);
