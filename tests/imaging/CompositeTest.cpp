@@ -181,3 +181,16 @@ TEST(Composite, TileFillCoversTheArea) {
             EXPECT_EQ(At(dest, x, y), corner ? Grey(77) : Grey(9)) << x << "," << y;
         }
 }
+
+TEST(Composite, TurnedShadowLeavesItsUncoveredCornersAlone) {
+    // A dark 8 x 8 shadow turned by 45 degrees onto an 11 x 11 canvas filled white: the canvas
+    // corners cast no shadow, the middle does.
+    PatternDrawSettings s;
+    s.rotationOn = true;
+    s.rotationAngle = 45;
+    TFastDIB dest = Solid(11, 11, Grey(200));
+    DarkenOverlay(Solid(8, 8, Grey(55)), dest, 0, 0, 0, s);
+    EXPECT_EQ(At(dest, 0, 0), Grey(200));
+    EXPECT_EQ(At(dest, 10, 10), Grey(200));
+    EXPECT_EQ(At(dest, 5, 5), Grey(0)); // 200 - Trunc(1.0 * 200), held at 0
+}
