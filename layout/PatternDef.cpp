@@ -89,7 +89,7 @@ void WriteBlock(std::vector<std::uint8_t>& out, const TPatternImageBlock& b, std
     const std::size_t area = format >= 2 ? kPatternAreaMulti : kPatternArea1Bit;
     const std::size_t at = out.size();
     out.resize(at + area, 0);
-    std::memcpy(out.data() + at, b.Pixels.data(), std::min(area, b.Pixels.size()));
+    if (!b.Pixels.empty()) std::memcpy(out.data() + at, b.Pixels.data(), std::min(area, b.Pixels.size()));
 }
 
 TPatternReadResult Refuse(std::size_t nodeNumber, const std::string& why) {
