@@ -384,8 +384,14 @@ void FeatherSeams(TFastDIB& bmp, const TFastDIB& tile, int type, int r0, int c0)
 void TileFill(TFastDIB& dest, const TFastDIB& tile, int x0, int height, int width, int y0) {
     const int tw = tile.Width(), th = tile.Height();
     if (tw <= 0 || th <= 0 || dest.Empty()) return;
-    for (int y = y0; y < height; y += th)
-        for (int x = x0; x < width; x += tw) tile.DrawTo(dest, x, y);
+    // Tiles lying wholly above or left of the surface draw nothing: start at the first one
+    // that can show (the same grid positions, without walking a far-away phase tile by tile).
+    auto firstVisible = [](long long start, int step) {
+        return start <= -step ? start + ((-start) / step) * step : start;
+    };
+    const long long yStart = firstVisible(y0, th), xStart = firstVisible(x0, tw);
+    for (long long y = yStart; y < height; y += th)
+        for (long long x = xStart; x < width; x += tw) tile.DrawTo(dest, int(x), int(y));
 }
 
 } // namespace tess

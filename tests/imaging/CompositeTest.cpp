@@ -171,15 +171,18 @@ TEST(Composite, FeatherSeamsMixesAcrossTheSeams) {
 }
 
 TEST(Composite, TileFillCoversTheArea) {
-    TFastDIB dest = Solid(7, 5, 0);
     TFastDIB tile = Solid(3, 2, Grey(9));
     tile.SetPixel(1, 0, Grey(77)); // top-left of the tile
-    TileFill(dest, tile, 0, 5, 7, -1);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) {
-            const bool corner = x % 3 == 0 && (y + 1) % 2 == 0;
-            EXPECT_EQ(At(dest, x, y), corner ? Grey(77) : Grey(9)) << x << "," << y;
-        }
+    // A phase far above the top gives the same grid as the nearest one.
+    for (const auto& [x0, y0] : {std::pair{0, -1}, std::pair{0, -1001}, std::pair{-3000, -1}}) {
+        TFastDIB dest = Solid(7, 5, 0);
+        TileFill(dest, tile, x0, 5, 7, y0);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const bool corner = x % 3 == 0 && (y + 1) % 2 == 0;
+                EXPECT_EQ(At(dest, x, y), corner ? Grey(77) : Grey(9)) << x << "," << y << " from " << x0 << "," << y0;
+            }
+    }
 }
 
 TEST(Composite, TurnedShadowLeavesItsUncoveredCornersAlone) {
