@@ -16,10 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+fs::path TempDir() { return fs::temp_directory_path() / ("tess_patdef_" + std::to_string(::getpid())); }
+
+// Removes this program's scratch folder when the tests end.
+struct TempDirCleanup {
+    ~TempDirCleanup() {
+        std::error_code ec;
+        fs::remove_all(TempDir(), ec);
+    }
+} cleanup;
+
 fs::path TempFile(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("tess_patdef_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
+    fs::create_directories(TempDir());
+    return TempDir() / name;
 }
 
 std::vector<std::uint8_t> ReadAll(const fs::path& p) {
