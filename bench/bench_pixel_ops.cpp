@@ -150,4 +150,17 @@ void BM_RotateFilled30(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateFilled30)->Unit(benchmark::kMillisecond);
 
+// The cell variants' quarter turn, on a cell-sized picture.
+void BM_RotateFilled90Cell(benchmark::State& state) {
+    const TFastDIB cell = MakePicture(300, 200);
+    for (auto _ : state) {
+        TFastDIB b = cell;
+        RotateFilled(b, 90, RotateFill::Corner);
+        benchmark::DoNotOptimize(b.Bits());
+    }
+    SetRate(state, 300.0 * 200.0);
+    state.SetLabel("300x200 by 90 degrees, copy included");
+}
+BENCHMARK(BM_RotateFilled90Cell)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -71,6 +71,33 @@ void RotateBytes(const TFastDIB& src, TFastDIB& dst, double c, double s, bool sm
     }
 }
 
+// Exact quarter turns onto a canvas of exactly the turned size are plain pixel moves (the
+// sampling would land on pixel centres anyway): the cell variants take this path.
+template <int N>
+bool QuarterTurn(const TFastDIB& src, TFastDIB& dst, double angleDegrees) {
+    const double q = angleDegrees / 90.0;
+    if (q != std::floor(q) || std::fabs(q) > 1e9) return false;
+    const int k = int(((static_cast<long long>(q) % 4) + 4) % 4); // clockwise quarter turns
+    const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+    const bool swaps = k % 2 == 1;
+    if (swaps ? (dw != sh || dh != sw) : (dw != sw || dh != sh)) return false;
+    for (int y = 0; y < dh; ++y) {
+        std::uint8_t* out = dst.Line(y);
+        for (int x = 0; x < dw; ++x) {
+            int sx = x, sy = y;
+            switch (k) {
+            case 1: sx = y; sy = sh - 1 - x; break;
+            case 2: sx = sw - 1 - x; sy = sh - 1 - y; break;
+            case 3: sx = sw - 1 - y; sy = x; break;
+            default: break;
+            }
+            const std::uint8_t* p = src.Line(sy) + std::size_t(sx) * N;
+            for (int ch = 0; ch < N; ++ch) out[std::size_t(x) * N + ch] = p[ch];
+        }
+    }
+    return true;
+}
+
 void RotateGeneric(const TFastDIB& src, TFastDIB& dst, double c, double s) {
     const int sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
     const double cxs = (sw - 1) / 2.0, cys = (sh - 1) / 2.0;
@@ -96,9 +123,9 @@ void RotateInto(const TFastDIB& src, TFastDIB& dst, double angleDegrees, bool sm
     const long double t = static_cast<long double>(angleDegrees) * 3.14159265358979323846264338327950288L / 180.0L;
     const double c = double(std::cos(t)), s = double(std::sin(t));
     switch (src.Bpp()) {
-    case 8: RotateBytes<1>(src, dst, c, s, smooth); break;
-    case 24: RotateBytes<3>(src, dst, c, s, smooth); break;
-    case 32: RotateBytes<4>(src, dst, c, s, smooth); break;
+    case 8: if (!QuarterTurn<1>(src, dst, angleDegrees)) RotateBytes<1>(src, dst, c, s, smooth); break;
+    case 24: if (!QuarterTurn<3>(src, dst, angleDegrees)) RotateBytes<3>(src, dst, c, s, smooth); break;
+    case 32: if (!QuarterTurn<4>(src, dst, angleDegrees)) RotateBytes<4>(src, dst, c, s, smooth); break;
     default: RotateGeneric(src, dst, c, s); break;
     }
 }

@@ -89,3 +89,16 @@ TEST(Rotate, CanvasSizes) {
         EXPECT_EQ(ch, c.ch) << c.angle;
     }
 }
+
+TEST(Rotate, QuarterTurnOntoALargerCanvasSamplesExactly) {
+    // A 4 x 2 picture turned a quarter clockwise onto a 4 x 6 canvas: it covers columns 1..2
+    // and rows 1..4; the rest keeps the canvas colour.
+    const TFastDIB src = Numbered(4, 2);
+    TFastDIB dst = Solid(4, 6, Grey(33));
+    RotateInto(src, dst, 90, true);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool covered = (x == 1 || x == 2) && y >= 1 && y <= 4;
+            EXPECT_EQ(At(dst, x, y), covered ? PosColour(y - 1, 2 - x) : Grey(33)) << x << "," << y;
+        }
+}
