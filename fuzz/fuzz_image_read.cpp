@@ -1,0 +1,56 @@
+// Fuzz target for the picture readers. The first byte chooses the reader, the rest is the
+// file image.
+//
+// By default only our own readers and the libraries we drive ourselves are fuzzed (BMP,
+// TIFF through libtiff, JPEG through libjpeg, the probes and the JPEG marker walk). With
+// TESS_FUZZ_FREEIMAGE=1 the FreeImage routes (PNG, GIF, Targa, hinted JPEG) are added;
+// what crashes inside FreeImage itself is FreeImage's to fix.
+#include "imaging/BmpCodec.h"
+#include "imaging/ImageOptions.h"
+#include "imaging/ImageRead.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/Log.h"
+#include "imaging/PngCodec.h"
+#include "imaging/TiffCodec.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool Setup() {
+    tess::SetLogSink({});
+    // Enough for real pictures, small enough that a forged size cannot exhaust the fuzzer.
+    tess::ImageIoOptions().MaxPixels = 16'000'000;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = Setup();
+    static const bool withFreeImage = std::getenv("TESS_FUZZ_FREEIMAGE") != nullptr;
+    (void)ready;
+    if (size < 1) return 0;
+    const std::uint8_t choice = data[0];
+    const std::uint8_t* file = data + 1;
+    const std::size_t n = size - 1;
+    tess::TFastDIB out;
+    std::string error;
+    int w = 0, h = 0;
+    switch (choice % (withFreeImage ? 12 : 8)) {
+    case 0: tess::ReadImageFromMemory(file, n, "fuzz.bmp", out); break;
+    case 1: tess::ReadImageFromMemory(file, n, "fuzz.tif", out); break;
+    case 2: tess::ReadImageFromMemory(file, n, "fuzz.jpe", out); break;
+    case 3: tess::DecodeBmp(file, n, out, 16'000'000, true, &error); break;
+    case 4: tess::DecodeJpeg(file, n, out, 1 << (choice >> 6), 16'000'000, &error); break;
+    case 5: tess::WalkJpegMarkers(file, n); tess::ProbeJpegHeader(file, n, w, h); break;
+    case 6: tess::ProbeBmpHeader(file, n, w, h); tess::ProbePngHeader(file, n, w, h); break;
+    case 7: tess::ProbeTiffHeader(file, n, w, h); break;
+    case 8: tess::ReadImageFromMemory(file, n, "fuzz.png", out); break;
+    case 9: tess::ReadImageFromMemory(file, n, "fuzz.gif", out); break;
+    case 10: tess::ReadImageFromMemory(file, n, "fuzz.jpg", out, true, 40, 40, 1 + (choice >> 6) % 3); break;
+    case 11: tess::ReadImageFromMemory(file, n, "fuzz.vst", out); break;
+    }
+    return 0;
+}
