@@ -1,4 +1,5 @@
 // tessarion-cli: the headless renderer.
+#include "CmdImage.h"
 #include "CmdRender.h"
 
 #include <cstdio>
@@ -16,6 +17,8 @@ struct Command {
 const Command kCommands[] = {
     {"properties", tess::cli::RunProperties, "list every render setting with its type and default"},
     {"render", tess::cli::RunRender, "render a mosaic: --set Name=Value ... [--log FILE] [--verbose]"},
+    {"convert", tess::cli::RunConvert, "IN OUT [--band-rows N] [--quality Q] [--dpi D]: re-write a picture band by band"},
+    {"probe", tess::cli::RunProbe, "FILE: print WIDTH HEIGHT from the file's header"},
 };
 
 void PrintUsage(std::FILE* out) {
