@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QMouseEvent>
+#include <QImage>
 
 #include <cstdlib>
 #include <filesystem>
@@ -218,6 +220,63 @@ TEST(QtForm, MenuBarRunsItemsAndFollowsTheirState) {
     EXPECT_FALSE(action->isEnabled());
 }
 
+TEST(QtForm, TabOrderFollowsTheFormAndTheActiveControlGetsTheFocus) {
+    App();
+    SampleForm f;
+    f.ActiveControl = &f.cbFast;
+    TQtFormWindow window(f);
+    auto nextTabStop = [](QWidget* w) {
+        do w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    EXPECT_EQ(nextTabStop(Find<QLineEdit>(window, "eCX")), Find<QCheckBox>(window, "cbFast"));
+    EXPECT_EQ(nextTabStop(Find<QCheckBox>(window, "cbFast")), Find<QComboBox>(window, "cbUnit"));
+    EXPECT_EQ(nextTabStop(Find<QComboBox>(window, "cbUnit")), Find<QSlider>(window, "tbRepetition_slider"));
+    f.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), Find<QCheckBox>(window, "cbFast"));
+}
+
+class PaintForm : public TForm {
+public:
+    PaintForm() : TForm("fmPaint") {
+        pbPreview.SetSize(20, 10);
+        pbPreview.OnPaint = [this](TPaintCanvas& c) { c.Fill(fill); };
+        Add(pbPreview);
+        pBack.OnClick = [this] { ++panelClicks; };
+        pBack.SetColor(0x0000FF); // red in the window colour packing
+        Add(pBack);
+    }
+    TPaintBox pbPreview{"pbPreview"};
+    TColorPanel pBack{"pBack"};
+    std::uint32_t fill = 0x00FF00;
+    int panelClicks = 0;
+};
+
+TEST(QtForm, PaintBoxShowsWhatItsLogicDrawsAndPanelsClick) {
+    App();
+    PaintForm f;
+    TQtFormWindow window(f);
+    f.Show();
+    QWidget* box = Find<QWidget>(window, "pbPreview");
+    QImage shot = box->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(0, 255, 0));
+    f.fill = 0x0000FF;
+    f.pbPreview.Invalidate();
+    QApplication::processEvents();
+    EXPECT_EQ(box->grab().toImage().pixelColor(5, 5), QColor(0, 0, 255));
+
+    QWidget* panel = Find<QWidget>(window, "pBack");
+    EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    const QPointF at(3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &press);
+    QApplication::sendEvent(panel, &release);
+    EXPECT_EQ(f.panelClicks, 1);
+}
+
 TEST(QtForm, FileFiltersBecomeQtFilters) {
     const std::pair<const char*, const char*> cases[] = {
         {"Mosaic definition|*.mos", "Mosaic definition (*.mos)"},
@@ -287,6 +346,29 @@ TEST(QtOptions, EveryControlIsShownAndWritesItsSetting) {
     EXPECT_EQ(read.Get("GridSize"), "9");
     EXPECT_EQ(read.Get("ImageCacheSize"), "321");
     EXPECT_EQ(read.Get("Priority"), "3");
+    std::filesystem::remove_all(home);
+}
+
+TEST(QtOptions, MainWindowMenuOpensTheOptionsWindow) {
+    App();
+    const std::string home = MakeHome();
+    {
+        OptionsWindow ow(home);
+        ow.options.FormCreate();
+        TfmMainMosaic main(ow.options, ow.store, home + "/cache/");
+        TQtMainWindow mainWindow(main);
+        TQtFormWindow window(ow.options, &mainWindow);
+        main.Show();
+        EXPECT_TRUE(mainWindow.isVisible());
+        EXPECT_FALSE(window.isVisible());
+        mainWindow.menuBar()->findChild<QAction*>("miOptions")->trigger();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.isModal());
+        static_cast<QDialog&>(window).reject(); // Escape
+        EXPECT_FALSE(ow.options.Visible());
+        mainWindow.close();
+        EXPECT_FALSE(main.Visible());
+    }
     std::filesystem::remove_all(home);
 }
 

@@ -114,6 +114,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         box_.Paint(canvas_);
         if (canvas_.Width <= 0 || canvas_.Height <= 0) return;
+        // Qt's RGB32 wants an opaque alpha byte (0xffRRGGBB).
+        for (std::uint32_t& p : canvas_.Pixels) p |= 0xFF000000u;
         QImage image(reinterpret_cast<const uchar*>(canvas_.Pixels.data()), canvas_.Width, canvas_.Height,
                      canvas_.Width * 4, QImage::Format_RGB32);
         QPainter p(this);
