@@ -31,15 +31,29 @@
 namespace tess {
 namespace {
 
-// One application for all tests; without a display the offscreen platform is used.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_ui_qt";
-    static char* argv[] = {name, nullptr};
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application for all tests, made before the first and deleted after the last (not at
+// exit, where Qt's own globals may already be gone). Without a display the offscreen platform
+// is used.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[11] = "test_ui_qt";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void App() { ASSERT_NE(QApplication::instance(), nullptr); }
 
 class SampleForm : public TForm {
 public:
