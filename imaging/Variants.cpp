@@ -102,13 +102,10 @@ void InsetPicture(TFastDIB& bmp, int margin) {
     canvas.XPelsPerMeter = bmp.XPelsPerMeter;
     canvas.YPelsPerMeter = bmp.YPelsPerMeter;
     const bool colour = bmp.Bpp() > 3;
-    if (colour) {
-        canvas.Fill(0xFFFFFF);
-    } else {
-        canvas.FillIndex(1);
-        InvertIndexes(canvas);
-        if (bmp.Bpp() != 1) canvas.FillIndex(0);
-    }
+    // The frame is outside the shape: white on colour and grey masks, index 1 on index
+    // masks (index 0 is where a tile shows), so an inset always shrinks the shape.
+    if (colour) canvas.Fill(0xFFFFFF);
+    else canvas.FillIndex(1);
     TFastDIB shrunk = bmp;
     ResizeSmooth(shrunk, w - 2 * margin, h - 2 * margin);
     for (int r = 0; r < shrunk.Height(); ++r) {

@@ -74,14 +74,15 @@ TEST(InsetPicture, ColourPictureGetsAWhiteFrame) {
         }
 }
 
-TEST(InsetPicture, IndexMaskFrameIsIndexZero) {
+TEST(InsetPicture, IndexMaskFrameIsOutsideTheShape) {
+    // Index 0 is where a tile shows: an inset shape shows only inside the frame.
     TFastDIB m(6, 6, 1);
     m.SetBWPalette();
-    m.FillIndex(1);
+    m.FillIndex(0);
     InsetPicture(m, 1);
     EXPECT_EQ(m.Bpp(), 1);
-    EXPECT_EQ(m.GetIndex(0, 0), 0);
-    EXPECT_EQ(m.GetIndex(5, 3), 0);
-    EXPECT_EQ(m.GetIndex(1, 1), 1);
-    EXPECT_EQ(m.GetIndex(4, 4), 1);
+    EXPECT_EQ(m.GetIndex(0, 0), 1);
+    EXPECT_EQ(m.GetIndex(5, 3), 1);
+    EXPECT_EQ(m.GetIndex(1, 1), 0);
+    EXPECT_EQ(m.GetIndex(4, 4), 0);
 }
