@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <glob.h>
@@ -48,8 +49,11 @@ std::string UpperExtension(const std::string& name) {
 }
 
 void EnsureFreeImage() {
+    // The shared library registers its plugins when loaded; a static build needs the call.
+    // Balanced at exit so the plugin table is released.
     static const bool once = [] {
         FreeImage_Initialise(FALSE);
+        std::atexit([] { FreeImage_DeInitialise(); });
         return true;
     }();
     (void)once;

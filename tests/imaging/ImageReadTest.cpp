@@ -229,7 +229,7 @@ TEST(ImageRead, GifTargaAndJpegVariantsThroughTheirLoaders) {
     EXPECT_EQ(out.GetPixel(1, 2), MakePixel(200, 10, 20));
     EXPECT_EQ(out.GetPixel(0, 2), 0u);
     // Targa under its variant name goes to our loader, which knows it by that name.
-    FIBITMAP* tga = FreeImage_ConvertTo24Bits(FreeImage_Allocate(4, 4, 8));
+    FIBITMAP* tga = FreeImage_Allocate(4, 4, 24);
     FreeImage_GetScanLine(tga, 0)[FI_RGBA_GREEN] = 99;
     ASSERT_TRUE(SaveWithFreeImage(tga, FIF_TARGA, dir / "a.vst"));
     LogCapture log;
