@@ -1,7 +1,7 @@
 #include "workspace/FileAssociations.h"
 
 #include "imaging/Log.h"
-#include "workspace/WorkFolder.h"
+#include "imaging/WorkFolder.h"
 
 #include <cstdio>
 #include <fstream>

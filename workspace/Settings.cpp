@@ -1,7 +1,7 @@
 #include "workspace/Settings.h"
 
 #include "imaging/Log.h"
-#include "workspace/WorkFolder.h"
+#include "imaging/WorkFolder.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "workspace/fm_Options.h"
 
 #include "imaging/ImageOptions.h"
-#include "workspace/WorkFolder.h"
+#include "imaging/WorkFolder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "ui/qt/QtForm.h"
 #include "workspace/LogFile.h"
 #include "workspace/Settings.h"
-#include "workspace/WorkFolder.h"
+#include "imaging/WorkFolder.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
 

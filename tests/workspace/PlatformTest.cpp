@@ -2,7 +2,7 @@
 
 #include "ui/Dialogs.h"
 #include "workspace/Platform.h"
-#include "workspace/WorkFolder.h"
+#include "imaging/WorkFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "workspace/WorkFolder.h"
+#include "imaging/WorkFolder.h"
 
 #include "imaging/Log.h"
 

@@ -1,5 +1,6 @@
 // Where the program keeps its files on this computer: the work folder in the user's documents,
 // the per-user settings file, the private cache folder and the user's desktop data folders.
+// Every layer needs some of these, so they live at the bottom.
 #pragma once
 
 #include <string>
