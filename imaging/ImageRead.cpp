@@ -121,6 +121,31 @@ std::string SizeText(std::uint64_t w, std::uint64_t h) {
     return "too many pixels (" + std::to_string(w) + " x " + std::to_string(h) + ")";
 }
 
+std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
+std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+
+// GIF: the larger of the logical screen and the first frame (FreeImage allocates the frame).
+bool GifSize(const std::uint8_t* d, std::size_t size, std::uint64_t& w, std::uint64_t& h) {
+    if (size < 13 || std::memcmp(d, "GIF", 3) != 0) return false;
+    w = Le16(d + 6);
+    h = Le16(d + 8);
+    std::size_t p = 13;
+    if (d[10] & 0x80) p += 3u * (2u << (d[10] & 7));
+    while (p < size) {
+        if (d[p] == 0x2C) {
+            if (p + 9 > size) return true;
+            w = std::max<std::uint64_t>(w, Le16(d + p + 5));
+            h = std::max<std::uint64_t>(h, Le16(d + p + 7));
+            return true;
+        }
+        if (d[p] != 0x21 || p + 2 >= size) return true;
+        p += 2; // introducer and label, then sub-blocks up to an empty one
+        while (p < size && d[p] != 0) p += std::size_t(d[p]) + 1;
+        ++p;
+    }
+    return true;
+}
+
 // The picture's size from its header without decoding it, where we or FreeImage can.
 bool HeaderSize(FREE_IMAGE_FORMAT fif, FIMEMORY* mem, const std::uint8_t* data, std::size_t size, std::uint64_t& w,
                 std::uint64_t& h) {
@@ -137,6 +162,17 @@ bool HeaderSize(FREE_IMAGE_FORMAT fif, FIMEMORY* mem, const std::uint8_t* data, 
     }
     case FIF_TIFF: ok = ProbeTiffHeader(data, size, iw, ih); break;
     case FIF_BMP: ok = ProbeBmpHeader(data, size, iw, ih); break;
+    case FIF_GIF: return GifSize(data, size, w, h);
+    case FIF_DDS:
+        if (size < 20) return false;
+        h = Le32(data + 12);
+        w = Le32(data + 16);
+        return true;
+    case FIF_SGI:
+        if (size < 10) return false;
+        w = (std::uint32_t(data[6]) << 8) | data[7];
+        h = (std::uint32_t(data[8]) << 8) | data[9];
+        return true;
     default: break;
     }
     if (ok) {

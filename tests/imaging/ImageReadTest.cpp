@@ -132,8 +132,11 @@ TEST(ImageRead, HeadersClaimingHugePicturesAreRefusedQuickly) {
     WriteBytes(dir / "huge.png", PngHeaderOnly(100000, 100000));
     WriteBytes(dir / "huge.jpg", JpegHeaderOnly(65000, 65000));
     WriteBytes(dir / "huge.jpe", JpegHeaderOnly(65000, 65000));
+    // A GIF whose screen and first frame claim 65535 x 65535, with a scrap of image data.
+    WriteBytes(dir / "huge.gif", {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                                  0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0, 0x3B});
     const auto start = std::chrono::steady_clock::now();
-    for (const char* name : {"huge.bmp", "huge.png", "huge.jpg", "huge.jpe"}) {
+    for (const char* name : {"huge.bmp", "huge.png", "huge.jpg", "huge.jpe", "huge.gif"}) {
         LogCapture log;
         TFastDIB out;
         ReadImage(dir / name, out);
