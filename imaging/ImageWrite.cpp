@@ -106,7 +106,7 @@ bool TBandFileWriter::Begin(const std::string& fileName, int width, int height, 
     height_ = height;
     rowsWritten_ = 0;
     if (fileName.empty()) return Fail("no file name");
-    if (width <= 0 || height <= 0) return Fail("bad picture size " + std::to_string(width) + " x " + std::to_string(height));
+    if (const std::string why = CheckImageFileSize(fileName, width, height); !why.empty()) return Fail(why);
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
     if (!parent.empty() && !std::filesystem::exists(parent, ec)) {
@@ -248,6 +248,13 @@ bool TBandFileWriter::End() {
     }
     kind_ = Kind::None;
     return ok;
+}
+
+std::string CheckImageFileSize(const std::string& fileName, int width, int height) {
+    if (width <= 0 || height <= 0) return "bad picture size " + std::to_string(width) + " x " + std::to_string(height);
+    if (UpperExtension(fileName) == ".JPG" && (width > 65500 || height > 65500))
+        return "a JPEG picture cannot be wider or higher than 65500 pixels";
+    return {};
 }
 
 // ---- The program's process-wide writer ----

@@ -70,6 +70,10 @@ private:
     bool failed_ = false;
 };
 
+// Empty when a file of that name (its extension) can hold a width x height picture;
+// otherwise the reason, so a render can refuse such a target before any work.
+std::string CheckImageFileSize(const std::string& fileName, int width, int height);
+
 // The program's writer: one file at a time, process-wide.
 bool BeginImageFile(const TFastDIB& band, const std::string& fileName, int width, int height);
 bool WriteBand(const TFastDIB& band, const std::string& fileName, int bandNumber, int antialias, int bandCount);

@@ -321,6 +321,10 @@ TEST(ImageWrite, WriteFailuresAreReportedNeverSuccess) {
     TBandFileWriter w;
     EXPECT_FALSE(w.Begin(dir / "wide.jpg", 70000, 10, TImageIoOptions{}));
     EXPECT_FALSE(std::filesystem::exists(dir / "wide.jpg"));
+    EXPECT_FALSE(CheckImageFileSize("x.jpg", 10, 65501).empty());
+    EXPECT_TRUE(CheckImageFileSize("x.jpg", 65500, 65500).empty());
+    EXPECT_TRUE(CheckImageFileSize("x.png", 70000, 10).empty());
+    EXPECT_FALSE(CheckImageFileSize("x.bmp", 0, 10).empty());
     // Bands without a file, and a file name that is not the one being written.
     LogCapture log;
     EXPECT_FALSE(WriteBand(pic, dir / "none.bmp", 1, 1, 1));
