@@ -59,6 +59,10 @@ struct TEngineOptions {
     bool IgnoreBlackCellImages = false;
     bool MultiResolutionCompare = false;
 
+    // Cell image measuring.
+    bool SingleUseThumbnailSheets = false; // shuffled thumbnail sheets: the file list keeps its order
+    bool AutoresizeVideoCells = false;     // movie "Autoresize cell size": the cell cache is not read
+
     // Outputs driven from the run's closing steps.
     bool HtmlThumbnail = false;     // the thumbnail gallery page is written after the run
     bool MatrixFile = false;        // "Img_matrix.txt" is written after the run

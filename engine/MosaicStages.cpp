@@ -2,6 +2,7 @@
 //
 // Stages that are not built yet leave their results empty: no layout tables, no measured
 // items, no assignments, no target file.
+#include "engine/MeasureCellImages.h"
 #include "engine/U_MosaicComp.h"
 
 namespace tess {
@@ -13,13 +14,20 @@ public:
     void PrepareSource(TMosaic&) override {}
     void PrepareLayout(TMosaic&) override {}
     void FreeLayout(TMosaic&) override {}
-    void PrepareImages(TMosaic&) override {}
+    void PrepareImages(TMosaic& m) override {
+        if (!MeasureCellImages(m)) return; // a stop request ends the stage at once
+        PrepareSourceCells(m);
+    }
     void MatchCells(TMosaic&) override {}
     void ResetDrawingCounters(TMosaic&) override {}
     void FillMosaic(TMosaic&) override {}
     void WriteThumbnailPage(TMosaic&) override {}
     void WriteMatrixFile(TMosaic&) override {}
     void ResetMatrixList(TMosaic&) override {}
+
+private:
+    // The second half of PrepareImages: source cells and priority cells.
+    void PrepareSourceCells(TMosaic&) {}
 };
 
 } // namespace

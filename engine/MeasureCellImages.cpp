@@ -1,0 +1,135 @@
+#include "engine/MeasureCellImages.h"
+
+#include "engine/EngineOptions.h"
+#include "engine/U_ImageL.h"
+#include "engine/U_MosaicComp.h"
+#include "imaging/Log.h"
+#include "imaging/WorkFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace tess {
+
+namespace {
+
+// File name order as a name-sorted list shows it: letters compared without case, then bytes.
+bool NameLess(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+} // namespace
+
+std::string CellCacheIdentifierText(const std::vector<std::string>& files, bool multiResolution,
+                                    bool useCellAlphaMask) {
+    std::string text;
+    char stamp[64];
+    for (const std::string& name : files) {
+        text += name;
+        struct stat st {};
+        if (!name.empty() && ::stat(name.c_str(), &st) == 0)
+            std::snprintf(stamp, sizeof stamp, "|%lld|%lld.%09ld", (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                          (long)st.st_mtim.tv_nsec);
+        else
+            std::snprintf(stamp, sizeof stamp, "|-1|0");
+        text += stamp;
+        text += "\r\n";
+    }
+    text += multiResolution ? "1" : "0";
+    text += "GROUPS";
+    if (useCellAlphaMask) text += "Alphacell";
+    return text;
+}
+
+std::string CellCacheFileName(std::int32_t identifier, int sampleCountX, int sampleCountY, bool crop, int cropMode,
+                              int cellModificationType) {
+    std::string name = "Cell_" + std::to_string(identifier) + "_" + std::to_string(sampleCountX) + "_" +
+                       std::to_string(sampleCountY);
+    if (crop) name += "_CROP";
+    if (cropMode > 0) name += "_CROPMODE" + std::to_string(cropMode);
+    name += "_CellMod" + std::to_string(cellModificationType) + "_300_aspect.mem";
+    return name;
+}
+
+bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
+    TCellMeasureReport local;
+    TCellMeasureReport& r = report ? *report : local;
+    r = TCellMeasureReport{};
+    TEngineOptions& options = EngineOptions();
+    if (!m.CellImages) m.CellImages = std::make_unique<TImageL>();
+    TImageL& list = *m.CellImages;
+
+    if (m.CellImageFiles.size() == 1) m.CellRepetition = 1.0;
+    if (m.UseFileNameOrder) {
+        if (!options.SingleUseThumbnailSheets)
+            std::stable_sort(m.CellImageFiles.begin(), m.CellImageFiles.end(), NameLess);
+        m.CellModificationType = 0;
+        // The items per file follow the type just changed.
+        options.VariantsPerFile = VariantsPerFileFor(0);
+        options.DuplicateGroupSize = 1;
+    }
+    const std::vector<std::string>& files = m.CellImageFiles;
+    r.Files = int(files.size());
+
+    r.Identifier =
+        CacheCrc(CellCacheIdentifierText(files, options.MultiResolutionCompare, m.UseCellAlphaMask));
+    const std::string folder = PrivateCacheFolder();
+    if (!folder.empty())
+        r.CachePath = folder + CellCacheFileName(r.Identifier, m.SampleCountX, m.SampleCountY, m.Crop, m.CropMode,
+                                                 m.CellModificationType);
+
+    list.MosaicXCount = m.SampleCountX;
+    list.MosaicYCount = m.SampleCountY;
+    list.Crop = m.Crop;
+    list.CropMode = m.CropMode;
+    list.CellHeight = m.CellHeight;
+    list.CellWidth = m.CellWidth;
+    list.CellModificationType = m.CellModificationType;
+    list.MultiResolution = options.MultiResolutionCompare;
+
+    const TFillingGrid* grid = m.FillingGrid();
+    const bool groupsInUse = grid && grid->GroupsDefined;
+    if (!groupsInUse && !options.AutoresizeVideoCells && !r.CachePath.empty() &&
+        list.LoadFromFile(r.CachePath, r.Identifier, options.DuplicateGroupSize, int(files.size()))) {
+        r.CacheReused = true;
+        r.Items = list.Count();
+        return true;
+    }
+
+    list.GroupSource = grid;
+    TMeasureFilesOptions measure;
+    measure.BackgroundDetection = m.UseCellAlphaMask;
+    measure.GroupLookup = true;
+    measure.Threads = threads;
+    const double tenth = double(files.size()) / 10.0;
+    measure.Checkpoint = [&m, tenth](int i) {
+        m.ProgressUpgrader(double(i), 2.0, tenth);
+        return m.StopRequested();
+    };
+    const bool completed = list.AddFiles(files, CellVariantIds(m.CellModificationType), measure);
+    list.GroupSource = nullptr;
+    r.Items = list.Count();
+    if (!completed) {
+        r.Stopped = true;
+        return false;
+    }
+    // A cache that cannot be written only costs the next render the measuring time.
+    if (!r.CachePath.empty()) r.CacheWritten = list.SaveToFile(r.CachePath);
+    return true;
+}
+
+std::string MovieFramePath() {
+    const std::string folder = PrivateCacheFolder();
+    return folder.empty() ? std::string() : folder + "Vidi.tmp";
+}
+
+} // namespace tess
