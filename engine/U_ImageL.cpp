@@ -165,7 +165,8 @@ namespace imagel {
 TCropRect CropRectFor(int pictureWidth, int pictureHeight, int cellWidth, int cellHeight, int cropMode) {
     const long double sx = pictureWidth > 0 ? (long double)cellWidth / pictureWidth : 1.0L;
     const long double sy = pictureHeight > 0 ? (long double)cellHeight / pictureHeight : 1.0L;
-    const long double scale = std::max(sx, sy);
+    // The scale is held as a double: 40 / (40 / 300) then gives 300, not 299.99...
+    const double scale = double(std::max(sx, sy));
     if (!(scale > 0)) throw std::domain_error("Floating point division by zero");
     TCropRect r;
     r.W = std::max(1, int(std::trunc((long double)cellWidth / scale)));
