@@ -1,6 +1,7 @@
 #include "CmdRender.h"
 
 #include "ProgressBar.h"
+#include "SetOptions.h"
 #include "engine/MosaicProperties.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/Log.h"
@@ -58,17 +59,7 @@ int RunRender(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--set") {
             if (i + 1 >= argc) return Usage("--set needs Name=Value");
-            const std::string assignment = argv[++i];
-            const auto eq = assignment.find('=');
-            if (eq == std::string::npos || eq == 0) return Usage(("--set needs Name=Value, got \"" + assignment + "\"").c_str());
-            const std::string name = assignment.substr(0, eq);
-            const TPropertyInfo* p = FindMosaicProperty(name);
-            if (!p) {
-                std::fprintf(stderr, "tessarion-cli render: unknown property \"%s\" (see tessarion-cli properties)\n",
-                             name.c_str());
-                return 2;
-            }
-            if (auto error = SetPropertyText(mosaic, *p, assignment.substr(eq + 1))) {
+            if (auto error = ApplySetArgument(mosaic, argv[++i])) {
                 std::fprintf(stderr, "tessarion-cli render: %s\n", error->c_str());
                 return 2;
             }

@@ -1,0 +1,339 @@
+#include "engine/CellShapes.h"
+
+#include "imaging/Composite.h"
+#include "imaging/EngineRandom.h"
+#include "imaging/Filters.h"
+#include "imaging/Log.h"
+#include "imaging/Masks.h"
+#include "imaging/Resize.h"
+#include "imaging/Variants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace tess {
+
+namespace {
+
+bool IsIndexMask(const TFastDIB& m) { return m.Bpp() <= 8; }
+
+// Whole outside: white, or index 1 for index masks.
+void FillOutside(TFastDIB& m) {
+    if (IsIndexMask(m)) m.FillIndex(1);
+    else m.Fill(0xFFFFFF);
+}
+
+// Shrinks the shape by `margin` pixels on every side; a margin that leaves nothing empties it.
+void InsetShape(TFastDIB& m, int margin) {
+    if (margin <= 0) return;
+    if (m.Width() - 2 * margin < 1 || m.Height() - 2 * margin < 1) FillOutside(m);
+    else InsetPicture(m, margin);
+}
+
+TFastDIB To24(const TFastDIB& m) {
+    if (m.Bpp() == 24) return m;
+    TFastDIB out(m.Width(), m.Height(), 24);
+    m.DrawTo(out, 0, 0);
+    return out;
+}
+
+bool Inside(const TFastDIB& m, int row, int col) {
+    if (IsIndexMask(m)) return m.GetIndex(row, col) == 0;
+    const PixelColour p = m.GetPixel(row, col);
+    return PixelR(p) != 255 && PixelG(p) != 255 && PixelB(p) != 255;
+}
+
+struct TKeyLess {
+    bool operator()(const TCellPattern& a, const TCellPattern& b) const {
+        if (a.Node != b.Node) return a.Node < b.Node;
+        if (a.W != b.W) return a.W < b.W;
+        return a.H < b.H;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TCellShape> TLayout::MakeShape(const TCellPattern& key) const {
+    if (key.Node < 0 || std::size_t(key.Node) >= nodes_.size()) return nullptr;
+    const TLayoutNode& node = nodes_[std::size_t(key.Node)];
+    if (node.Kind != pkPattern || !node.Source || !HasPatternImage(*node.Source)) return nullptr;
+    TFastDIB mask = PatternImageBpp(*node.Source) == 1 ? DecodePatternImage(*node.Source)
+                                                       : DecodePatternImage24(*node.Source);
+    if (mask.Empty()) return nullptr;
+
+    auto shape = std::make_unique<TCellShape>();
+    shape->Node = key.Node;
+    shape->W = key.W;
+    shape->H = key.H;
+    const int tw = std::max(1, key.W * cellW_), th = std::max(1, key.H * cellH_);
+    ResizeSmooth(mask, tw, th);
+    const int erode = settings_.Options.PatternErode;
+    if (!settings_.Options.PatternErodeRandom && erode > 0)
+        InsetShape(mask, int(std::trunc((long double)erode / 100.0L * std::min(tw, th))));
+
+    const int b = settings_.BorderSize;
+    if (b > 0) {
+        TFastDIB borderMask = mask;
+        if (settings_.BorderResize) InsetShape(borderMask, b);
+        else if (IsIndexMask(borderMask)) DilateMask(borderMask, b);
+        else GrowWhite(borderMask, b);
+        shape->BorderMask = std::move(borderMask);
+        TFastDIB borderImage(tw, th, 24);
+        borderImage.Fill(TColorToPixel(settings_.BorderColor));
+        if (settings_.BorderBlur) {
+            // The colour inside the shape, shaded along its edge.
+            TFastDIB shaded = To24(mask);
+            CompositeMasked(shaded, borderImage, mask, 0, 0);
+            EdgeGradient(shaded, b, settings_.BorderColor, draw_);
+            borderImage = std::move(shaded);
+        }
+        shape->BorderImage = std::move(borderImage);
+    }
+
+    // Bounding box of the inside, in surface coordinates.
+    int firstCol = tw, lastCol = -1, firstY = th, lastY = -1;
+    for (int row = 0; row < th; ++row)
+        for (int col = 0; col < tw; ++col)
+            if (Inside(mask, row, col)) {
+                const int y = th - 1 - row;
+                firstCol = std::min(firstCol, col);
+                lastCol = std::max(lastCol, col);
+                firstY = std::min(firstY, y);
+                lastY = std::max(lastY, y);
+            }
+    shape->Empty = lastCol < 0;
+    if (!shape->Empty) {
+        shape->Left = firstCol + b - 1;
+        shape->Width = lastCol - shape->Left - b + 1;
+        shape->Top = firstY + b - 1;
+        shape->Height = lastY - shape->Top - b + 1;
+    }
+
+    if (settings_.Options.DropShadows) {
+        const int count = std::max(0, settings_.Options.ShadowBlur);
+        TFastDIB small = mask;
+        if (tw - 2 * count >= 2 && th - 2 * count >= 2) ResizeSmooth(small, tw - 2 * count, th - 2 * count);
+        TFastDIB shadow(tw, th, 24);
+        shadow.Fill(0xFFFFFF);
+        small.DrawTo(shadow, count, count);
+        for (int i = 0; i < count; ++i) Blur(shadow, 1);
+        shape->Shadow = std::move(shadow);
+    }
+    shape->Mask = std::move(mask);
+    return shape;
+}
+
+void TLayout::BuildShapes() {
+    shapes_.clear();
+    const std::size_t cells = std::size_t(countX_) * std::size_t(countY_);
+    shapeIndex_.assign(cells, -1);
+    std::map<TCellPattern, int, TKeyLess> known;
+    for (int r = 0; r < countY_; ++r)
+        for (int c = 0; c < countX_; ++c) {
+            const std::size_t i = std::size_t(c) + std::size_t(r) * std::size_t(countX_);
+            if (i >= cellPatterns_.size()) continue;
+            TCellPattern& entry = cellPatterns_[i];
+            if (entry.Node < 0) continue;
+            if (settings_.UseDifferentCellSizes && settings_.Grid) {
+                const TCellSpan span = settings_.Grid->Span(r, c);
+                if (span.W <= 0 || span.H <= 0) continue; // covered by a merged cell
+                if (span.Merged()) {
+                    entry.W = span.W;
+                    entry.H = span.H;
+                }
+            }
+            const TCellPattern key{entry.Node, entry.W, entry.H};
+            auto found = known.find(key);
+            if (found == known.end()) {
+                std::unique_ptr<TCellShape> shape = MakeShape(key);
+                const int index = shape ? int(shapes_.size()) : -1;
+                if (shape) shapes_.push_back(std::move(shape));
+                found = known.emplace(key, index).first;
+            }
+            shapeIndex_[i] = found->second;
+        }
+    borderColorize_ = settings_.BorderColorizeIntensity;
+    BuildAspectTable();
+}
+
+const TCellShape* TLayout::CellShape(int c, int r) const {
+    if (c < 0 || r < 0 || c >= countX_ || r >= countY_) return nullptr;
+    const std::size_t i = std::size_t(c) + std::size_t(r) * std::size_t(countX_);
+    if (i >= shapeIndex_.size() || shapeIndex_[i] < 0) return nullptr;
+    return shapes_[std::size_t(shapeIndex_[i])].get();
+}
+
+// ---- Compositing ------------------------------------------------------------------------------
+
+bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& picture, int c, int r,
+                          const TPatternCellOptions& o) {
+    if (picture.Empty() || target.Empty() || target.Bpp() != 24) return false;
+    const TLayoutSettings& s = layout.Settings();
+    // 1: the position also makes the cell's rotation current.
+    const TLayoutPoint pos = layout.CellPosition(c, r);
+    const PatternDrawSettings& draw = layout.DrawSettings();
+    const TLayoutRect bounds = layout.Bounds();
+    const int pw = picture.Width(), ph = picture.Height();
+    const bool inside = std::int64_t(pos.X) < bounds.Right && std::int64_t(pos.X) + pw > bounds.MinX &&
+                        std::int64_t(pos.Y) < bounds.Bottom && std::int64_t(pos.Y) + ph > bounds.MinY;
+    if (!inside && !draw.seamless) return false;
+
+    // 2: the shape's images, copied only where they change.
+    const TFastDIB none;
+    const TCellShape* shape = layout.CellShape(c, r);
+    const TFastDIB* mask = shape ? &shape->Mask : &none;
+    const TFastDIB* borderMask = shape ? &shape->BorderMask : &none;
+    const TFastDIB* borderImage = shape ? &shape->BorderImage : &none;
+    const TFastDIB* shadow = &none;
+    const TFastDIB* texture = o.Texture ? o.Texture : &none;
+    const TFastDIB* pic = &picture;
+    TFastDIB maskCopy, borderMaskCopy, borderImageCopy, shadowCopy, textureCopy, picCopy;
+    if (s.Options.DropShadows) {
+        if (o.ShadowFromPicture) {
+            shadowCopy.SetSize(pw + 12, ph + 12, 24);
+            shadowCopy.Fill(0xFFFFFF);
+            picture.DrawTo(shadowCopy, 6, 6);
+            for (int i = 0; i < s.Options.ShadowBlur; ++i) Blur(shadowCopy, 1);
+            shadow = &shadowCopy;
+        } else if (shape) {
+            shadow = &shape->Shadow;
+        }
+    }
+
+    // 3: inset from the inset table and the size mask.
+    int inset = layout.InsetOf(c, r);
+    if (layout.SizeMaskOn()) {
+        const int width = mask->Empty() ? pw : mask->Width();
+        const int v = layout.SizeMaskValue(c, r);
+        inset += int(std::nearbyint((long double)width * (255 - v) / 255.0L)) / 2;
+    }
+    const auto shrunk = [inset](const TFastDIB* src, TFastDIB& copy) -> const TFastDIB* {
+        if (src->Empty()) return src;
+        copy = *src;
+        ResizeSmooth(copy, std::max(1, copy.Width() - 2 * inset), std::max(1, copy.Height() - 2 * inset));
+        return &copy;
+    };
+    if (inset > 0) {
+        mask = shrunk(mask, maskCopy);
+        borderMask = shrunk(borderMask, borderMaskCopy);
+        borderImage = shrunk(borderImage, borderImageCopy);
+        shadow = shrunk(shadow, shadowCopy);
+        texture = shrunk(texture, textureCopy);
+        pic = shrunk(pic, picCopy);
+    }
+    // Masks and the border image follow the picture's size.
+    const auto fitted = [pic](const TFastDIB* src, TFastDIB& copy) -> const TFastDIB* {
+        if (src->Empty() || src->SameSize(*pic)) return src;
+        if (src != &copy) copy = *src;
+        ResizeSmooth(copy, pic->Width(), pic->Height());
+        return &copy;
+    };
+    mask = fitted(mask, maskCopy);
+    borderMask = fitted(borderMask, borderMaskCopy);
+    borderImage = fitted(borderImage, borderImageCopy);
+
+    // 4: the border colour where the border mask leaves the shape's edge.
+    TFastDIB framed;
+    if (s.BorderSize > 0 && !borderMask->Empty() && !borderImage->Empty()) {
+        framed = To24(*borderImage);
+        if (o.ColorizeBorder) {
+            const long double k = layout.BorderColorizeIntensity();
+            const int avg[3] = {PixelB(o.CellColour), PixelG(o.CellColour), PixelR(o.CellColour)};
+            for (int row = 0; row < framed.Height(); ++row) {
+                std::uint8_t* p = framed.Row(row);
+                for (int col = 0; col < framed.Width(); ++col, p += 3)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const long double v = std::trunc((avg[ch] - p[ch]) * k + p[ch]);
+                        p[ch] = std::uint8_t(std::clamp<long double>(v, 0, 255));
+                    }
+            }
+        }
+        if (o.BorderTransparency > 0)
+            CompositeRemainder(*pic, framed, *borderMask, std::min(o.BorderTransparency, 100), 0, 0);
+        else CompositeMasked(framed, *pic, *borderMask, 0, 0);
+        pic = &framed;
+    }
+
+    // 5: placement; target rows count from the bottom.
+    const int targetHeight = o.TargetHeight > 0 ? o.TargetHeight : target.Height();
+    const int col0 = int(std::int64_t(pos.X) - bounds.MinX);
+    const int row0 = int(std::int64_t(targetHeight) - ph - pos.Y + bounds.MinY - 1 - o.RowOffset);
+
+    // 6
+    const int r0 = row0 + inset, c0 = col0 + inset;
+    const bool useMask = o.CropToShape && !mask->Empty();
+    if (!shadow->Empty()) DarkenOverlay(*shadow, target, s.Options.ShadowSize, r0, c0, draw);
+    CompositeTile(target, *pic, *mask, 0, useMask, false, none, r0, c0, draw);
+    if (o.SeamMerge != 0) FeatherSeams(target, *pic, o.SeamMerge, r0, c0);
+    if (!texture->Empty()) CompositeTile(target, *pic, *mask, o.TextureWeaken, useMask, true, *texture, r0, c0, draw);
+    if (o.AfterPlace) o.AfterPlace(target, r0, c0, pic->Width(), pic->Height());
+    // 7: copies go with the scope.
+    return true;
+}
+
+// ---- Pattern test drawing ---------------------------------------------------------------------
+
+TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
+    TPatternTestResult result;
+    std::error_code ec;
+    if (t.PatternFile.empty() || !std::filesystem::is_regular_file(t.PatternFile, ec)) {
+        result.Error = "no pattern file \"" + t.PatternFile + "\"";
+        return result;
+    }
+    TLayout& layout = Layout();
+    try {
+        TLayoutSettings s = t.Base;
+        s.CellCountX = t.CountX;
+        s.CellCountY = t.CountY;
+        s.CellWidth = t.CellWidth;
+        s.CellHeight = t.CellHeight;
+        s.PatternName = t.PatternFile;
+        s.BorderSize = t.BorderWidth;
+        s.BorderColor = t.BorderColour;
+        s.BorderBlur = t.Blur;
+        layout.Initialise(s, kPatternTestSeed);
+        layout.BuildCellTables();
+        layout.LoadPattern();
+        layout.NormaliseCellSize();
+        layout.FillPositions();
+        const TLayoutPoint first = layout.CellPosition(0, 0);
+        const TLayoutPoint last = layout.CellPosition(t.CountX, t.CountY);
+        layout.SetBounds({first.X, first.Y, last.X, last.Y});
+        layout.BuildShapes();
+        result.Bounds = layout.Bounds();
+        result.CellWidth = layout.CellWidth();
+        result.CellHeight = layout.CellHeight();
+
+        const std::int64_t w = std::int64_t(result.Bounds.Right) - result.Bounds.MinX + 3;
+        const std::int64_t h = std::int64_t(result.Bounds.Bottom) - result.Bounds.MinY + 3;
+        if (w < 1 || h < 1 || w * h > kMaxPatternTestPixels || w > 65535 || h > 65535)
+            throw TLayoutError("the pattern test picture would be " + std::to_string(w) + " x " + std::to_string(h) +
+                               " pixels");
+        result.Canvas.SetSize(int(w), int(h), 24); // black
+        TFastDIB cell(std::max(1, result.CellWidth), std::max(1, result.CellHeight), 24);
+        TPatternCellOptions options;
+        options.TargetHeight = int(h);
+        options.CropToShape = true;
+        for (int r = 0; r < t.CountY; ++r)
+            for (int c = 0; c < t.CountX; ++c) {
+                const int red = 50 + EngineRandom().Next(200);
+                const int green = 50 + EngineRandom().Next(200);
+                const int blue = 50 + EngineRandom().Next(200);
+                const PixelColour colour = MakePixel(red, green, blue);
+                cell.Fill(colour);
+                options.CellColour = colour;
+                CompositePatternCell(layout, result.Canvas, cell, c, r, options);
+            }
+        result.Drawn = true;
+    } catch (const std::exception& e) {
+        result.Error = e.what();
+        LogError("PatternTest", e.what());
+    }
+    layout.Release();
+    return result;
+}
+
+} // namespace tess
