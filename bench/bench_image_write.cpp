@@ -111,7 +111,22 @@ void BM_WriteTifZip(benchmark::State& s) { WriteTarget(s, ".tif", 5); }
 void BM_WriteTifJpeg(benchmark::State& s) { WriteTarget(s, ".tif", 6); }
 void BM_WriteTifNone(benchmark::State& s) { WriteTarget(s, ".tif", 0); }
 
+// Drawing the bands alone, without a file: the part of every figure above that is not
+// the writer's.
+void BM_DrawBandsOnly(benchmark::State& state) {
+    const int size = TargetSize();
+    for (auto _ : state) {
+        tess::TFastDIB band(size, kBandRows, 24);
+        for (int n = 1; n <= size / kBandRows; ++n) {
+            FillBand(band, n - 1, size);
+            benchmark::DoNotOptimize(band.Bits());
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(size) * size * 3);
+}
+
 #define TARGET_BENCH(fn) BENCHMARK(fn)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
+TARGET_BENCH(BM_DrawBandsOnly);
 TARGET_BENCH(BM_WriteBmp);
 TARGET_BENCH(BM_WriteJpg);
 TARGET_BENCH(BM_WriteJpgBaseline);
