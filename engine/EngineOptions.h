@@ -63,6 +63,10 @@ struct TEngineOptions {
     bool SingleUseThumbnailSheets = false; // shuffled thumbnail sheets: the file list keeps its order
     bool AutoresizeVideoCells = false;     // movie "Autoresize cell size": the cell cache is not read
 
+    // Source preparation.
+    bool GradientMosaic = false;    // mosaic type "Gradient mosaic": the source cache is not read
+    bool StretchCells = false;      // set by PrepareSource: StretchCellImages, ColorMaskStretch or AlphaMaskStretch
+
     // Outputs driven from the run's closing steps.
     bool HtmlThumbnail = false;     // the thumbnail gallery page is written after the run
     bool MatrixFile = false;        // "Img_matrix.txt" is written after the run
