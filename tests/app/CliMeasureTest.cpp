@@ -1,0 +1,120 @@
+// The measure command, run as the built program with its own temporary folder.
+#include "imaging/FastDIB.h"
+#include "imaging/ImageWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+};
+
+class CliMeasure : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tess-cli-measure-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::filesystem::create_directories(dir_ + "/cells");
+        for (int i = 0; i < 6; ++i) {
+            tess::TFastDIB pic(20 + i, 16, 24);
+            pic.Fill(tess::MakePixel(40 * i, 90, 200 - 20 * i));
+            ASSERT_TRUE(tess::WriteImageFileInBands(pic, dir_ + "/cells/c" + std::to_string(i) + ".bmp", 16));
+        }
+        std::ofstream(dir_ + "/cells/notes.txt") << "not a picture";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs tessarion-cli with TMPDIR in the test folder; stdout and stderr together.
+    CliRun Cli(const std::string& args) const {
+        const std::string command = "TMPDIR='" + dir_ + "' " + std::string(TESS_BIN_DIR) + "/tessarion-cli " + args + " 2>&1";
+        CliRun r;
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf{};
+        std::size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        const int raw = pclose(p);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return r;
+    }
+    static std::string Field(const std::string& out, const std::string& name) {
+        const std::size_t at = out.find("\n" + name + ": ");
+        if (at == std::string::npos) return {};
+        const std::size_t from = at + name.size() + 3;
+        return out.substr(from, out.find('\n', from) - from);
+    }
+
+    std::string dir_;
+};
+
+} // namespace
+
+TEST_F(CliMeasure, MeasuresAFolderThenReusesItsCache) {
+    const CliRun cold = Cli("measure --cells '" + dir_ + "/cells' --grid 5 4");
+    ASSERT_EQ(cold.status, 0) << cold.out;
+    EXPECT_EQ(Field("\n" + cold.out, "files"), "6"); // the text file is not a picture
+    EXPECT_EQ(Field(cold.out, "items"), "6");
+    EXPECT_EQ(Field(cold.out, "cache reused"), "no");
+    EXPECT_FALSE(Field(cold.out, "files per second").empty());
+    const std::string path = Field(cold.out, "cache file");
+    EXPECT_EQ(path.rfind(dir_ + "/tessarion-", 0), 0u) << path;
+    EXPECT_NE(path.find("_5_4_CellMod0_300_aspect.mem"), std::string::npos) << path;
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    const CliRun warm = Cli("measure --cells '" + dir_ + "/cells' --grid 5 4 --threads 1");
+    ASSERT_EQ(warm.status, 0) << warm.out;
+    EXPECT_EQ(Field(warm.out, "cache reused"), "yes");
+    EXPECT_EQ(Field(warm.out, "cache file"), path);
+}
+
+TEST_F(CliMeasure, ListFileAndSettings) {
+    std::ofstream(dir_ + "/list.txt") << dir_ << "/cells/c1.bmp\r\n" << dir_ << "/cells/c4.bmp\r\n\r\n";
+    const std::string args = "measure --cells '" + dir_ +
+                             "/list.txt' --grid 3 3 --set CellModificationType=3 --set ModificationDuplicates=True --set Crop=1";
+    const CliRun cold = Cli(args);
+    ASSERT_EQ(cold.status, 0) << cold.out;
+    EXPECT_EQ(Field("\n" + cold.out, "files"), "2");
+    EXPECT_EQ(Field(cold.out, "items"), "10");
+    EXPECT_NE(Field(cold.out, "cache file").find("_3_3_CROP_CellMod3_300_aspect.mem"), std::string::npos);
+    const CliRun warm = Cli(args);
+    EXPECT_EQ(Field(warm.out, "cache reused"), "yes") << warm.out;
+}
+
+TEST_F(CliMeasure, BadArgumentsStopBeforeMeasuring) {
+    std::filesystem::create_directories(dir_ + "/empty");
+    struct Case {
+        std::string args;
+        int status;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"measure --grid 5 5", 2, "--cells"},
+        {"measure --cells '" + dir_ + "/cells'", 2, "--grid"},
+        {"measure --cells '" + dir_ + "/cells' --grid 0 5", 2, "--grid"},
+        {"measure --cells '" + dir_ + "/cells' --grid 5", 2, "--grid"},
+        {"measure --cells '" + dir_ + "/cells' --grid 5 5 --set Nothing=1", 2, "Nothing"},
+        {"measure --cells '" + dir_ + "/cells' --grid 5 5 --threads 0", 2, "--threads"},
+        {"measure --cells '" + dir_ + "/cells' --grid 5 5 --bogus", 2, "--bogus"},
+        {"measure --cells '" + dir_ + "/empty' --grid 5 5", 1, "no cell image files"},
+        {"measure --cells '" + dir_ + "/none' --grid 5 5", 1, "neither a folder"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.mentions), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("cache file"), std::string::npos) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/tessarion-" + std::to_string(geteuid())));
+}
