@@ -1,5 +1,6 @@
 // tessarion-cli: the headless renderer.
 #include "CmdImage.h"
+#include "CmdMeasure.h"
 #include "CmdRender.h"
 
 #include <cstdio>
@@ -19,6 +20,7 @@ const Command kCommands[] = {
     {"render", tess::cli::RunRender, "render a mosaic: --set Name=Value ... [--log FILE] [--verbose]"},
     {"convert", tess::cli::RunConvert, "IN OUT [--band-rows N] [--quality Q] [--dpi D]: re-write a picture band by band"},
     {"probe", tess::cli::RunProbe, "FILE: print WIDTH HEIGHT from the file's header"},
+    {"measure", tess::cli::RunMeasure, "--cells DIR|LISTFILE --grid X Y [--set Name=Value ...]: measure cell images into their cache"},
 };
 
 void PrintUsage(std::FILE* out) {
