@@ -1,6 +1,7 @@
 // tessarion-cli: the headless renderer.
 #include "CmdImage.h"
 #include "CmdMeasure.h"
+#include "CmdPatterns.h"
 #include "CmdRender.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@ const Command kCommands[] = {
     {"convert", tess::cli::RunConvert, "IN OUT [--band-rows N] [--quality Q] [--dpi D]: re-write a picture band by band"},
     {"probe", tess::cli::RunProbe, "FILE: print WIDTH HEIGHT from the file's header"},
     {"measure", tess::cli::RunMeasure, "--cells DIR|LISTFILE --grid X Y [--set Name=Value ...]: measure cell images into their cache"},
+    {"layout", tess::cli::RunLayout, "--pattern FILE.mpd --out FILE.png [--cells X Y] [--cell-size W H] ...: draw a pattern's layout"},
+    {"patterns", tess::cli::RunPatterns, "[FOLDER] [--overwrite]: write the shipped pattern definitions"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,5 +1,6 @@
 // tessarion: the desktop program.
 #include "imaging/Log.h"
+#include "layout/ShippedPatterns.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
 #include "workspace/LogFile.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
     const std::string work = tess::WorkFolder();
     tess::CreateWorkFolders(work);
     tess::InstallWorkLog(work);
+    // The sample pattern definitions are written on first start; a user's edited copy stays.
+    if (std::string error; !tess::WriteShippedPatterns(work + "Pat", &error)) tess::LogError("ShippedPatterns", error);
 
     tess::TSettingsStore settings(tess::SettingsFilePath());
     tess::SetSettingsStore(&settings);
