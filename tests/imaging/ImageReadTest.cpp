@@ -7,9 +7,13 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <cstdio> // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 
 using namespace tess;
 using namespace tess::testing;
@@ -359,4 +363,65 @@ TEST(ImageRead, FilterTexts) {
     EXPECT_EQ(CombinePictureFilters("Short|*.bmp", f), "");
     EXPECT_EQ(CombinePictureFilters("All pictures of ours (*.x)|*.x", "All supported formats|*.;*.;*.a|A(*.a)|*.a"),
               "All pictures of ours (*.x)|*.a;*.x|A(*.a)|*.a");
+}
+
+TEST(ImageRead, TiffWithAlphaAndCmykJpegThroughOurLoader) {
+    TempFolder dir;
+    OptionsGuard guard;
+    ImageIoOptions().Background = 0xFFFFFF;
+    // RGBA TIFF: an opaque red pixel and a fully transparent one.
+    {
+        TIFF* tif = TIFFOpen((dir / "alpha.tif").c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        std::uint8_t row[] = {255, 0, 0, 255, 0, 255, 0, 0};
+        ASSERT_EQ(TIFFWriteScanline(tif, row, 0, 0), 1);
+        TIFFClose(tif);
+    }
+    TFastDIB out;
+    ReadImage(dir / "alpha.tif", out);
+    ASSERT_EQ(out.Width(), 2);
+    EXPECT_EQ(out.GetPixel(0, 0), 0xFF0000u);
+    EXPECT_EQ(out.GetPixel(0, 1), 0xFFFFFFu);
+    // CMYK JPEG as Adobe writes it (inverted: 255 is no ink).
+    {
+        jpeg_compress_struct c{};
+        jpeg_error_mgr err{};
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        std::FILE* f = std::fopen((dir / "cmyk.jpe").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = 16;
+        c.image_height = 8;
+        c.input_components = 4;
+        c.in_color_space = JCS_CMYK;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 100, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        std::uint8_t row[16 * 4];
+        for (int x = 0; x < 16; ++x) { // left half no ink, right half full black ink
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 255;
+            row[4 * x + 3] = x < 8 ? 255 : 0;
+        }
+        JSAMPROW rows[1] = {row};
+        for (int y = 0; y < 8; ++y) jpeg_write_scanlines(&c, rows, 1);
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+    }
+    ReadImage(dir / "cmyk.jpe", out);
+    ASSERT_EQ(out.Width(), 16);
+    EXPECT_LE(MaxDifference(Slice(out, 0, 1), [] {
+        TFastDIB e(16, 1);
+        for (int x = 0; x < 16; ++x) e.SetPixel(0, x, x < 8 ? 0xFFFFFF : 0);
+        return e;
+    }()), 2);
 }
