@@ -342,3 +342,27 @@ TEST(ImageWrite, PngBandWiseEqualsSavePng) {
     ASSERT_TRUE(SavePng(pic, dir / "whole.png"));
     EXPECT_EQ(ReadBytes(dir / "bands.png"), ReadBytes(dir / "whole.png"));
 }
+
+TEST(ImageWrite, BmpOffsetsBeyondTwoGigabytes) {
+    // 1000 x 800000 pixels: band 1 of 8000 lands at 54 + 7999 x 300000 bytes, past 2 GiB.
+    // The pixel area is never written with zeros, so the file stays sparse and cheap.
+    TempFolder dir;
+    TBandFileWriter w;
+    ASSERT_TRUE(w.Begin(dir / "tall.bmp", 1000, 800000, TImageIoOptions{}));
+    TFastDIB band(1000, 100);
+    band.Fill(0x123456);
+    ASSERT_TRUE(w.WriteBand(band, 1, 1, 8000));
+    ASSERT_TRUE(w.End());
+    EXPECT_EQ(std::filesystem::file_size(dir / "tall.bmp"), 2400000054u);
+    std::FILE* f = std::fopen((dir / "tall.bmp").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::uint8_t px[3] = {0, 0, 0};
+    ASSERT_EQ(fseeko(f, off_t(54) + off_t(7999) * 300000, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(px, 1, 3, f), 3u);
+    EXPECT_EQ(MakePixel(px[2], px[1], px[0]), 0x123456u);
+    ASSERT_EQ(fseeko(f, off_t(54) + off_t(7999) * 300000 - 3, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(px, 1, 3, f), 3u);
+    EXPECT_EQ(MakePixel(px[2], px[1], px[0]), 0u); // band 2's area, not written
+    std::fclose(f);
+    EXPECT_EQ(ProbeBmpSize(dir / "tall.bmp").Height, 800000);
+}
