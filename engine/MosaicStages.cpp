@@ -3,6 +3,7 @@
 // Stages that are not built yet leave their results empty: no layout tables, no measured
 // items, no assignments, no target file.
 #include "engine/MeasureCellImages.h"
+#include "engine/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 
 namespace tess {
@@ -12,8 +13,8 @@ namespace {
 class TMosaicStages final : public IMosaicStages {
 public:
     void PrepareSource(TMosaic&) override {}
-    void PrepareLayout(TMosaic&) override {}
-    void FreeLayout(TMosaic&) override {}
+    void PrepareLayout(TMosaic& m) override { tess::PrepareLayout(m); }
+    void FreeLayout(TMosaic&) override { tess::FreeLayout(); }
     void PrepareImages(TMosaic& m) override {
         if (!MeasureCellImages(m)) return; // a stop request ends the stage at once
         PrepareSourceCells(m);

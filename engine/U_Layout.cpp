@@ -302,6 +302,7 @@ void TLayout::LoadPattern() {
     const TPatternReadResult result = LoadPatternFile(settings_.PatternName, def);
     if (!result.Usable())
         throw TLayoutError("Pattern file \"" + settings_.PatternName + "\" cannot be read: " + result.Message);
+    if (def.Empty()) throw TLayoutError("Pattern file \"" + settings_.PatternName + "\" holds no pattern");
     if (result.Status == TPatternReadStatus::Truncated)
         LogError("LoadPattern", settings_.PatternName + ": " + result.Message);
     UsePattern(std::move(def));
