@@ -1,0 +1,353 @@
+#include "engine/PrepareSource.h"
+
+#include "engine/EngineOptions.h"
+#include "engine/SourceCorrection.h"
+#include "engine/U_ImageL.h"
+#include "engine/U_Layout.h"
+#include "engine/U_MosaicComp.h"
+#include "imaging/EngineRandom.h"
+#include "imaging/ImageRead.h"
+#include "imaging/Log.h"
+#include "imaging/Masks.h"
+#include "imaging/Resize.h"
+#include "imaging/SourceCorrections.h"
+#include "imaging/WorkFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace tess {
+
+namespace {
+
+std::int64_t RoundUpTo(std::int64_t v, std::int64_t step) { return (v + step - 1) / step * step; }
+
+int ClampInt(std::int64_t v) { return int(std::clamp<std::int64_t>(v, 1, 1 << 30)); }
+
+// The last path component, after "/" or "\".
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Prepares a list for items measured from rectangles of the working source.
+void ConfigureList(TImageL& list, const TMosaic& m, bool multiResolution) {
+    list.MosaicXCount = m.SampleCountX;
+    list.MosaicYCount = m.SampleCountY;
+    list.MultiResolution = multiResolution;
+    list.Crop = false;
+    list.CellWidth = m.CellWidth;
+    list.CellHeight = m.CellHeight;
+}
+
+// The priority mask as a grey picture of the working size; false when it cannot be had.
+bool LoadPriorityMask(const TMosaic& m, int width, int height, TFastDIB& mask) {
+    try {
+        if (m.PriorityMaskFileName.empty() || !FileExists(m.PriorityMaskFileName)) return false;
+        TFastDIB picture;
+        ReadImage(m.PriorityMaskFileName, picture);
+        if (picture.Empty()) return false;
+        GreyscaleBitmap(picture);
+        if (m.UsePriorityMaskNegative) InvertBytes(picture);
+        mask.SetSize(width, height, 24);
+        Resample(picture, mask, kFilterTriangle);
+        return true;
+    } catch (const std::exception& e) {
+        LogError("PrepareImages", std::string("priority mask: ") + e.what());
+        return false;
+    }
+}
+
+} // namespace
+
+TSourceGrid ChooseSourceGrid(int width, int height, int cellCountX, int cellCountY, int colorizeDetail) {
+    const std::int64_t cx = std::max(1, cellCountX), cy = std::max(1, cellCountY);
+    const int detail = std::max(1, colorizeDetail);
+    std::int64_t w = std::max(1, width), h = std::max(1, height);
+    if (w < 500) {
+        w *= 2;
+        h *= 2;
+    }
+    w = RoundUpTo(w, cx);
+    h = RoundUpTo(h, cy);
+    if (w / cx < 2 || h / cy < 2) {
+        w *= 2;
+        h *= 2;
+    }
+    TSourceGrid g;
+    g.SampleCountX = int(std::min<std::int64_t>(w / cx, detail));
+    g.SampleCountY = int(std::min<std::int64_t>(h / cy, detail));
+    g.Width = ClampInt(cx * g.SampleCountX);
+    g.Height = ClampInt(cy * g.SampleCountY);
+    return g;
+}
+
+void MakeRandomSource(const TMosaic& m, TFastDIB& bmp) {
+    bmp.SetSize(std::max(1, m.CellCountX), std::max(1, m.CellCountY), 24);
+    if (m.UseFileNameOrder) return;
+    TEngineRandom& random = EngineRandom();
+    for (int r = 0; r < bmp.Height(); ++r) {
+        std::uint8_t* p = bmp.Row(r);
+        for (int c = 0; c < bmp.Width(); ++c, p += 3) {
+            const int red = random.Next(2560) % 255;
+            const int green = random.Next(2560) % 255;
+            const int blue = random.Next(2560) % 255;
+            p[0] = std::uint8_t(blue);
+            p[1] = std::uint8_t(green);
+            p[2] = std::uint8_t(red);
+        }
+    }
+}
+
+void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp) {
+    if (m.UseRandomSource)
+        MakeRandomSource(m, bmp);
+    else
+        ReadImage(m.SourceImageFileName, bmp);
+    if (ISourceCorrection* corrections = ActiveSourceCorrection()) corrections->ApplyCrop(bmp);
+}
+
+void PrepareSource(TMosaic& m) {
+    // 1: the window gives the working size when it knows it (a crop of the corrections window);
+    // otherwise the source itself is read for it.
+    int width = m.SourceImageWidth, height = m.SourceImageHeight;
+    if (width == 0 || height == 0) {
+        TFastDIB picture;
+        LoadSourcePicture(m, picture);
+        width = picture.Width();
+        height = picture.Height();
+        m.SourceImagePosX = 0;
+        m.SourceImagePosY = 0;
+    }
+    // 2: the ignore switches are engine options the main window sets before every render.
+    // 3-5, 7-8
+    const TSourceGrid grid = ChooseSourceGrid(width, height, m.CellCountX, m.CellCountY, m.ColorizeDetail);
+    // 6
+    const int antialias = std::max(1, m.Antialias);
+    m.CellHeight *= antialias;
+    m.CellWidth *= antialias;
+    m.BorderSize *= antialias;
+    m.SampleCountX = grid.SampleCountX;
+    m.SampleCountY = grid.SampleCountY;
+    m.SourceImageWidth = grid.Width;
+    m.SourceImageHeight = grid.Height;
+    // 9: the target size follows from the cell size and counts (TMosaic::TargetWidth/Height).
+    for (TImageL* list : {m.SourceCells.get(), m.CellImages.get(), m.PriorityCells.get()})
+        if (list) {
+            list->MosaicXCount = m.SampleCountX;
+            list->MosaicYCount = m.SampleCountY;
+        }
+    // 10
+    if (!m.UseBorders) m.BorderSize = 0;
+    EngineOptions().StretchCells = m.StretchCellImages || m.ColorMaskStretch || m.AlphaMaskStretch;
+}
+
+std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution) {
+    std::string text = sourceFileName;
+    char stamp[64];
+    struct stat st {};
+    if (!sourceFileName.empty() && ::stat(sourceFileName.c_str(), &st) == 0)
+        std::snprintf(stamp, sizeof stamp, "|%lld|%lld.%09ld", (long long)st.st_size, (long long)st.st_mtim.tv_sec,
+                      (long)st.st_mtim.tv_nsec);
+    else
+        std::snprintf(stamp, sizeof stamp, "|-1|0");
+    text += stamp;
+    text += "-";
+    text += multiResolution ? "1" : "0";
+    text += "SOURCE";
+    return text;
+}
+
+std::string SourceCacheFileName(const TMosaic& m, std::int32_t identifier, int cellGapPercent) {
+    std::string name = "Source_" + std::to_string(identifier) + "_" + std::to_string(m.CellCountX) + "_" +
+                       std::to_string(m.CellCountY);
+    if (m.Crop) name += "_CROP";
+    name += "_" + std::to_string(m.CellHeight) + "_" + std::to_string(m.CellWidth) + "_" + FileNamePart(m.PatternName);
+    if (m.CropMode > 0) name += "_CROPMODE" + std::to_string(m.CropMode);
+    if (m.UseColorSpaceFixing) name += "_csfix";
+    name += "_x-" + std::to_string(m.SampleCountX) + "_y-" + std::to_string(m.SampleCountY) + "_gap-" +
+            std::to_string(cellGapPercent) + "_ct-" + std::to_string(m.CellType) + "_100.mem";
+    return name;
+}
+
+bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
+    TSourceMeasureReport local;
+    TSourceMeasureReport& r = report ? *report : local;
+    r = TSourceMeasureReport{};
+    const TEngineOptions& options = EngineOptions();
+    ISourceCorrection* corrections = ActiveSourceCorrection();
+    if (!m.SourceCells) m.SourceCells = std::make_unique<TImageL>();
+    if (!m.PriorityCells) m.PriorityCells = std::make_unique<TImageL>();
+    TImageL& cells = *m.SourceCells;
+    TImageL& priorityCells = *m.PriorityCells;
+    ConfigureList(cells, m, options.MultiResolutionCompare);
+    ConfigureList(priorityCells, m, options.MultiResolutionCompare);
+
+    // 1-2
+    m.ProgressUpgrader(0, 12, 1);
+    r.Identifier = CacheCrc(SourceCacheIdentifierText(m.SourceImageFileName, options.MultiResolutionCompare));
+    const std::string folder = PrivateCacheFolder();
+    if (!folder.empty()) r.CachePath = folder + SourceCacheFileName(m, r.Identifier, options.CellGapPercent);
+
+    // 3
+    const bool differentSizes = m.UseDifferentCellSizes || options.UseDifferentCellSizes;
+    const bool priority = m.UsePriorityMask || m.PriorityApplyforColorization || m.PriorityMaskColor;
+    const bool cacheReadable = !m.UseRandomSource && !corrections && !differentSizes && !priority &&
+                               !m.UseRelativeSingle && !m.UseRelativeDetail && !options.GradientMosaic;
+    const int cellCount = int(std::max<std::int64_t>(0, m.CellCount()));
+    if (cacheReadable && !r.CachePath.empty()) {
+        r.CacheTried = true;
+        if (cells.LoadFromFile(r.CachePath, r.Identifier, 1, cellCount)) {
+            r.CacheReused = true;
+            return true;
+        }
+    }
+
+    // 4.1: the working source.
+    const int width = std::max(1, m.SourceImageWidth), height = std::max(1, m.SourceImageHeight);
+    TFastDIB working(width, height, 24);
+    {
+        TFastDIB picture;
+        LoadSourcePicture(m, picture);
+        Resample(picture, working, kFilterTriangle);
+    }
+    // 4.2: the working mask; a mask that cannot be had switches the mask off, nothing more.
+    TFastDIB mask;
+    bool measurePriority = false;
+    if (priority) {
+        measurePriority = LoadPriorityMask(m, width, height, mask);
+        if (!measurePriority) m.UsePriorityMask = false;
+    }
+    r.PriorityCellsMeasured = measurePriority;
+    // 4.3
+    if (corrections) {
+        corrections->ApplyAdjustments(working, 1);
+        if (working.Width() != width || working.Height() != height || working.Bpp() != 24) {
+            TFastDIB resized(width, height, 24);
+            Resample(working, resized, kFilterTriangle);
+            working = std::move(resized);
+        }
+    }
+
+    const double progressScale = double(cellCount) / 12.0;
+    if (m.CellType != 1) {
+        // 4.4: the plain grid, one SampleCountX x SampleCountY rectangle per cell.
+        int count = 0;
+        for (int y = 0; y < m.CellCountY; ++y)
+            for (int x = 0; x < m.CellCountX; ++x) {
+                const int left = m.SampleCountX * x, top = m.SampleCountY * y;
+                cells.AddImage(m.SourceImageFileName, left, false, false, &working, top, m.SampleCountX,
+                               m.SampleCountY);
+                if (measurePriority)
+                    priorityCells.AddImage(m.PriorityMaskFileName, left, false, false, &mask, top, m.SampleCountX,
+                                           m.SampleCountY);
+                ++count;
+                if (count % 10 == 0) {
+                    m.ProgressUpgrader(double(count), 11.0, progressScale);
+                    if (m.StopRequested()) {
+                        r.Stopped = true;
+                        return false;
+                    }
+                }
+            }
+    } else {
+        // 4.5: pattern cells, at their layout positions scaled to the working source.
+        const long double mx = static_cast<long double>(m.TargetWidth()) / width;
+        const long double my = static_cast<long double>(m.TargetHeight()) / height;
+        const bool scalable = mx != 0 && my != 0;
+        int baseWidth = 1, baseHeight = 1;
+        if (scalable) {
+            baseWidth = int(std::nearbyint(m.CellWidth / mx));
+            baseHeight = int(std::nearbyint(m.CellHeight / my));
+        } else {
+            LogError("PrepareImages2", "Division by zero");
+        }
+        const TFillingGrid* fillingGrid = m.FillingGrid();
+        TLayout& layout = Layout();
+        int count = 0, originX = 0, originY = 0;
+        for (int y = 0; y < m.CellCountY; ++y)
+            for (int x = 0; x < m.CellCountX; ++x) {
+                const TLayoutPoint p = layout.CellPositionNoGap(x, y);
+                int px = p.X, py = p.Y;
+                if (scalable) {
+                    px = int(std::nearbyint(px / mx));
+                    py = int(std::nearbyint(py / my));
+                }
+                if (x == 0) originX = px;
+                if (y == 0) originY = py;
+                int w = baseWidth, h = baseHeight;
+                if (differentSizes && fillingGrid) {
+                    const TCellSpan span = fillingGrid->Span(y, x);
+                    w = std::max(1, span.W) * baseWidth;
+                    h = std::max(1, span.H) * baseHeight;
+                }
+                w = w == 0 ? 1 : w;
+                h = h == 0 ? 1 : h;
+                cells.AddImage(m.SourceImageFileName, px - originX, false, false, &working, py - originY, w, h);
+                if (measurePriority)
+                    priorityCells.AddImage(m.SourceImageFileName, px - originX, false, false, &mask, py - originY, w,
+                                           h);
+                ++count;
+                if ((x + y) % 10 == 0) {
+                    m.ProgressUpgrader(double(count), 11.0, progressScale);
+                    if (m.StopRequested()) {
+                        r.Stopped = true;
+                        return false;
+                    }
+                }
+            }
+    }
+
+    // 4.6
+    if (m.UseColorSpaceFixing && m.CellImages) ColorSpaceFixing(cells, *m.CellImages);
+
+    // 5: the 16-bit rectangles of the cache file cannot describe a larger working source.
+    if (!m.UseRandomSource && !corrections && !differentSizes && !r.CachePath.empty() &&
+        width <= kMaxCachedSourceSide && height <= kMaxCachedSourceSide)
+        r.CacheWritten = cells.SaveToFile(r.CachePath);
+    return true;
+}
+
+bool ColorSpaceFixing(const TImageL& sourceCells, TImageL& cellImages) {
+    if (sourceCells.Count() == 0 || cellImages.Count() == 0) return false;
+    long double srcMin[3] = {255.0L, 255.0L, 255.0L}, srcMax[3] = {0.0L, 0.0L, 0.0L};
+    long double cellMin[3] = {255.0L, 255.0L, 255.0L}, cellMax[3] = {0.0L, 0.0L, 0.0L};
+    auto channel = [](std::uint32_t colour, int ch) { return int((colour >> (16 - 8 * ch)) & 255); };
+    auto widen = [&](const TImageL& list, long double* lo, long double* hi) {
+        for (int i = 0; i < list.Count(); ++i)
+            for (int ch = 0; ch < 3; ++ch) {
+                const long double v = channel(list.GetItem(i)->Average, ch);
+                lo[ch] = std::min(lo[ch], v);
+                hi[ch] = std::max(hi[ch], v);
+            }
+    };
+    widen(sourceCells, srcMin, srcMax);
+    widen(cellImages, cellMin, cellMax);
+
+    long double factor[3], offset[3];
+    bool agree = true;
+    for (int ch = 0; ch < 3; ++ch) {
+        if (cellMax[ch] == cellMin[ch]) cellMax[ch] = cellMin[ch] + 1.0L;
+        factor[ch] = (srcMax[ch] - srcMin[ch]) / (cellMax[ch] - cellMin[ch]);
+        offset[ch] = std::fabs(cellMin[ch] - srcMin[ch]);
+        agree = agree && factor[ch] > 0.95L && factor[ch] < 1.05L && offset[ch] < 8.0L;
+    }
+    if (agree) return false;
+
+    for (int i = 0; i < cellImages.Count(); ++i) {
+        TImageLItem* item = cellImages.GetItem(i);
+        int out[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            const int v = channel(item->Average, ch);
+            const long double target = srcMin[ch] + factor[ch] * (v - cellMin[ch]);
+            const long long delta = std::clamp<long long>(static_cast<long long>(v - target), -254, 254);
+            out[ch] = int(std::clamp<long long>(v - delta, 0, 255));
+        }
+        item->Average = (item->Average & 0xFF000000u) | MakePixel(out[0], out[1], out[2]);
+    }
+    return true;
+}
+
+} // namespace tess
