@@ -161,14 +161,26 @@ std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool mu
 }
 
 std::string SourceCacheFileName(const TMosaic& m, std::int32_t identifier, int cellGapPercent) {
-    std::string name = "Source_" + std::to_string(identifier) + "_" + std::to_string(m.CellCountX) + "_" +
-                       std::to_string(m.CellCountY);
+    std::string name = "Source_";
+    auto number = [&name](const char* before, long long v) {
+        name += before;
+        name += std::to_string(v);
+    };
+    number("", identifier);
+    number("_", m.CellCountX);
+    number("_", m.CellCountY);
     if (m.Crop) name += "_CROP";
-    name += "_" + std::to_string(m.CellHeight) + "_" + std::to_string(m.CellWidth) + "_" + FileNamePart(m.PatternName);
-    if (m.CropMode > 0) name += "_CROPMODE" + std::to_string(m.CropMode);
+    number("_", m.CellHeight);
+    number("_", m.CellWidth);
+    name += '_';
+    name += FileNamePart(m.PatternName);
+    if (m.CropMode > 0) number("_CROPMODE", m.CropMode);
     if (m.UseColorSpaceFixing) name += "_csfix";
-    name += "_x-" + std::to_string(m.SampleCountX) + "_y-" + std::to_string(m.SampleCountY) + "_gap-" +
-            std::to_string(cellGapPercent) + "_ct-" + std::to_string(m.CellType) + "_100.mem";
+    number("_x-", m.SampleCountX);
+    number("_y-", m.SampleCountY);
+    number("_gap-", cellGapPercent);
+    number("_ct-", m.CellType);
+    name += "_100.mem";
     return name;
 }
 
