@@ -3,6 +3,7 @@
 // Stages that are not built yet leave their results empty: no layout tables, no measured
 // items, no assignments, no target file.
 #include "engine/MeasureCellImages.h"
+#include "engine/PrepareSource.h"
 #include "engine/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 class TMosaicStages final : public IMosaicStages {
 public:
-    void PrepareSource(TMosaic&) override {}
+    void PrepareSource(TMosaic& m) override { tess::PrepareSource(m); }
     void PrepareLayout(TMosaic& m) override { tess::PrepareLayout(m); }
     void FreeLayout(TMosaic&) override { tess::FreeLayout(); }
     void PrepareImages(TMosaic& m) override {
@@ -28,7 +29,7 @@ public:
 
 private:
     // The second half of PrepareImages: source cells and priority cells.
-    void PrepareSourceCells(TMosaic&) {}
+    void PrepareSourceCells(TMosaic& m) { MeasureSourceCells(m); }
 };
 
 } // namespace
