@@ -230,7 +230,8 @@ TEST_F(MeasureCells, TheRenderMeasuresTheCellImagesAndWritesTheCache) {
     m.FOnProgress = [&](TMosaic&, int p, bool&) { positions.push_back(p); };
     m.Execute();
     const std::string expected =
-        CacheFolder() + CellCacheFileName(CacheCrc(CellCacheIdentifierText(files_, false, false)), 3, 3, false, 0, 0);
+        CacheFolder() + CellCacheFileName(CacheCrc(CellCacheIdentifierText(files_, false, false)), m.SampleCountX,
+                                          m.SampleCountY, false, 0, 0);
     EXPECT_TRUE(std::filesystem::exists(expected)) << expected;
     EXPECT_NE(std::find(positions.begin(), positions.end(), 2), positions.end());
 }
