@@ -98,11 +98,17 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
 
     const TFillingGrid* grid = m.FillingGrid();
     const bool groupsInUse = grid && grid->GroupsDefined;
+    const std::vector<int> variantIds = CellVariantIds(m.CellModificationType);
     if (!groupsInUse && !options.AutoresizeVideoCells && !r.CachePath.empty() &&
         list.LoadFromFile(r.CachePath, r.Identifier, options.DuplicateGroupSize, int(files.size()))) {
-        r.CacheReused = true;
-        r.Items = list.Count();
-        return true;
+        // The count check divides by the group size; item k must still belong to file
+        // k / items per file, so anything but the exact count is measured anew.
+        if (std::size_t(list.Count()) == files.size() * (1 + variantIds.size())) {
+            r.CacheReused = true;
+            r.Items = list.Count();
+            return true;
+        }
+        list.Clear();
     }
 
     list.GroupSource = grid;
@@ -115,7 +121,7 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
         m.ProgressUpgrader(double(i), 2.0, tenth);
         return m.StopRequested();
     };
-    const bool completed = list.AddFiles(files, CellVariantIds(m.CellModificationType), measure);
+    const bool completed = list.AddFiles(files, variantIds, measure);
     list.GroupSource = nullptr;
     r.Items = list.Count();
     if (!completed) {

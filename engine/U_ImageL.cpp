@@ -532,15 +532,15 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
     const bool initialUsable = initial.Bitmap.Width() >= 2 && initial.Bitmap.Height() >= 2;
     auto measure = [&](int i, TFileMeasure& out) {
         const std::string& name = files[std::size_t(i)];
-        TLastImageCache start;
-        bool sameAsBefore = false;
-        if (!variantIds.empty()) {
-            int j = i;
-            while (j > 0 && files[std::size_t(j - 1)] == name) --j;
-            if (j == 0 && initial.FileName == name && initialUsable) start = initial;
-            else if (j < i) sameAsBefore = true;
-        }
         try {
+            TLastImageCache start;
+            bool sameAsBefore = false;
+            if (!variantIds.empty()) {
+                int j = i;
+                while (j > 0 && files[std::size_t(j - 1)] == name) --j;
+                if (j == 0 && initial.FileName == name && initialUsable) start = initial;
+                else if (j < i) sameAsBefore = true;
+            }
             MeasureFile(name, variantIds, p, cmt, bg, sampleCount, std::move(start), sameAsBefore, out);
         } catch (const std::exception& e) {
             out.Errors.push_back(ErrorText(e));
@@ -591,7 +591,8 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
 
     // Workers measure files ahead of the list; the calling thread appends them in order.
     const int window = threads * 8;
-    std::vector<std::unique_ptr<TFileMeasure>> results(static_cast<std::size_t>(n));
+    std::vector<TFileMeasure> results(static_cast<std::size_t>(n));
+    std::vector<std::uint8_t> ready(static_cast<std::size_t>(n), 0);
     std::mutex mu;
     std::condition_variable readyCv, spaceCv;
     int next = 0, appended = 0;
@@ -605,11 +606,10 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
                 if (abort || next >= n) return;
                 k = next++;
             }
-            auto r = std::make_unique<TFileMeasure>();
-            measure(k, *r);
+            measure(k, results[std::size_t(k)]); // its own slot: no lock needed while measuring
             {
                 std::lock_guard lock(mu);
-                results[std::size_t(k)] = std::move(r);
+                ready[std::size_t(k)] = 1;
             }
             readyCv.notify_all();
         }
@@ -633,15 +633,14 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
                 completed = false;
                 break;
             }
-            std::unique_ptr<TFileMeasure> r;
             {
                 std::unique_lock lock(mu);
-                readyCv.wait(lock, [&] { return results[std::size_t(i)] != nullptr; });
-                r = std::move(results[std::size_t(i)]);
+                readyCv.wait(lock, [&] { return ready[std::size_t(i)] != 0; });
                 appended = i + 1;
             }
             spaceCv.notify_all();
-            append(i, *r);
+            TFileMeasure r = std::move(results[std::size_t(i)]);
+            append(i, r);
         }
     } catch (...) {
         finish();

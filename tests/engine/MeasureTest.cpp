@@ -235,3 +235,35 @@ TEST_F(MeasureCells, TheRenderMeasuresTheCellImagesAndWritesTheCache) {
     EXPECT_TRUE(std::filesystem::exists(expected)) << expected;
     EXPECT_NE(std::find(positions.begin(), positions.end(), 2), positions.end());
 }
+
+TEST_F(MeasureCells, ACacheWithAnItemTooManyIsMeasuredAgain) {
+    auto setGroups = [] {
+        EngineOptions().VariantsPerFile = VariantsPerFileFor(2);
+        EngineOptions().DuplicateGroupSize = 4;
+    };
+    auto first = Mosaic();
+    first->CellModificationType = 2;
+    setGroups();
+    TCellMeasureReport a;
+    ASSERT_TRUE(MeasureCellImages(*first, 0, &a));
+    // 29 items still divide to 7 files by the group size of 4.
+    TImageL forged;
+    forged.MosaicXCount = 4;
+    forged.MosaicYCount = 3;
+    ASSERT_TRUE(forged.LoadFromFile(a.CachePath, a.Identifier, 4, 7));
+    forged.Append("extra", TImageLItem{.SampleCount = 12});
+    ASSERT_TRUE(forged.SaveToFile(a.CachePath));
+
+    auto second = Mosaic();
+    second->CellModificationType = 2;
+    setGroups();
+    TCellMeasureReport b;
+    ASSERT_TRUE(MeasureCellImages(*second, 0, &b));
+    EXPECT_FALSE(b.CacheReused);
+    EXPECT_EQ(second->CellImages->Count(), 28);
+    ExpectSameItems(*first->CellImages, *second->CellImages, "measured again");
+}
+
+TEST_F(MeasureCells, MovieFrameFileIsInThePrivateFolder) {
+    EXPECT_EQ(MovieFramePath(), CacheFolder() + "Vidi.tmp");
+}
