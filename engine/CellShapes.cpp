@@ -323,8 +323,19 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
                 const int green = 50 + EngineRandom().Next(200);
                 const int blue = 50 + EngineRandom().Next(200);
                 const PixelColour colour = MakePixel(red, green, blue);
-                cell.Fill(colour);
                 options.CellColour = colour;
+                // Merged cells are drawn at their size, as the render draws them; the units they
+                // cover get no cell of their own.
+                TCellSpan span;
+                if (s.UseDifferentCellSizes && s.Grid) span = s.Grid->Span(r, c);
+                if (span.W <= 0 || span.H <= 0) continue;
+                if (span.Merged()) {
+                    TFastDIB merged(std::max(1, result.CellWidth * span.W), std::max(1, result.CellHeight * span.H), 24);
+                    merged.Fill(colour);
+                    CompositePatternCell(layout, result.Canvas, merged, c, r, options);
+                    continue;
+                }
+                cell.Fill(colour);
                 CompositePatternCell(layout, result.Canvas, cell, c, r, options);
             }
         result.Drawn = true;

@@ -67,8 +67,9 @@ struct TPatternTestResult {
 inline constexpr std::int64_t kMaxPatternTestPixels = std::int64_t(200) * 1000 * 1000;
 
 // Lays out the pattern for a CountX x CountY grid with the fixed test seed, gives every cell a
-// random plain colour and composites it through its shape. Uses and releases the
-// process-wide layout.
+// random plain colour and composites it through its shape. With merged cells (different cell
+// sizes and a grid) a merged cell is drawn at its merged size and the units it covers are left
+// to it. Uses and releases the process-wide layout.
 TPatternTestResult DrawPatternTest(const TPatternTestSettings& settings);
 
 } // namespace tess

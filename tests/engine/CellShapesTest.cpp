@@ -313,6 +313,28 @@ TEST_F(CellShapesTest, PatternTestDrawsTheSameColoursEveryTime) {
     EXPECT_TRUE(none.Canvas.Empty());
 }
 
+TEST_F(CellShapesTest, PatternTestDrawsMergedCellsWhole) {
+    ASSERT_TRUE(WriteShippedPatterns(dir_.string()));
+    TFillingGrid grid(4, 3);
+    ASSERT_TRUE(grid.Merge(0, 0, 2, 2));
+    TPatternTestSettings t;
+    t.PatternFile = (dir_ / "RECTANGLE.MPD").string();
+    t.CountX = 4;
+    t.CountY = 3;
+    t.Base.UseDifferentCellSizes = true;
+    t.Base.Grid = &grid;
+    const TPatternTestResult r = DrawPatternTest(t);
+    ASSERT_TRUE(r.Drawn) << r.Error;
+    TEngineRandom g;
+    g.Seed(kPatternTestSeed);
+    const int red = 50 + g.Next(200), green = 50 + g.Next(200), blue = 50 + g.Next(200);
+    const auto at = [&](int x, int y) { return r.Canvas.GetPixel(r.Canvas.Height() - 1 - y, x); };
+    // One 100 x 100 cell with its border only round the outside.
+    for (int x : {10, 50, 75, 97}) EXPECT_EQ(at(x, 75), MakePixel(red, green, blue)) << x;
+    EXPECT_EQ(at(99, 75), 0u);
+    EXPECT_NE(at(125, 75), 0u);
+}
+
 TEST_F(CellShapesTest, EveryShippedPatternDrawsWithAllVariationsOn) {
     ASSERT_TRUE(WriteShippedPatterns(dir_.string()));
     for (const char* name : {"RECTANGLE", "BRICKS", "HEXAGON", "TRIANGLE", "DIAMOND", "PUZZLE"}) {
