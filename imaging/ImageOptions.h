@@ -16,6 +16,10 @@ struct TImageIoOptions {
     int JpegQuality = 100;
     // "Progressive" JPEG.
     bool JpegProgressive = true;
+    // A progressive JPEG encoder keeps every coefficient of the picture until the end
+    // (about 3 bytes a pixel); above this many pixels band-wise JPEGs are written baseline
+    // so that memory stays bounded by the band, and the log says so.
+    std::uint64_t MaxProgressivePixels = 64'000'000ULL;
     // TIFF compression code: 0 none, 1 PackBits, 2/3 CCITT G3, 4 CCITT G4, 5 Deflate, 6 JPEG.
     int TiffCompression = 1;
     // Resolution written into every format ("100 DPI" is the main window's default).

@@ -119,6 +119,10 @@ bool TBandFileWriter::Begin(const std::string& fileName, int width, int height, 
         TJpegWriteSettings s;
         s.Quality = options.JpegQuality;
         s.Progressive = options.JpegProgressive;
+        if (s.Progressive && std::uint64_t(width) * std::uint64_t(height) > options.MaxProgressivePixels) {
+            s.Progressive = false;
+            Log("JPEG " + fileName + " is written baseline: a progressive file this large would need the whole picture in memory");
+        }
         s.Dpi = options.Dpi;
         codec_ = OpenJpegWriter(fileName, width, height, s, error);
         kind_ = Kind::Jpeg;

@@ -125,6 +125,24 @@ TEST(ImageWrite, JpegBandWiseEqualsJpegWhole) {
     EXPECT_GT(ReadBytes(dir / "q100.jpg").size(), ReadBytes(dir / "whole.jpg").size());
 }
 
+TEST(ImageWrite, LargeJpegsAreWrittenBaselineToKeepMemoryBounded) {
+    TempFolder dir;
+    const TFastDIB pic = MakeSmooth(120, 90);
+    OptionsGuard guard;
+    ImageIoOptions().JpegProgressive = true;
+    ImageIoOptions().MaxProgressivePixels = 120 * 90 - 1;
+    TBandFileWriter w(true);
+    ASSERT_TRUE(WriteInBands(w, pic, dir / "big.jpg", 30, ImageIoOptions()));
+    const auto bytes = ReadBytes(dir / "big.jpg");
+    bool sof0 = false, sof2 = false;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        sof0 |= bytes[i] == 0xFF && bytes[i + 1] == 0xC0;
+        sof2 |= bytes[i] == 0xFF && bytes[i + 1] == 0xC2;
+    }
+    EXPECT_TRUE(sof0);
+    EXPECT_FALSE(sof2);
+}
+
 TEST(ImageWrite, BmpBandsArePlacedByOffset) {
     TempFolder dir;
     const PixelColour colours[] = {0x102030, 0x405060, 0x708090};
