@@ -271,6 +271,19 @@ TEST_F(CellShapesTest, DropShadowDarkensBesideTheCell) {
     EXPECT_EQ(target.GetPixel(15, 24), kWhite);
 }
 
+TEST_F(CellShapesTest, SeamMergingMixesTheLeftSeamWithTheCellBefore) {
+    Build(Grid(2, 1, 20, 20), SinglePattern(0, 0, 199, 199));
+    TFastDIB target = Filled(40, 21, kWhite);
+    TPatternCellOptions o;
+    o.SeamMerge = 1; // small merge: 4 columns, the seam itself mixed half and half
+    CompositePatternCell(layout, target, Filled(20, 20, 0xFF0000), 0, 0, o);
+    CompositePatternCell(layout, target, Filled(20, 20, kGreen), 1, 0, o);
+    EXPECT_EQ(target.GetPixel(10, 20), 0x7F7F00u);
+    EXPECT_EQ(target.GetPixel(10, 19), 0x7F7F00u);
+    EXPECT_EQ(target.GetPixel(10, 30), kGreen);
+    EXPECT_EQ(target.GetPixel(10, 10), 0xFF0000u);
+}
+
 TEST_F(CellShapesTest, CellsOutsideTheBoundsAreSkippedUnlessSeamless) {
     for (bool seamless : {false, true}) {
         TLayoutSettings s = Grid(2, 1, 20, 20);
