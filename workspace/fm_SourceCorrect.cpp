@@ -149,7 +149,8 @@ TfmSourceCorrect::TfmSourceCorrect(TSourceCorrectEnvironment env) : TForm("fmSou
 
 void TfmSourceCorrect::SetSourcePreview(const TFastDIB& preview) {
     sourcePreview_ = preview;
-    if (Visible()) FitCurrentPreview();
+    // Fitted at once: a project may switch the corrections on without the window being shown.
+    FitCurrentPreview();
 }
 
 void TfmSourceCorrect::SetFileSourceSize(int width, int height) {

@@ -51,7 +51,7 @@ public:
     explicit TfmSourceCorrect(TSourceCorrectEnvironment env = {});
 
     // ---- The main window's side ----------------------------------------------------------
-    // A copy of the main window's source preview; fitted to the left box when the window shows.
+    // A copy of the main window's source preview, fitted to the left box.
     void SetSourcePreview(const TFastDIB& preview);
     // The size of the source as read from its file.
     void SetFileSourceSize(int width, int height);

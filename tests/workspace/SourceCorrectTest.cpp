@@ -154,6 +154,22 @@ TEST(SourceCorrectWindow, SlidersGiveTheWorkingSize) {
     EXPECT_EQ(w.form.VertRS.Upper.Position(), 200);
 }
 
+// A project sets the slider positions and switches the corrections on; the window is never shown.
+TEST(SourceCorrectWindow, CorrectionsFromAProjectApplyWithoutShowingTheWindow) {
+    Window w;
+    w.form.SetFileSourceSize(2000, 1000);
+    w.form.SetSourcePreview(Gradient(400, 200));
+    w.form.HorizRS.Set(0, 500);
+    w.form.VertRS.Set(25, 150);
+    w.form.ReinitCrop = false;
+    w.form.SetCorrectionsOn(true);
+    EXPECT_EQ(w.form.WorkingRegion().Height, 500);
+    TFastDIB bmp = Gradient(2000, 1000);
+    w.form.ApplyCrop(bmp);
+    EXPECT_EQ(bmp.Width(), 2000);
+    EXPECT_EQ(bmp.Height(), 500);
+}
+
 TEST(SourceCorrectWindow, ArrowKeysMoveTheRanges) {
     Window w;
     w.ShowSource();
