@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -579,7 +580,7 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
 
     int threads = options.Threads > 0 ? options.Threads : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min(threads, n);
-    if (threads <= 1) {
+    auto inOrder = [&] {
         for (int i = 0; i < n; ++i) {
             if (checkpoint(i)) return false;
             TFileMeasure r;
@@ -587,7 +588,8 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
             append(i, r);
         }
         return true;
-    }
+    };
+    if (threads <= 1) return inOrder();
 
     // Workers measure files ahead of the list; the calling thread appends them in order.
     const int window = threads * 8;
@@ -616,7 +618,14 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
     };
     std::vector<std::thread> pool;
     pool.reserve(std::size_t(threads));
-    for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (int t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // go on with the threads there are
+        }
+    }
+    if (pool.empty()) return inOrder();
     auto finish = [&] {
         {
             std::lock_guard lock(mu);
