@@ -4,6 +4,7 @@
 #include "imaging/ColourDistance.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Log.h"
+#include "imaging/MappedFile.h"
 #include "imaging/Resize.h"
 #include "imaging/Variants.h"
 #include "layout/FillingGrid.h"
@@ -22,7 +23,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -726,26 +726,6 @@ void Append32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     b.insert(b.end(), t, t + 4);
 }
 
-// Reads a whole regular file; false when it cannot.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        out.resize(std::size_t(st.st_size));
-        std::size_t off = 0;
-        while (ok && off < out.size()) {
-            const ssize_t r = ::read(fd, out.data() + off, out.size() - off);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) ok = false;
-            else off += std::size_t(r);
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 bool TImageL::SaveToFile(const std::string& path) const {
@@ -782,14 +762,15 @@ bool TImageL::SaveToFile(const std::string& path) const {
 
 bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int groupSize, int expectedCount) {
     loadIdentifier_ = identifier;
-    std::vector<std::uint8_t> data;
-    if (!ReadWholeFile(path, data)) return false;
-    const std::size_t size = data.size();
+    TMappedFile file;
+    if (!file.Open(path)) return false;
+    const std::uint8_t* const data = file.Data();
+    const std::size_t size = file.Size();
     if (size < 16) return false;
-    const std::int32_t fileId = std::int32_t(Get32(data.data()));
-    const std::int32_t x = std::int32_t(Get32(data.data() + 4));
-    const std::int32_t y = std::int32_t(Get32(data.data() + 8));
-    const std::int32_t count = std::int32_t(Get32(data.data() + 12));
+    const std::int32_t fileId = std::int32_t(Get32(data));
+    const std::int32_t x = std::int32_t(Get32(data + 4));
+    const std::int32_t y = std::int32_t(Get32(data + 8));
+    const std::int32_t count = std::int32_t(Get32(data + 12));
     const int g = groupSize == 0 ? 1 : groupSize;
     if (fileId != identifier || x != MosaicXCount || y != MosaicYCount || count < 0 || count / g != expectedCount)
         return false;
@@ -807,21 +788,21 @@ bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int
     };
     for (std::int32_t i = 0; i < count; ++i) {
         if (size - pos < 4) return failed();
-        const std::int32_t len = std::int32_t(Get32(data.data() + pos));
+        const std::int32_t len = std::int32_t(Get32(data + pos));
         pos += 4;
         if (len < 0 || len > kImageLMaxNameLength || size - pos < std::size_t(len) + kImageLRecordSize) return failed();
-        std::string name(reinterpret_cast<const char*>(data.data() + pos), std::size_t(len));
+        std::string name(reinterpret_cast<const char*>(data + pos), std::size_t(len));
         pos += std::size_t(len);
-        TImageLItem item = UnpackImageLItem(data.data() + pos);
+        TImageLItem item = UnpackImageLItem(data + pos);
         pos += kImageLRecordSize;
         if (item.SampleCount > kImageLMaxSamples || item.SampleCount != samplesPerItem) return failed();
         if (size - pos < 4ull * item.SampleCount) return failed();
         const std::int32_t index = item.Index;
         Append(std::move(name), item).Index = index;
         std::uint32_t* s = Samples(Count() - 1);
-        for (std::uint32_t k = 0; k < item.SampleCount; ++k, pos += 4) s[k] = Get32(data.data() + pos);
+        for (std::uint32_t k = 0; k < item.SampleCount; ++k, pos += 4) s[k] = Get32(data + pos);
     }
-    if (size - pos < 4 || std::int32_t(Get32(data.data() + pos)) != kImageLTrailer) return failed();
+    if (size - pos < 4 || std::int32_t(Get32(data + pos)) != kImageLTrailer) return failed();
     return true;
 }
 
