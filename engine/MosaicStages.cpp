@@ -2,6 +2,7 @@
 //
 // Stages that are not built yet leave their results empty: no layout tables, no measured
 // items, no assignments, no target file.
+#include "engine/Matching.h"
 #include "engine/MeasureCellImages.h"
 #include "engine/PrepareSource.h"
 #include "engine/U_Layout.h"
@@ -20,7 +21,7 @@ public:
         if (!MeasureCellImages(m)) return; // a stop request ends the stage at once
         PrepareSourceCells(m);
     }
-    void MatchCells(TMosaic&) override {}
+    void MatchCells(TMosaic& m) override { tess::MatchCells(m); }
     void ResetDrawingCounters(TMosaic&) override {}
     void FillMosaic(TMosaic&) override {}
     void WriteThumbnailPage(TMosaic&) override {}

@@ -1,0 +1,951 @@
+#include "engine/Matching.h"
+
+#include "engine/ColourMetrics.h"
+#include "engine/EngineOptions.h"
+#include "engine/MaterialPriorities.h"
+#include "engine/U_Layout.h"
+#include "engine/U_MosaicComp.h"
+#include "imaging/ColourDistance.h"
+#include "imaging/EngineRandom.h"
+#include "imaging/Log.h"
+#include "imaging/WorkFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+
+namespace tess {
+
+namespace {
+
+constexpr std::uint32_t kBackgroundBit = 0x1000000u;
+constexpr double kNoLimit = 999999999.0;
+constexpr double kPriorityScale = 0.0013071895; // 1 / (3 x 255)
+
+inline double RootDistance(std::uint32_t image, std::uint32_t cell) {
+    return std::sqrt(double(ColourDistance(PixelColour(image), PixelColour(cell))));
+}
+
+int RgbSum(PixelColour c) { return PixelR(c) + PixelG(c) + PixelB(c); }
+
+// Integer conversions of scores that may have grown past what the fields hold.
+std::int32_t TruncToInt32(double v) {
+    if (!(v > double(INT32_MIN))) return INT32_MIN;
+    if (v >= double(INT32_MAX)) return INT32_MAX;
+    return std::int32_t(v);
+}
+std::uint32_t TruncToUInt32(double v) {
+    if (v < 0) return std::uint32_t(std::int32_t(std::max(v, -2147483648.0)));
+    if (v >= 4294967295.0) return 0xFFFFFFFFu;
+    return std::uint32_t(v);
+}
+
+} // namespace
+
+// ---- Building blocks ----------------------------------------------------------------------------
+
+double CompareSignatures(const std::uint32_t* cell, const std::uint32_t* image, int n, bool useMask, double limit,
+                         bool fast) {
+    double sum = 0;
+    int used = 0;
+    if (!fast) {
+        for (int i = 0; i < n; ++i) {
+            if (useMask && (image[i] & kBackgroundBit)) continue;
+            sum += RootDistance(image[i], cell[i]);
+            ++used;
+            if (i % 20 == 0 && sum > limit) return -1;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (i % 3 == 1) continue;
+            sum += RootDistance(image[i], cell[i]);
+            ++used;
+            if (i % 10 == 0 && sum > limit) return -1;
+        }
+    }
+    if (useMask && used > 1) return sum / used;
+    return sum;
+}
+
+double CompareEdge(const std::uint32_t* p, const std::uint32_t* q, bool raw, int kind, int y, int x) {
+    double sum = 0;
+    auto add = [&](std::uint32_t ps, std::uint32_t qs) {
+        const int d = ColourDistance(PixelColour(qs), PixelColour(ps));
+        sum += raw ? double(d) : std::sqrt(double(d));
+    };
+    if (kind == 1) {
+        // P above Q: P's bottom row (row 0) against Q's top row (row y - 1).
+        for (int j = 0; j < x; ++j) add(p[std::size_t(j) * y], q[std::size_t(j) * y + std::size_t(y - 1)]);
+    } else if (kind == 2) {
+        // P left of Q: P's right column against Q's left column.
+        for (int r = 0; r < y; ++r) add(p[std::size_t(x - 1) * y + std::size_t(r)], q[std::size_t(r)]);
+    }
+    return sum;
+}
+
+std::int64_t CellDeviation(const std::uint32_t* samples, int n, int divisor, PixelColour c) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += std::sqrt(double(ColourDistance(c, PixelColour(samples[i]))));
+    const auto t = std::int64_t(sum);
+    return divisor == 0 ? t : t / divisor;
+}
+
+double RandomNoise(int n, double x) {
+    return x + x * (n * 0.01) * 0.000001 * double(EngineRandom().Next(1000000));
+}
+
+std::vector<std::int32_t> SpiralOrder(int countX, int countY) {
+    std::vector<std::int32_t> out;
+    if (countX <= 0 || countY <= 0) return out;
+    out.reserve(std::size_t(countX) * std::size_t(countY));
+    const int cx = countX / 2, cy = countY / 2;
+    auto add = [&](int c, int r) {
+        if (c >= 0 && r >= 0 && c < countX && r < countY) out.push_back(r * countX + c);
+    };
+    add(cx, cy);
+    const int rings = std::max(cx, cy) + 2;
+    for (int r = 1; r <= rings; ++r) {
+        for (int row = cy - r; row <= cy + r; ++row) {
+            add(cx - r, row);
+            add(cx + r, row);
+        }
+        for (int col = cx - r + 1; col <= cx + r - 1; ++col) {
+            add(col, cy - r);
+            add(col, cy + r);
+        }
+    }
+    return out;
+}
+
+void FullShuffle(std::vector<std::int32_t>& order) {
+    const auto count = std::int32_t(order.size());
+    if (count < 3) return;
+    for (int pass = 0; pass < 4; ++pass)
+        for (std::int32_t i = 0; i < count; ++i) std::swap(order[std::size_t(i)], order[std::size_t(EngineRandom().Next(count))]);
+}
+
+void LightShuffle(std::vector<std::int32_t>& order) {
+    const auto count = std::int32_t(order.size());
+    if (count < 3) return;
+    for (std::int32_t s = 0; s < count / 2 + 1; ++s) {
+        const std::int32_t a = EngineRandom().Next(count);
+        const std::int32_t b = EngineRandom().Next(count);
+        std::swap(order[std::size_t(a)], order[std::size_t(b)]);
+    }
+}
+
+namespace {
+
+bool DefaultOrder(const TMosaic& m) { return !m.EnhancedCellCompare && !m.UseFileNameOrder && !m.UseRandomSource; }
+
+std::vector<std::int32_t> SortedByKey(std::vector<std::pair<std::int64_t, std::int32_t>> entries) {
+    // Equal keys keep their entry order, so a render is repeatable.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int32_t> out;
+    out.reserve(entries.size());
+    for (const auto& e : entries) out.push_back(e.second);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::int32_t> BuildFillOrder(const TMosaic& m) {
+    if (!m.EnhancedCellCompare && !DefaultOrder(m)) return {};
+    const int cells = m.SourceCells ? int(std::min<std::int64_t>(m.CellCount(), m.SourceCells->Count())) : 0;
+    if (cells <= 0) return {};
+    std::vector<std::int32_t> rowOrder(static_cast<std::size_t>(cells));
+    for (int g = 0; g < cells; ++g) rowOrder[std::size_t(g)] = g;
+    auto reversed = [&] { return std::vector<std::int32_t>(rowOrder.rbegin(), rowOrder.rend()); };
+
+    if (m.UsePriorityMask) {
+        std::vector<std::pair<std::int64_t, std::int32_t>> entries;
+        for (int g = cells - 1; g >= 0; --g) {
+            const TImageLItem* p = m.PriorityCells ? m.PriorityCells->GetItem(g) : nullptr;
+            const std::int64_t key = p ? std::int64_t(std::nearbyint(RgbSum(p->Average) * 0.33)) : 0;
+            entries.emplace_back(key, g);
+        }
+        return SortedByKey(std::move(entries));
+    }
+    const int mode = m.FillingOrderMode;
+    if (m.EnhancedCellCompare && mode == 0) {
+        std::vector<std::pair<std::int64_t, std::int32_t>> entries;
+        for (int g = 0; g < cells; ++g) {
+            const TImageLItem* item = m.SourceCells->GetItem(g);
+            entries.emplace_back(CellDeviation(m.SourceCells->Samples(g), int(item->SampleCount), 1, item->Average), g);
+        }
+        return SortedByKey(std::move(entries));
+    }
+    // The spiral assumes the whole grid; a short list falls back to row order.
+    auto spiral = [&] {
+        return cells == m.CellCount() ? SpiralOrder(m.CellCountX, m.CellCountY) : rowOrder;
+    };
+    std::vector<std::int32_t> order;
+    switch (mode) {
+    case 0: order = DefaultOrder(m) ? spiral() : rowOrder; break;
+    case 1: order = spiral(); break;
+    case 2: order = rowOrder; FullShuffle(order); break;
+    case 3: order = spiral(); LightShuffle(order); break;
+    case 5: order = reversed(); break;
+    case 6: order = rowOrder; LightShuffle(order); break;
+    case 7: order = reversed(); LightShuffle(order); break;
+    default: order = rowOrder; break;
+    }
+    return order;
+}
+
+bool MovieFirstFrameCandidate(const std::string& fileName) {
+    std::string name = std::filesystem::path(fileName).filename().string();
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    if (name.empty()) return false;
+    for (std::size_t i = name.size(); i-- > 0;) {
+        const char ch = name[i];
+        if (ch == '0') continue;
+        return !(ch >= '1' && ch <= '9');
+    }
+    return true;
+}
+
+int TBrightnessBuckets::BucketOf(int brightness) const {
+    if (Width <= 0) return 1;
+    return std::clamp(brightness / Width + 1, 1, Count);
+}
+
+TBrightnessBuckets BuildBrightnessBuckets(const TMosaic& m) {
+    TBrightnessBuckets b;
+    const int k = m.CellImages ? m.CellImages->Count() : 0;
+    const std::int64_t cells = m.CellCount();
+    if (!m.FastRender || k <= 0 || cells <= 0) return b;
+    const std::int64_t r1 = std::max<std::int64_t>(1, std::int64_t(std::pow(2.0 * m.MinCellDistance, 2.0)));
+    const std::int64_t r2 = std::max<std::int64_t>(1, cells / r1);
+    const std::int64_t r3 = std::max<std::int64_t>(1, std::min<std::int64_t>(m.MaxCellImageRepeat, r2));
+    b.MinimumCandidates = cells / r3;
+    if (!(b.MinimumCandidates <= cells / 2 && k >= 500)) return b;
+    b.Used = true;
+    b.Count = k < 4000 ? 8 : (k < 16000 ? 16 : 32);
+    b.Width = 256 / b.Count;
+    b.Buckets.assign(std::size_t(b.Count), {});
+    for (int i = 0; i < k; ++i) {
+        const PixelColour avg = m.CellImages->GetItem(i)->Average;
+        const int bucket = std::min(RgbSum(avg) / 3 / b.Width + 1, b.Count);
+        b.Buckets[std::size_t(bucket - 1)].push_back(i);
+    }
+    auto size = [&](int i) -> std::int64_t { return i >= 1 && i <= b.Count ? std::int64_t(b.Buckets[std::size_t(i - 1)].size()) : 0; };
+    b.Candidates.assign(std::size_t(b.Count), {});
+    for (int i = 1; i <= b.Count; ++i) {
+        std::int64_t c = size(i) + size(i - 1) + size(i + 1);
+        for (int d = 2; c < b.MinimumCandidates && d <= 20; ++d) c += size(i + d) + size(i - d);
+        std::vector<std::int32_t>& list = b.Candidates[std::size_t(i - 1)];
+        list.reserve(std::size_t(c));
+        auto take = [&](int bucket) {
+            if (bucket < 1 || bucket > b.Count) return;
+            for (std::int32_t idx : b.Buckets[std::size_t(bucket - 1)]) {
+                if (std::int64_t(list.size()) >= c) return;
+                list.push_back(idx);
+            }
+        };
+        take(i);
+        take(i - 1);
+        take(i + 1);
+        for (int d = 2; d <= 49; ++d) {
+            take(i + d);
+            take(i - d);
+        }
+        while (std::int64_t(list.size()) < c) list.push_back(0);
+    }
+    return b;
+}
+
+TMovieFrameState& MovieFrameState() {
+    static TMovieFrameState state;
+    return state;
+}
+
+// ---- The cell loop ----------------------------------------------------------------------------
+
+namespace {
+
+class TMatcher {
+public:
+    TMatcher(TMosaic& m, TMatchReport& report) : m_(m), report_(report), opt_(EngineOptions()) {}
+    void Run();
+
+private:
+    struct TCellRun; // per-cell state of the candidate search
+
+    void Prepare();
+    void Restore();
+    void VisitCell(int g);
+    int SequentialChoice();
+    void BuildWindowLists(int g);
+    void ClearWindowLists();
+    void Search(int g, const std::int32_t* list, int count);
+    double EdgeTerm(int g, const std::uint32_t* candidate) const;
+    void Commit();
+
+    const std::uint32_t* ImageSamples(int k) const { return imageData_ + std::size_t(k) * imageStride_; }
+    const std::uint32_t* CellSamples(int g) const { return cellData_ + std::size_t(g) * cellStride_; }
+
+    TMosaic& m_;
+    TMatchReport& report_;
+    const TEngineOptions& opt_;
+    TImageL* src_ = nullptr;
+    TImageL* imgs_ = nullptr;
+    TLayout* layout_ = nullptr;
+    int cells_ = 0, k_ = 0, countX_ = 1, countY_ = 1;
+    int groupSize_ = 1;   // D
+    int variants_ = 1;    // VariantsPerFile
+    std::vector<std::int32_t> order_;
+    TBrightnessBuckets buckets_;
+    std::vector<std::int32_t> all_; // 0 .. K - 1
+
+    // Contiguous per-image and per-cell working values.
+    const std::uint32_t* imageData_ = nullptr;
+    std::size_t imageStride_ = 0;
+    const std::uint32_t* cellData_ = nullptr;
+    std::size_t cellStride_ = 0;
+    std::vector<PixelColour> imageAverage_;
+    std::vector<int> imageSamples_;
+    std::vector<std::uint8_t> imageGroup_;
+    std::vector<std::uint8_t> movieOk_;
+    std::vector<int> priority_;
+    std::vector<std::int32_t> useCount_;
+    std::vector<std::int32_t> assigned_;
+
+    // Minimum distance and repetition windows of the current cell, by image (k div D).
+    std::vector<std::uint32_t> blockedStamp_;
+    std::uint32_t stamp_ = 0;
+    std::vector<std::int32_t> repetition_;
+    std::vector<std::int32_t> repetitionTouched_;
+
+    // Stage-wide values.
+    bool usedPriority_ = false;
+    bool aspectOn_ = false;
+    bool movieFirst_ = false;
+    bool edgesOk_ = false;
+    double prefilter_ = 4;
+    std::int64_t filled_ = 0;     // f: cells assigned so far
+    std::int64_t sequential_ = 0; // n of the sequential filling
+    std::int64_t searchCount_ = 0; // C of the current cell
+};
+
+void TMatcher::Prepare() {
+    src_ = m_.SourceCells.get();
+    imgs_ = m_.CellImages.get();
+    countX_ = std::max(1, m_.CellCountX);
+    countY_ = std::max(1, m_.CellCountY);
+    cells_ = int(std::clamp<std::int64_t>(std::min<std::int64_t>(m_.CellCount(), src_->Count()), 0, INT_MAX));
+    k_ = imgs_->Count();
+    groupSize_ = std::max(1, opt_.DuplicateGroupSize);
+    variants_ = std::max(1, opt_.VariantsPerFile);
+
+    imageData_ = imgs_->SampleData();
+    imageStride_ = imgs_->SampleStride();
+    cellData_ = src_->SampleData();
+    cellStride_ = src_->SampleStride();
+
+    imageAverage_.resize(std::size_t(k_));
+    imageSamples_.resize(std::size_t(k_));
+    imageGroup_.resize(std::size_t(k_));
+    useCount_.resize(std::size_t(k_));
+    for (int k = 0; k < k_; ++k) {
+        const TImageLItem* it = imgs_->GetItem(k);
+        imageAverage_[std::size_t(k)] = it->Average & 0xFFFFFF;
+        imageSamples_[std::size_t(k)] = int(std::min<std::size_t>(it->SampleCount, imageStride_));
+        imageGroup_[std::size_t(k)] = it->Group;
+        useCount_[std::size_t(k)] = it->UseCount;
+    }
+    assigned_.resize(std::size_t(cells_));
+    for (int g = 0; g < cells_; ++g) {
+        const std::int32_t a = src_->GetItem(g)->Assigned;
+        assigned_[std::size_t(g)] = a >= 0 && a < k_ ? a : -1;
+    }
+
+    IMaterialPriorities* material = MaterialPriorities();
+    usedPriority_ = m_.UsedCellPriority && material;
+    if (usedPriority_) {
+        priority_.resize(std::size_t(k_));
+        for (int k = 0; k < k_; ++k) priority_[std::size_t(k)] = material->PriorityOfRow(k / variants_);
+    }
+    movieFirst_ = m_.VideoRendering && m_.VideoCellImageSequenceFirst && !MovieFrameState().LaterFrame;
+    if (movieFirst_) {
+        movieOk_.resize(std::size_t(k_));
+        for (int k = 0; k < k_; ++k) movieOk_[std::size_t(k)] = MovieFirstFrameCandidate(imgs_->Name(k));
+    }
+    if (m_.CellType != 0 && Layout().Prepared()) layout_ = &Layout();
+    aspectOn_ = layout_ && opt_.AspectLimit > 0;
+
+    const std::size_t grid = std::size_t(std::max(0, m_.SampleCountX)) * std::size_t(std::max(0, m_.SampleCountY));
+    edgesOk_ = grid > 0 && grid <= imageStride_ && grid <= cellStride_;
+
+    prefilter_ = k_ < 500 ? 1 : 4;
+    const int groups = (k_ + groupSize_ - 1) / groupSize_ + 1;
+    blockedStamp_.assign(std::size_t(groups), 0);
+    repetition_.assign(std::size_t(groups), 0);
+    all_.resize(std::size_t(k_));
+    for (int k = 0; k < k_; ++k) all_[std::size_t(k)] = k;
+}
+
+void TMatcher::Restore() {
+    if (!(m_.AutodivideCellsIterate && m_.PassIndex > 0 && m_.UseDifferentCellSizes)) return;
+    for (int g = 0; g < cells_ && std::size_t(g) < m_.SavedAssignments.size(); ++g) {
+        const std::int32_t a = m_.SavedAssignments[std::size_t(g)];
+        assigned_[std::size_t(g)] = a >= 0 && a < k_ ? a : -1;
+        if (a >= 0 && a < k_ && std::size_t(a) < m_.SavedUseCounts.size())
+            useCount_[std::size_t(a)] = m_.SavedUseCounts[std::size_t(a)];
+    }
+}
+
+int TMatcher::SequentialChoice() {
+    if (k_ <= 0) return -1;
+    auto next = [&]() -> int {
+        const std::int64_t at = std::int64_t(m_.ImageLimitStart) + sequential_;
+        int c = int(((at % k_) + k_) % k_);
+        if (m_.MaxCellImageRepeat == 1 && at >= k_) c = -1;
+        ++sequential_;
+        return c;
+    };
+    int chosen = next();
+    if (usedPriority_ && chosen >= 0) {
+        IMaterialPriorities* material = MaterialPriorities();
+        const int start = chosen;
+        while (material->PriorityOfFile(imgs_->Name(chosen)) == 0) {
+            chosen = next();
+            if (chosen < 0) break;
+            if (chosen == start) { // no listed file is available
+                chosen = -1;
+                break;
+            }
+        }
+    }
+    return chosen;
+}
+
+void TMatcher::BuildWindowLists(int g) {
+    const int x = g % countX_, y = g / countX_;
+    const bool ordered = !order_.empty();
+    ++stamp_;
+    if (stamp_ == 0) { // wrapped: start the stamps afresh
+        std::fill(blockedStamp_.begin(), blockedStamp_.end(), 0);
+        stamp_ = 1;
+    }
+    auto window = [&](int r, auto&& visit) {
+        const int x0 = std::max(0, x - r), x1 = std::min(countX_ - 1, x + r);
+        const int y0 = std::max(0, y - r), y1 = ordered ? std::min(countY_ - 1, y + r) : y;
+        for (int yy = y0; yy <= y1; ++yy)
+            for (int xx = x0; xx <= x1; ++xx) {
+                const int h = yy * countX_ + xx;
+                if (h == g || h >= cells_) continue; // the cell itself holds no image yet
+                const std::int32_t a = assigned_[std::size_t(h)];
+                if (a == -1) continue;
+                const double dx = xx - x, dy = yy - y;
+                visit(a / groupSize_, std::sqrt(dx * dx + dy * dy));
+            }
+    };
+    const double R = m_.MinCellDistance;
+    if (R > 0) {
+        const double R2 = m_.MinCellDistance2;
+        window(int(R), [&](int image, double dist) {
+            if (R2 == 0) {
+                if (dist < R) blockedStamp_[std::size_t(image)] = stamp_;
+            } else if (dist < R - 1) {
+                blockedStamp_[std::size_t(image)] = stamp_;
+            } else if (R - 1 < dist && dist < R + 0.001) {
+                if (R2 * 100 > EngineRandom().Next(100)) blockedStamp_[std::size_t(image)] = stamp_;
+            }
+        });
+    }
+    if (m_.CellRepetition > 1) {
+        const double RD = m_.RepetitionDistance;
+        window(int(RD), [&](int image, double dist) {
+            if (!(dist < RD)) return;
+            if (repetition_[std::size_t(image)] == 0) repetitionTouched_.push_back(image);
+            repetition_[std::size_t(image)] += std::int32_t(std::nearbyint(RD - dist));
+        });
+    }
+}
+
+void TMatcher::ClearWindowLists() {
+    for (std::int32_t image : repetitionTouched_) repetition_[std::size_t(image)] = 0;
+    repetitionTouched_.clear();
+}
+
+double TMatcher::EdgeTerm(int g, const std::uint32_t* candidate) const {
+    const int sx = m_.SampleCountX, sy = m_.SampleCountY;
+    const bool raw = m_.FastRender;
+    const int col = g % countX_;
+    double e = 0;
+    auto neighbour = [&](int h) -> const std::uint32_t* {
+        const std::int32_t a = assigned_[std::size_t(h)];
+        return a >= 0 ? ImageSamples(a) : nullptr;
+    };
+    if (g >= countX_)
+        if (const std::uint32_t* p = neighbour(g - countX_)) e += CompareEdge(p, candidate, raw, 1, sy, sx);
+    if (col > 0)
+        if (const std::uint32_t* p = neighbour(g - 1)) e += CompareEdge(p, candidate, raw, 2, sy, sx);
+    if (g < cells_ - countX_)
+        if (const std::uint32_t* q = neighbour(g + countX_)) e += CompareEdge(candidate, q, raw, 1, sy, sx);
+    if (col < countX_ - 1 && g + 1 < cells_)
+        if (const std::uint32_t* q = neighbour(g + 1)) e += CompareEdge(candidate, q, raw, 2, sy, sx);
+    return e;
+}
+
+// The candidate search of one cell. Scores follow the rules exactly; the only shortcuts are
+// ones that cannot change the winner: when no random noise is drawn (noise would shift the
+// generator), a candidate whose score cannot drop below the best one is left early.
+struct TMatcher::TCellRun {
+    double best = -1, bestAverage = -1, limit = kNoLimit;
+    int chosen = -1;
+};
+
+void TMatcher::Search(int g, const std::int32_t* list, int count) {
+    TCellRun run;
+    const TImageLItem* cellItem = src_->GetItem(g);
+    const PixelColour cellAverage = cellItem->Average & 0xFFFFFF;
+    const std::uint32_t* cellSamples = CellSamples(g);
+    const int cellSampleCount = int(std::min<std::size_t>(cellItem->SampleCount, cellStride_));
+    const int gridValue = m_.FillingGrid() ? m_.FillingGrid()->Value(g / countX_, g % countX_) : 0;
+    const bool ignoreBlackImages = opt_.IgnoreBlackCellImages;
+    const bool useMask = m_.UseCellAlphaMask;
+    const bool fast = m_.FastRender;
+    const bool borders = m_.CalculateBordersDistance && edgesOk_;
+    const bool bordersOnly = m_.CalculateBordersOnly;
+    const bool multiRes = opt_.MultiResolutionCompare;
+    const int noise = m_.RandomFillNoise;
+    const bool shortcuts = noise == 0;
+    const double repetition = m_.CellRepetition;
+    const bool global = m_.UseGlobalRepetitionDistance;
+    const bool minDistance = m_.MinCellDistance > 0;
+    const std::int32_t maxRepeat = m_.MaxCellImageRepeat;
+    const bool defaultMetric = opt_.ColourMetric == TColourMetric::Default;
+    double priorityMask = -1; // (R + G + B) of the priority mask over the cell
+    if (m_.PriorityMaskColor) {
+        const TImageLItem* p = m_.PriorityCells ? m_.PriorityCells->GetItem(g) : nullptr;
+        priorityMask = p ? RgbSum(p->Average) : 0;
+    }
+    const std::int64_t q = groupSize_ > 1 ? (searchCount_ - 1) / groupSize_ : 0;
+
+    for (int idx = 0; idx < count; ++idx) {
+        const int k = list[idx];
+        ++report_.Candidates;
+        const std::size_t ku = std::size_t(k);
+        // 1-2
+        if (ignoreBlackImages && imageAverage_[ku] == 0) continue;
+        if (gridValue > 1 && imageGroup_[ku] != gridValue) continue;
+        // 4
+        double u = 1;
+        if (usedPriority_) {
+            const int p = priority_[ku];
+            if (p == 0) continue;
+            u = (100 - p) * 0.01 + 1;
+            prefilter_ = 5;
+        }
+        // 6-7
+        const std::int32_t uses = useCount_[ku];
+        if (uses == maxRepeat) continue;
+        if (aspectOn_ && !layout_->AspectFits(g, imgs_->GetItem(k)->AspectPercent)) continue;
+        // 8
+        if (m_.ForceCells == 1 || m_.ForceCells == 3) {
+            if (groupSize_ == 1) {
+                if (filled_ > searchCount_ - 1) m_.ForceCells = 0;
+                else if (uses > 0) continue;
+            } else {
+                if (filled_ > q) m_.ForceCells = 0;
+                else if (k % groupSize_ > 0 || uses > 0) continue;
+            }
+        }
+        // 9
+        if ((m_.ForceCells == 2 || m_.ForceCells == 4) && searchCount_ > 0 && uses == filled_ / searchCount_ + 1) continue;
+        // 10
+        if (minDistance && blockedStamp_[std::size_t(k / groupSize_)] == stamp_) continue;
+        // 11
+        if (movieFirst_ && !movieOk_[ku]) continue;
+        // 12
+        const int avgDistance = defaultMetric ? ColourDistance(imageAverage_[ku], cellAverage)
+                                              : AverageDistance(opt_, imageAverage_[ku], cellAverage);
+        double a = std::sqrt(double(avgDistance));
+        if (usedPriority_) a = a * u;
+        if (priorityMask >= 0) a = a * priorityMask * kPriorityScale;
+        const double a0 = a;
+        if (noise != 0) a = RandomNoise(noise, a);
+        // 13
+        if (run.bestAverage != -1 && a > run.bestAverage * prefilter_ && !bordersOnly && m_.ForceCells == 0) continue;
+
+        // 19's factor first: it bounds the score from below before any pixel is compared.
+        double factor = 1;
+        if (repetition > 1) {
+            const std::int64_t n = std::int64_t(repetition_[std::size_t(k / groupSize_)]) + (global ? uses + 1 : 0);
+            factor = repetition;
+            if (n >= 2)
+                for (std::int64_t j = 0; j < n - 1; ++j) {
+                    factor *= repetition;
+                    if (factor > 1000000) break;
+                }
+        }
+        const double aTerm = multiRes ? a / 2 : a;
+        const int s = imageSamples_[ku];
+        const int d = useMask ? 1 : (s < 37 ? 1 : s < 101 ? 2 : s < 256 ? 3 : std::max(1, s / 4));
+        // The score a pattern sum of `sum` would give at least (edges add, never subtract).
+        auto scoreOf = [&](double sum) {
+            double c = sum;
+            if (usedPriority_) c = c * u;
+            if (priorityMask >= 0) c = c * priorityMask * kPriorityScale;
+            if (bordersOnly) c = c * 0.833333333;
+            if (!useMask) c = std::trunc(c / d);
+            return (c + aTerm) * factor;
+        };
+        const bool canBound = shortcuts && run.best >= 0;
+        if (canBound && scoreOf(0) >= run.best) continue;
+
+        // 14
+        const std::uint32_t* image = ImageSamples(k);
+        const int n = std::min(s, cellSampleCount);
+        const double hardLimit = run.limit * 1.5;
+        ++report_.PixelCompares;
+        double c;
+        if (useMask) {
+            c = CompareSignatures(cellSamples, image, n, true, hardLimit, fast);
+        } else {
+            // The plain sum with the 20 (fast: 10) pair check, plus a bound check where the
+            // partial sum already rules the candidate out.
+            double sum = 0;
+            double boundAt = kNoLimit * 1e30;
+            if (canBound && !useMask) {
+                double room = run.best / factor - aTerm;
+                double scale = d;
+                if (usedPriority_) scale /= u;
+                if (priorityMask > 0) scale /= priorityMask * kPriorityScale;
+                else if (priorityMask == 0) scale = kNoLimit * 1e30;
+                if (bordersOnly) scale /= 0.833333333;
+                boundAt = room * scale * (1 - 1e-9) - 1;
+            }
+            bool out = false;
+            if (!fast) {
+                for (int i = 0; i < n; ++i) {
+                    sum += RootDistance(image[i], cellSamples[i]);
+                    if (i % 20 == 0 && sum > hardLimit) { out = true; break; }
+                    if (sum > boundAt) {
+                        if (scoreOf(sum) >= run.best) { out = true; break; }
+                        boundAt = sum; // close to the bound: check again after the next pair
+                    }
+                }
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    if (i % 3 == 1) continue;
+                    sum += RootDistance(image[i], cellSamples[i]);
+                    if (i % 10 == 0 && sum > hardLimit) { out = true; break; }
+                    if (sum > boundAt) {
+                        if (scoreOf(sum) >= run.best) { out = true; break; }
+                        boundAt = sum;
+                    }
+                }
+            }
+            if (out) continue;
+            c = sum;
+        }
+        if (c == -1) continue;
+        const double c0 = c;
+        if (usedPriority_) c = c * u;
+        if (priorityMask >= 0) c = c * priorityMask * kPriorityScale;
+        if (bordersOnly) c = c * 0.833333333;
+        // 15
+        if (borders) c += EdgeTerm(g, image);
+        // 16
+        if (noise != 0) c = RandomNoise(noise, c);
+        // 17
+        if (!useMask) c = std::trunc(c / d);
+        // 18-19
+        const double score = (c + aTerm) * factor;
+        // 20
+        if (score < run.best || run.best < 0) {
+            run.best = score;
+            run.chosen = k;
+            run.bestAverage = a0;
+            run.limit = c0;
+        }
+    }
+
+    // 10 of the cell loop
+    if (m_.AutodivideCells > 0 && std::size_t(g) < m_.AutodivideErrors.size())
+        m_.AutodivideErrors[std::size_t(g)] = TruncToUInt32(run.best);
+    const int chosen = run.chosen;
+    if (chosen == -1) {
+        assigned_[std::size_t(g)] = -1;
+    } else if (m_.CellType != 0 && useCount_[std::size_t(chosen)] == maxRepeat) {
+        assigned_[std::size_t(g)] = -1;
+    } else {
+        assigned_[std::size_t(g)] = chosen;
+        ++useCount_[std::size_t(chosen)];
+        if (std::size_t(g) < m_.CellScores.size()) m_.CellScores[std::size_t(g)] = TruncToInt32(run.best);
+        ++filled_;
+        ++report_.CellsAssigned;
+    }
+}
+
+void TMatcher::VisitCell(int g) {
+    ++report_.CellsVisited;
+    // 1
+    if (std::size_t(g) < m_.CellScores.size()) m_.CellScores[std::size_t(g)] = 0;
+    const std::int32_t before = assigned_[std::size_t(g)];
+    const int row = g / countX_, col = g % countX_;
+    // 2
+    const int gridValue = m_.FillingGrid() ? m_.FillingGrid()->Value(row, col) : 0;
+    if (gridValue == 1) {
+        assigned_[std::size_t(g)] = -1;
+        return;
+    }
+    // 3
+    const PixelColour avg = src_->GetItem(g)->Average;
+    const int r = PixelR(avg), gr = PixelG(avg), b = PixelB(avg);
+    if ((opt_.IgnoreBlackSource && r < 3 && gr < 3 && b < 3) || (opt_.IgnoreWhiteSource && r > 253 && gr > 253 && b > 253)) {
+        assigned_[std::size_t(g)] = -1;
+        return;
+    }
+    // 5
+    if (m_.CellType != 0 && layout_) {
+        const TCellShape* shape = layout_->CellShape(col, row);
+        if (!shape || shape->Empty) {
+            assigned_[std::size_t(g)] = -1;
+            return;
+        }
+    }
+    // 7 (checked before the search resets the cell): a cell restored from the previous
+    // auto-divide pass keeps its image.
+    if (m_.AutodivideCellsIterate && m_.PassIndex > 0 && m_.UseDifferentCellSizes && before >= 0) return;
+    // 4: the cell stays empty unless a candidate passes.
+    assigned_[std::size_t(g)] = -1;
+    // 6
+    if (m_.UseFileNameOrder) {
+        const int chosen = SequentialChoice();
+        if (chosen == -1 || (m_.CellType != 0 && useCount_[std::size_t(chosen)] == m_.MaxCellImageRepeat)) {
+            assigned_[std::size_t(g)] = -1;
+        } else {
+            assigned_[std::size_t(g)] = chosen;
+            ++useCount_[std::size_t(chosen)];
+            if (std::size_t(g) < m_.CellScores.size()) m_.CellScores[std::size_t(g)] = -1; // Trunc of best = -1
+            ++filled_;
+            ++report_.CellsAssigned;
+        }
+        return;
+    }
+    // 7
+    const std::int32_t* list = all_.data();
+    int count = k_;
+    if (buckets_.Used) {
+        const std::vector<std::int32_t>& c = buckets_.Candidates[std::size_t(buckets_.BucketOf(RgbSum(avg) / 3) - 1)];
+        list = c.data();
+        count = int(c.size());
+    }
+    searchCount_ = count;
+    m_.CalculateBordersOnly = m_.CalculateBordersDistance;
+    // 8
+    BuildWindowLists(g);
+    // 9-10
+    Search(g, list, count);
+    ClearWindowLists();
+}
+
+void TMatcher::Commit() {
+    for (int g = 0; g < cells_; ++g) src_->GetItem(g)->Assigned = assigned_[std::size_t(g)];
+    for (int k = 0; k < k_; ++k) imgs_->GetItem(k)->UseCount = useCount_[std::size_t(k)];
+}
+
+void TMatcher::Run() {
+    Prepare();
+    Restore();
+    order_ = BuildFillOrder(m_);
+    buckets_ = BuildBrightnessBuckets(m_);
+    report_.BucketsUsed = buckets_.Used;
+    // Cells not visited (a stop) stay empty.
+    if (!(m_.AutodivideCellsIterate && m_.PassIndex > 0 && m_.UseDifferentCellSizes))
+        std::fill(assigned_.begin(), assigned_.end(), -1);
+    const double scale = cells_ / 30.0;
+    for (int t = 0; t < cells_; ++t) {
+        if (t % 10 == 0 && t > 0) {
+            if (scale > 0) m_.ProgressUpgrader(t, 25, scale);
+            if (m_.StopRequested()) {
+                report_.Stopped = true;
+                break;
+            }
+        }
+        const int g = order_.empty() ? t : order_[std::size_t(t)];
+        VisitCell(g);
+    }
+    Commit();
+}
+
+} // namespace
+
+// ---- Characters -----------------------------------------------------------------------------------
+
+std::string AssignCharacters(TMosaic& m) {
+    std::string ascii;
+    if (!(m.UseChars || m.UseAscii) || !m.SourceCells || !m.CellImages) return ascii;
+    TImageL& src = *m.SourceCells;
+    const TEngineOptions& opt = EngineOptions();
+    const int countX = std::max(1, m.CellCountX);
+    const int cells = int(std::min<std::int64_t>(m.CellCount(), src.Count()));
+    auto eligible = [&](int g) {
+        const TImageLItem* it = src.GetItem(g);
+        if (it->Assigned < 0) return false;
+        if (m.FillingGrid() && m.FillingGrid()->Value(g / countX, g % countX) == 1) return false;
+        const PixelColour a = it->Average;
+        const int r = PixelR(a), gr = PixelG(a), b = PixelB(a);
+        if (opt.IgnoreBlackSource && r < 3 && gr < 3 && b < 3) return false;
+        if (opt.IgnoreWhiteSource && r > 253 && gr > 253 && b > 253) return false;
+        return true;
+    };
+    try {
+        if (m.UseAscii) {
+            int lastRow = -1;
+            for (int g = 0; g < cells; ++g) {
+                if (!eligible(g)) continue;
+                TImageLItem* it = src.GetItem(g);
+                std::string stem = std::filesystem::path(m.CellImages->Name(it->Assigned)).stem().string();
+                if (stem.empty() || stem.size() > 3 ||
+                    !std::all_of(stem.begin(), stem.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+                    throw std::runtime_error("'" + stem + "' is not a valid integer value");
+                const int code = std::stoi(stem);
+                if (code > 255) throw std::runtime_error("'" + stem + "' is not a character code");
+                it->CharCode = std::uint8_t(code);
+                it->Assigned = 0;
+                const int row = g / countX;
+                if ((lastRow == -1 && g != 0) || (lastRow != -1 && row != lastRow)) ascii += "\r\n";
+                ascii += char(code);
+                lastRow = row;
+            }
+        } else {
+            const std::string& text = m.UseCharsText;
+            std::size_t p = 0; // 0-based position in the text
+            int row = -1, skipRow = -1;
+            auto isBreak = [&](std::size_t at) {
+                if (at + 4 > text.size()) return false;
+                std::string s = text.substr(at, 4);
+                for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                return s == "<br>";
+            };
+            for (int g = 0; g < cells && p < text.size(); ++g) {
+                if (!eligible(g)) continue;
+                const int r = g / countX;
+                if (r == skipRow) continue;
+                if (isBreak(p)) {
+                    p += 4;
+                    skipRow = r;
+                    row = r;
+                    continue;
+                }
+                if (r != row) {
+                    row = r;
+                    if (text[p] == ' ') {
+                        ++p;
+                        if (p >= text.size()) break;
+                    }
+                }
+                src.GetItem(g)->CharCode = std::uint8_t(text[p]);
+                ++p;
+            }
+        }
+    } catch (const std::exception&) {
+        // Cells assigned so far keep their characters.
+    }
+    if (m.UseAscii) {
+        if (m.CellImages->Count() > 0) m.CellImages->SetName(0, WorkFolder() + "Images/chars/_temp_ascii_art.bmp");
+        if (!ascii.empty()) {
+            std::ofstream out(WorkFolder() + "ASCII_ART.txt", std::ios::binary | std::ios::trunc);
+            if (out) out << ascii; // errors are swallowed
+        }
+    }
+    return ascii;
+}
+
+// ---- Movie frames -------------------------------------------------------------------------------------
+
+namespace {
+// Identifier of the frame memory file: it is ours only, never shared with a signature cache.
+constexpr std::int32_t kMovieFrameIdentifier = 0x56494449; // "VIDI"
+} // namespace
+
+void ApplyMovieThreshold(TMosaic& m) {
+    if (!(m.VideoRendering && m.UseVideoThreshold) || EngineOptions().AutoresizeVideoCells) return;
+    if (!m.SourceCells || !m.CellImages) return;
+    const std::string path = MovieFramePath();
+    if (path.empty()) return;
+    try {
+        TImageL& cur = *m.SourceCells;
+        const int cells = int(std::min<std::int64_t>(m.CellCount(), cur.Count()));
+        const int k = m.CellImages->Count();
+        const int countX = std::max(1, m.CellCountX);
+        TImageL prev;
+        prev.MosaicXCount = cur.MosaicXCount;
+        prev.MosaicYCount = cur.MosaicYCount;
+        prev.MultiResolution = cur.MultiResolution;
+        bool loaded = prev.LoadFromFile(path, kMovieFrameIdentifier, 1, cells) && prev.Count() == cells;
+        // The indexes read back must name images of this render (or none).
+        for (int g = 0; loaded && g < cells; ++g) {
+            const std::int32_t a = prev.GetItem(g)->Assigned;
+            if (a < -1 || a >= k) loaded = false;
+        }
+        if (loaded) {
+            const TEngineOptions& opt = EngineOptions();
+            auto successor = [&](std::int32_t j) {
+                if (!m.VideoCellImageSequence) return j;
+                return j + 1 >= k - 1 ? 0 : j + 1;
+            };
+            for (int g = 0; g < cells; ++g) {
+                if (m.FillingGrid() && m.FillingGrid()->Value(g / countX, g % countX) == 1) continue;
+                TImageLItem* c = cur.GetItem(g);
+                const TImageLItem* p = prev.GetItem(g);
+                if (c->Assigned == -1 || p->Assigned == -1) continue;
+                const double a = std::sqrt(double(AverageDistance(opt, p->Average, c->Average)));
+                auto goBack = [&] {
+                    c->WorkB = p->WorkB + 1;
+                    c->Average = p->Average;
+                    c->Assigned = successor(p->Assigned);
+                };
+                if (c->Assigned == p->Assigned) {
+                    goBack();
+                } else if (a > m.VideoMaxChangeCellChange) {
+                    c->WorkB = 0;
+                } else if (a >= m.VideoMinChangeCellChange) {
+                    if (p->WorkB + 1 < m.VideoMinChangeCellInterval) goBack();
+                    else c->WorkB = 0;
+                } else {
+                    goBack();
+                }
+            }
+        }
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        // A list writes the identifier its last load asked for; asking with no file sets it.
+        cur.LoadFromFile(std::string(), kMovieFrameIdentifier, 1, 0);
+        cur.SaveToFile(path);
+    } catch (const std::exception& e) {
+        LogError("MatchCells", e.what());
+    }
+}
+
+// ---- The stage -----------------------------------------------------------------------------------------
+
+void MatchCells(TMosaic& m, TMatchReport* report) {
+    TMatchReport local;
+    TMatchReport& r = report ? *report : local;
+    r = TMatchReport{};
+    if (m.StopRequested() || !m.SourceCells || !m.CellImages) return;
+    {
+        TMatcher matcher(m, r);
+        matcher.Run();
+    }
+    if (m.StopRequested()) {
+        r.Stopped = true;
+        return;
+    }
+    if (m.UseChars || m.UseAscii) r.AsciiText = AssignCharacters(m);
+    ApplyMovieThreshold(m);
+}
+
+} // namespace tess

@@ -1,0 +1,12 @@
+#include "engine/MaterialPriorities.h"
+
+namespace tess {
+
+namespace {
+IMaterialPriorities* gPriorities = nullptr;
+}
+
+IMaterialPriorities* MaterialPriorities() { return gPriorities; }
+void SetMaterialPriorities(IMaterialPriorities* priorities) { gPriorities = priorities; }
+
+} // namespace tess
