@@ -1,8 +1,5 @@
 #pragma once
 
-// The layout command draws what a render lays out; it is declared beside the render commands.
-#include "CmdLayout.h"
-
 namespace tess::cli {
 
 // `properties`: one line per published property: name, type, default.

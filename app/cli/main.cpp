@@ -1,5 +1,6 @@
 // tessarion-cli: the headless renderer.
 #include "CmdImage.h"
+#include "CmdLayout.h"
 #include "CmdMeasure.h"
 #include "CmdPatterns.h"
 #include "CmdRender.h"
