@@ -19,6 +19,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tess {
 
 namespace {
@@ -33,6 +37,36 @@ inline double RootDistance(std::uint32_t image, std::uint32_t cell) {
 
 int RgbSum(PixelColour c) { return PixelR(c) + PixelG(c) + PixelB(c); }
 
+// Square roots of the default metric for a run of sample pairs (image sample first), worked
+// out ahead of the running sum so that the integer part and the roots go several at a time.
+constexpr int kRootBlock = 64;
+void FillRoots(const std::uint32_t* image, const std::uint32_t* cell, int n, double* out) {
+    std::int32_t dist[kRootBlock];
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t a = image[i], b = cell[i];
+        const int aR = int((a >> 16) & 255), aG = int((a >> 8) & 255), aB = int(a & 255);
+        const int bR = int((b >> 16) & 255), bG = int((b >> 8) & 255), bB = int(b & 255);
+        const int dR = bR - aR, dG = bG - aG, dB = bB - aB;
+        const unsigned m = unsigned(aR + bR + 1) >> 1;
+        const unsigned base = (((512u + m) * unsigned(dR * dR)) >> 8) + 4u * unsigned(dG * dG) +
+                              (((767u - m) * unsigned(dB * dB)) >> 8);
+        int lo = dR < dG ? dR : dG;
+        lo = lo < dB ? lo : dB;
+        const unsigned s = unsigned(dR + dG + dB - 3 * lo);
+        dist[i] = std::int32_t(base + ((s * s) >> 4));
+    }
+#if defined(__SSE2__)
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dist + i)));
+        _mm_storeu_pd(out + i, _mm_sqrt_pd(v));
+    }
+    for (; i < n; ++i) out[i] = std::sqrt(double(dist[i]));
+#else
+    for (int i = 0; i < n; ++i) out[i] = std::sqrt(double(dist[i]));
+#endif
+}
+
 // Integer conversions of scores that may have grown past what the fields hold.
 std::int32_t TruncToInt32(double v) {
     if (!(v > double(INT32_MIN))) return INT32_MIN;
@@ -43,6 +77,36 @@ std::uint32_t TruncToUInt32(double v) {
     if (v < 0) return std::uint32_t(std::int32_t(std::max(v, -2147483648.0)));
     if (v >= 4294967295.0) return 0xFFFFFFFFu;
     return std::uint32_t(v);
+}
+
+// The same for one cell colour against a list of image colours held channel by channel.
+void FillAverageRoots(const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, int n, PixelColour cell,
+                      double* out) {
+    const int bR = PixelR(cell), bG = PixelG(cell), bB = PixelB(cell);
+    for (int from = 0; from < n; from += kRootBlock) {
+        const int count = std::min(kRootBlock, n - from);
+        std::int32_t dist[kRootBlock];
+        for (int i = 0; i < count; ++i) {
+            const int aR = r[from + i], aG = g[from + i], aB = b[from + i];
+            const int dR = bR - aR, dG = bG - aG, dB = bB - aB;
+            const unsigned m = unsigned(aR + bR + 1) >> 1;
+            const unsigned base = (((512u + m) * unsigned(dR * dR)) >> 8) + 4u * unsigned(dG * dG) +
+                                  (((767u - m) * unsigned(dB * dB)) >> 8);
+            int lo = dR < dG ? dR : dG;
+            lo = lo < dB ? lo : dB;
+            const unsigned s = unsigned(dR + dG + dB - 3 * lo);
+            dist[i] = std::int32_t(base + ((s * s) >> 4));
+        }
+        double* o = out + from;
+#if defined(__SSE2__)
+        int i = 0;
+        for (; i + 2 <= count; i += 2)
+            _mm_storeu_pd(o + i, _mm_sqrt_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dist + i)))));
+        for (; i < count; ++i) o[i] = std::sqrt(double(dist[i]));
+#else
+        for (int i = 0; i < count; ++i) o[i] = std::sqrt(double(dist[i]));
+#endif
+    }
 }
 
 } // namespace
@@ -277,6 +341,10 @@ public:
 
 private:
     struct TCellRun; // per-cell state of the candidate search
+    // The average colours of a candidate list, channel by channel, in list order.
+    struct TListColours {
+        std::vector<std::int32_t> R, G, B;
+    };
 
     void Prepare();
     void Restore();
@@ -284,7 +352,7 @@ private:
     int SequentialChoice();
     void BuildWindowLists(int g);
     void ClearWindowLists();
-    void Search(int g, const std::int32_t* list, int count);
+    void Search(int g, const std::int32_t* list, int count, const TListColours& colours);
     double EdgeTerm(int g, const std::uint32_t* candidate) const;
     void Commit();
 
@@ -303,6 +371,10 @@ private:
     std::vector<std::int32_t> order_;
     TBrightnessBuckets buckets_;
     std::vector<std::int32_t> all_; // 0 .. K - 1
+    TListColours ColoursOf(const std::vector<std::int32_t>& list) const;
+    TListColours allColours_;
+    std::vector<TListColours> bucketColours_;
+    std::vector<double> averageRoots_; // the current cell against its list
 
     // Contiguous per-image and per-cell working values.
     const std::uint32_t* imageData_ = nullptr;
@@ -503,7 +575,21 @@ struct TMatcher::TCellRun {
     int chosen = -1;
 };
 
-void TMatcher::Search(int g, const std::int32_t* list, int count) {
+TMatcher::TListColours TMatcher::ColoursOf(const std::vector<std::int32_t>& list) const {
+    TListColours c;
+    c.R.reserve(list.size());
+    c.G.reserve(list.size());
+    c.B.reserve(list.size());
+    for (std::int32_t k : list) {
+        const PixelColour a = imageAverage_[std::size_t(k)];
+        c.R.push_back(PixelR(a));
+        c.G.push_back(PixelG(a));
+        c.B.push_back(PixelB(a));
+    }
+    return c;
+}
+
+void TMatcher::Search(int g, const std::int32_t* list, int count, const TListColours& colours) {
     TCellRun run;
     const TImageLItem* cellItem = src_->GetItem(g);
     const PixelColour cellAverage = cellItem->Average & 0xFFFFFF;
@@ -529,10 +615,25 @@ void TMatcher::Search(int g, const std::int32_t* list, int count) {
         priorityMask = p ? RgbSum(p->Average) : 0;
     }
     const std::int64_t q = groupSize_ > 1 ? (searchCount_ - 1) / groupSize_ : 0;
+    // The default metric's average terms of the whole list at once.
+    if (defaultMetric && count > 0) {
+        if (averageRoots_.size() < std::size_t(count)) averageRoots_.resize(std::size_t(count));
+        FillAverageRoots(colours.R.data(), colours.G.data(), colours.B.data(), count, cellAverage, averageRoots_.data());
+    }
 
+    // Where nothing but the average filter can matter for a candidate the filter fails (no
+    // draws, no forced use, no priorities), such candidates are passed over in one sweep.
+    const bool sweep = defaultMetric && !usedPriority_ && priorityMask < 0 && noise == 0 && !bordersOnly &&
+                       m_.ForceCells == 0;
+    const double* roots = averageRoots_.data();
+    report_.Candidates += count;
     for (int idx = 0; idx < count; ++idx) {
+        if (sweep && run.bestAverage != -1) {
+            const double threshold = run.bestAverage * prefilter_;
+            while (idx < count && roots[idx] > threshold) ++idx;
+            if (idx == count) break;
+        }
         const int k = list[idx];
-        ++report_.Candidates;
         const std::size_t ku = std::size_t(k);
         // 1-2
         if (ignoreBlackImages && imageAverage_[ku] == 0) continue;
@@ -562,13 +663,12 @@ void TMatcher::Search(int g, const std::int32_t* list, int count) {
         // 9
         if ((m_.ForceCells == 2 || m_.ForceCells == 4) && searchCount_ > 0 && uses == filled_ / searchCount_ + 1) continue;
         // 10
-        if (minDistance && blockedStamp_[std::size_t(k / groupSize_)] == stamp_) continue;
+        if (minDistance && blockedStamp_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)] == stamp_) continue;
         // 11
         if (movieFirst_ && !movieOk_[ku]) continue;
         // 12
-        const int avgDistance = defaultMetric ? ColourDistance(imageAverage_[ku], cellAverage)
-                                              : AverageDistance(opt_, imageAverage_[ku], cellAverage);
-        double a = std::sqrt(double(avgDistance));
+        double a = defaultMetric ? averageRoots_[std::size_t(idx)]
+                                 : std::sqrt(double(AverageDistance(opt_, imageAverage_[ku], cellAverage)));
         if (usedPriority_) a = a * u;
         if (priorityMask >= 0) a = a * priorityMask * kPriorityScale;
         const double a0 = a;
@@ -579,7 +679,7 @@ void TMatcher::Search(int g, const std::int32_t* list, int count) {
         // 19's factor first: it bounds the score from below before any pixel is compared.
         double factor = 1;
         if (repetition > 1) {
-            const std::int64_t n = std::int64_t(repetition_[std::size_t(k / groupSize_)]) + (global ? uses + 1 : 0);
+            const std::int64_t n = std::int64_t(repetition_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)]) + (global ? uses + 1 : 0);
             factor = repetition;
             if (n >= 2)
                 for (std::int64_t j = 0; j < n - 1; ++j) {
@@ -599,8 +699,10 @@ void TMatcher::Search(int g, const std::int32_t* list, int count) {
             if (!useMask) c = std::trunc(c / d);
             return (c + aTerm) * factor;
         };
+        ++report_.AverageFilterPassed;
         const bool canBound = shortcuts && run.best >= 0;
-        if (canBound && scoreOf(0) >= run.best) continue;
+        // With a pattern sum of 0 the score is the average term alone.
+        if (canBound && (0.0 + aTerm) * factor >= run.best) continue;
 
         // 14
         const std::uint32_t* image = ImageSamples(k);
@@ -625,23 +727,33 @@ void TMatcher::Search(int g, const std::int32_t* list, int count) {
                 boundAt = room * scale * (1 - 1e-9) - 1;
             }
             bool out = false;
-            if (!fast) {
-                for (int i = 0; i < n; ++i) {
-                    sum += RootDistance(image[i], cellSamples[i]);
-                    if (i % 20 == 0 && sum > hardLimit) { out = true; break; }
-                    if (sum > boundAt) {
-                        if (scoreOf(sum) >= run.best) { out = true; break; }
-                        boundAt = sum; // close to the bound: check again after the next pair
+            double roots[kRootBlock];
+            double threshold = std::min(hardLimit, boundAt);
+            int phase = 0; // i mod 3 in fast mode
+            for (int from = 0; from < n && !out; from += kRootBlock) {
+                const int to = std::min(n, from + kRootBlock);
+                FillRoots(image + from, cellSamples + from, to - from, roots);
+                for (int i = from; i < to; ++i) {
+                    if (fast) {
+                        const bool skip = phase == 1;
+                        phase = phase == 2 ? 0 : phase + 1;
+                        if (skip) continue;
                     }
-                }
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    if (i % 3 == 1) continue;
-                    sum += RootDistance(image[i], cellSamples[i]);
-                    if (i % 10 == 0 && sum > hardLimit) { out = true; break; }
-                    if (sum > boundAt) {
-                        if (scoreOf(sum) >= run.best) { out = true; break; }
-                        boundAt = sum;
+                    sum += roots[i - from];
+                    if (sum > threshold) {
+                        // The pair checks of the rules, then the bound.
+                        if (sum > hardLimit && i % (fast ? 10 : 20) == 0) {
+                            out = true;
+                            break;
+                        }
+                        if (sum > boundAt) {
+                            if (scoreOf(sum) >= run.best) {
+                                out = true;
+                                break;
+                            }
+                            boundAt = sum; // close to the bound: check again after the next pair
+                            threshold = std::min(hardLimit, boundAt);
+                        }
                     }
                 }
             }
@@ -736,17 +848,19 @@ void TMatcher::VisitCell(int g) {
     // 7
     const std::int32_t* list = all_.data();
     int count = k_;
+    const TListColours* colours = &allColours_;
     if (buckets_.Used) {
-        const std::vector<std::int32_t>& c = buckets_.Candidates[std::size_t(buckets_.BucketOf(RgbSum(avg) / 3) - 1)];
-        list = c.data();
-        count = int(c.size());
+        const std::size_t bucket = std::size_t(buckets_.BucketOf(RgbSum(avg) / 3) - 1);
+        list = buckets_.Candidates[bucket].data();
+        count = int(buckets_.Candidates[bucket].size());
+        colours = &bucketColours_[bucket];
     }
     searchCount_ = count;
     m_.CalculateBordersOnly = m_.CalculateBordersDistance;
     // 8
     BuildWindowLists(g);
     // 9-10
-    Search(g, list, count);
+    Search(g, list, count, *colours);
     ClearWindowLists();
 }
 
@@ -761,6 +875,8 @@ void TMatcher::Run() {
     order_ = BuildFillOrder(m_);
     buckets_ = BuildBrightnessBuckets(m_);
     report_.BucketsUsed = buckets_.Used;
+    allColours_ = ColoursOf(all_);
+    for (const auto& list : buckets_.Candidates) bucketColours_.push_back(ColoursOf(list));
     // Cells not visited (a stop) stay empty.
     if (!(m_.AutodivideCellsIterate && m_.PassIndex > 0 && m_.UseDifferentCellSizes))
         std::fill(assigned_.begin(), assigned_.end(), -1);

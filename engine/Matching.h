@@ -79,6 +79,7 @@ struct TMatchReport {
     int CellsVisited = 0;
     int CellsAssigned = 0;
     std::int64_t Candidates = 0;      // candidates enumerated over all cells
+    std::int64_t AverageFilterPassed = 0; // candidates the average colour filter let through
     std::int64_t PixelCompares = 0;   // candidates whose signatures were compared
     bool BucketsUsed = false;
     bool Stopped = false;
