@@ -1,0 +1,83 @@
+// Text mosaics and ASCII art before a render: the settings of the text and ASCII windows,
+// the text rules (repeat to fill, shuffle the text, shuffle the letters inside words), the
+// character ramps, and the step that turns a mosaic's switches into a ready character mode
+// with its glyph set.
+#pragma once
+
+#include "engine/Glyphs.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tess {
+
+class TMosaic;
+
+// Presets of the ASCII window's character ramp, lightest character first.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> AsciiRampPresets = {{
+    {"Default", " .:!*+JMQ"},
+    {"Binary", "01"},
+    {"Hexa", "01234567890ABCDEF"},
+    {"Lines", " -+/\\|=_"},
+    {"Mixed", " .:`'!(LSHU"},
+}};
+inline constexpr std::string_view kDefaultAsciiRamp = " .:!*+JMQ";
+
+// Choices of the text window's resize list: "No resize characters", "Resize to cell color",
+// "Resize to cell color inverse".
+inline constexpr std::array<std::string_view, 3> CharResizeChoices = {
+    "No resize characters", "Resize to cell color", "Resize to cell color inverse"};
+
+// What the text and ASCII windows hold between renders.
+struct TTextMosaicOptions {
+    TGlyphFont Font;
+    bool InvertCharMask = false;             // "Invert character mask"
+    std::string AsciiRamp{kDefaultAsciiRamp}; // the ASCII window's edit
+    bool RepeatText = false;                 // "Repeat text to fill mosaic"
+    bool RandomizeText = false;              // "Randomize text"
+    bool RandomizeCharsInWords = false;      // "Randomize chars in words"
+};
+TTextMosaicOptions& TextMosaicOptions();
+
+// The text appended to itself until it holds at least `cells` characters (empty stays empty).
+std::string RepeatTextToFill(const std::string& text, std::int64_t cells);
+// "<br>" and "<BR>" become spaces; then two passes swap every position, in order, with a
+// random position of the text (the engine's generator).
+std::string RandomizeText(std::string text);
+// Letters: A-Z, a-z and the accented letters of the Central European code page.
+bool IsWordLetter(unsigned char ch);
+// Inside every word of at least 4 letters (the text's first word: 5) each letter from the
+// second to the second-to-last is swapped with a random letter of that inner stretch.
+std::string RandomizeCharsInWords(std::string text);
+
+// A text typed as UTF-8 (the command line, a Linux editor) in the font's 8-bit code page,
+// one byte per character ("?" for characters the code page lacks). Text that is not valid
+// UTF-8, or plain ASCII, is returned as it is.
+std::string TextToCodePage(const std::string& text, int charset);
+
+// The resize choice as UseCharsResized and UseCharsResizedMode.
+void ApplyCharResizeChoice(TMosaic& m, int choice);
+
+// The work folder's glyph folder ("Images/chars/").
+std::string GlyphFolder();
+std::string FontColourTilePath();
+// Deletes the ASCII art's font colour tile after a render (nothing when there is none).
+void RemoveFontColourTile();
+
+// Readies a text mosaic or ASCII art for a render, from the mosaic's switches and the window
+// options; the cell size is the one the user entered (before antialias scaling).
+//  - ASCII art (UseAscii and a ramp that is not blank): UseChars and UseAlphaMask on,
+//    UseCellAlphaMask off, the ramp's glyph set becomes the cell image list, and the font
+//    colour tile is written.
+//  - Text mosaic (UseChars with a text, not ASCII art): the text is repeated and shuffled as
+//    the options say, and the full glyph set is written; the cell image list stays.
+// Both point AlphaMaskFileName at "32.bmp". A glyph set already written by this process for
+// the same font, cell size and characters is reused while its files exist.
+// Returns false when neither mode applies (UseAscii with a blank ramp is switched off).
+bool PrepareCharacterMosaic(TMosaic& m, const TTextMosaicOptions& options);
+bool PrepareCharacterMosaic(TMosaic& m);
+
+} // namespace tess
