@@ -1,5 +1,6 @@
 #include "CmdRender.h"
 
+#include "CellFiles.h"
 #include "ProgressBar.h"
 #include "SetOptions.h"
 #include "engine/MosaicProperties.h"
@@ -10,7 +11,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -27,9 +31,54 @@ extern "C" void OnInterrupt(int) {
 
 int Usage(const char* message) {
     std::fprintf(stderr, "tessarion-cli render: %s\n", message);
-    std::fprintf(stderr, "usage: tessarion-cli render [--set Name=Value ...] [--log FILE] [--verbose]\n");
+    std::fprintf(stderr, "usage: tessarion-cli render [--source IMG] [--cells DIR|LISTFILE] [--set Name=Value ...]\n"
+                         "       [--dump-assignments FILE] [--log FILE] [--verbose]\n");
     return 2;
 }
+
+// The program's stages, with the choice of every cell written to a file after each matching
+// pass (the last pass's choice stays): one line per cell, "index image score", -1 for none.
+class TDumpingStages final : public IMosaicStages {
+public:
+    explicit TDumpingStages(std::string path) : path_(std::move(path)) {}
+    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
+    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
+    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
+    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
+    void MatchCells(TMosaic& m) override {
+        inner_->MatchCells(m);
+        if (!m.StopRequested()) Dump(m);
+    }
+    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
+    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
+    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
+    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
+    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
+
+    bool Written() const { return written_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    void Dump(const TMosaic& m) {
+        std::string text;
+        const int cells = m.SourceCells ? m.SourceCells->Count() : 0;
+        for (int g = 0; g < cells; ++g) {
+            const std::int32_t score = std::size_t(g) < m.CellScores.size() ? m.CellScores[std::size_t(g)] : 0;
+            text += std::to_string(g) + " " + std::to_string(m.SourceCells->GetItem(g)->Assigned) + " " +
+                    std::to_string(score) + "\n";
+        }
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        written_ = bool(out);
+        if (!written_) error_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
+    }
+
+    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
+    std::string path_;
+    bool written_ = false;
+    std::string error_;
+};
 
 } // namespace
 
@@ -51,7 +100,7 @@ int RunProperties(int argc, char** argv) {
 
 int RunRender(int argc, char** argv) {
     TMosaic mosaic;
-    std::string logFile;
+    std::string logFile, cells, dumpFile;
     bool verbose = false;
 
     // Every argument is checked before anything runs.
@@ -66,11 +115,33 @@ int RunRender(int argc, char** argv) {
         } else if (arg == "--log") {
             if (i + 1 >= argc) return Usage("--log needs a file");
             logFile = argv[++i];
+        } else if (arg == "--source") {
+            if (i + 1 >= argc) return Usage("--source needs a picture file");
+            mosaic.SourceImageFileName = argv[++i];
+        } else if (arg == "--cells") {
+            if (i + 1 >= argc) return Usage("--cells needs a folder or a list file");
+            cells = argv[++i];
+        } else if (arg == "--dump-assignments") {
+            if (i + 1 >= argc) return Usage("--dump-assignments needs a file");
+            dumpFile = argv[++i];
         } else if (arg == "--verbose" || arg == "-v") {
             verbose = true;
         } else {
             return Usage(("unknown argument \"" + arg + "\"").c_str());
         }
+    }
+
+    if (!cells.empty()) {
+        std::string error;
+        if (!CellFiles(cells, mosaic.CellImageFiles, error)) {
+            std::fprintf(stderr, "tessarion-cli render: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::unique_ptr<TDumpingStages> dumping;
+    if (!dumpFile.empty()) {
+        dumping = std::make_unique<TDumpingStages>(dumpFile);
+        mosaic.SetStages(dumping.get());
     }
 
     // Errors always reach the user; everything else only with --verbose or into --log.
@@ -106,6 +177,11 @@ int RunRender(int argc, char** argv) {
     SetLogSink({});
 
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (status == 0 && dumping && !mosaic.StopRequested() && !dumping->Written()) {
+        std::fprintf(stderr, "tessarion-cli render: %s\n",
+                     dumping->Error().empty() ? "no cells were matched, nothing to dump" : dumping->Error().c_str());
+        status = 1;
+    }
     if (status == 0 && mosaic.StopRequested()) {
         std::fprintf(stderr, "Stopped after %s\n", FormatElapsed(elapsed).c_str());
         return 130;
