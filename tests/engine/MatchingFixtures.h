@@ -52,6 +52,10 @@ struct TMatchMosaic {
         M.SourceCells = std::make_unique<TImageL>();
         M.CellImages = std::make_unique<TImageL>();
         M.PriorityCells = std::make_unique<TImageL>();
+        for (TImageL* list : {M.SourceCells.get(), M.CellImages.get(), M.PriorityCells.get()}) {
+            list->MosaicXCount = sampleX;
+            list->MosaicYCount = sampleY;
+        }
         M.CellScores.assign(std::size_t(countX) * std::size_t(countY), 0);
     }
     int Samples() const { return M.SampleCountX * M.SampleCountY; }
