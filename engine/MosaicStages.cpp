@@ -5,6 +5,8 @@
 #include "engine/Matching.h"
 #include "engine/MeasureCellImages.h"
 #include "engine/PrepareSource.h"
+#include "engine/Reports.h"
+#include "engine/TextMosaic.h"
 #include "engine/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 
@@ -14,19 +16,26 @@ namespace {
 
 class TMosaicStages final : public IMosaicStages {
 public:
-    void PrepareSource(TMosaic& m) override { tess::PrepareSource(m); }
+    void PrepareSource(TMosaic& m) override {
+        // Text mosaics and ASCII art get their glyph set at the cell size the user entered.
+        PrepareCharacterMosaic(m);
+        tess::PrepareSource(m);
+    }
     void PrepareLayout(TMosaic& m) override { tess::PrepareLayout(m); }
     void FreeLayout(TMosaic&) override { tess::FreeLayout(); }
     void PrepareImages(TMosaic& m) override {
         if (!MeasureCellImages(m)) return; // a stop request ends the stage at once
         PrepareSourceCells(m);
     }
-    void MatchCells(TMosaic& m) override { tess::MatchCells(m); }
+    void MatchCells(TMosaic& m) override {
+        tess::MatchCells(m);
+        WriteMatchReports(m);
+    }
     void ResetDrawingCounters(TMosaic&) override {}
     void FillMosaic(TMosaic&) override {}
     void WriteThumbnailPage(TMosaic&) override {}
-    void WriteMatrixFile(TMosaic&) override {}
-    void ResetMatrixList(TMosaic&) override {}
+    void WriteMatrixFile(TMosaic&) override { SaveMatrix(); }
+    void ResetMatrixList(TMosaic&) override { CellMatrixList().Clear(); }
 
 private:
     // The second half of PrepareImages: source cells and priority cells.
