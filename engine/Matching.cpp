@@ -39,7 +39,7 @@ int RgbSum(PixelColour c) { return PixelR(c) + PixelG(c) + PixelB(c); }
 
 // Square roots of the default metric for a run of sample pairs (image sample first), worked
 // out ahead of the running sum so that the integer part and the roots go several at a time.
-constexpr int kRootBlock = 64;
+constexpr int kRootBlock = 8;
 void FillRoots(const std::uint32_t* image, const std::uint32_t* cell, int n, double* out) {
     std::int32_t dist[kRootBlock];
     for (int i = 0; i < n; ++i) {
@@ -79,34 +79,33 @@ std::uint32_t TruncToUInt32(double v) {
     return std::uint32_t(v);
 }
 
-// The same for one cell colour against a list of image colours held channel by channel.
-void FillAverageRoots(const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, int n, PixelColour cell,
-                      double* out) {
+// The default metric of one cell colour against a list of image colours held channel by
+// channel (image colour first).
+void FillAverageDistances(const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, int n, PixelColour cell,
+                          std::int32_t* out) {
     const int bR = PixelR(cell), bG = PixelG(cell), bB = PixelB(cell);
-    for (int from = 0; from < n; from += kRootBlock) {
-        const int count = std::min(kRootBlock, n - from);
-        std::int32_t dist[kRootBlock];
-        for (int i = 0; i < count; ++i) {
-            const int aR = r[from + i], aG = g[from + i], aB = b[from + i];
-            const int dR = bR - aR, dG = bG - aG, dB = bB - aB;
-            const unsigned m = unsigned(aR + bR + 1) >> 1;
-            const unsigned base = (((512u + m) * unsigned(dR * dR)) >> 8) + 4u * unsigned(dG * dG) +
-                                  (((767u - m) * unsigned(dB * dB)) >> 8);
-            int lo = dR < dG ? dR : dG;
-            lo = lo < dB ? lo : dB;
-            const unsigned s = unsigned(dR + dG + dB - 3 * lo);
-            dist[i] = std::int32_t(base + ((s * s) >> 4));
-        }
-        double* o = out + from;
-#if defined(__SSE2__)
-        int i = 0;
-        for (; i + 2 <= count; i += 2)
-            _mm_storeu_pd(o + i, _mm_sqrt_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dist + i)))));
-        for (; i < count; ++i) o[i] = std::sqrt(double(dist[i]));
-#else
-        for (int i = 0; i < count; ++i) o[i] = std::sqrt(double(dist[i]));
-#endif
+    for (int i = 0; i < n; ++i) {
+        const int aR = r[i], aG = g[i], aB = b[i];
+        const int dR = bR - aR, dG = bG - aG, dB = bB - aB;
+        const unsigned m = unsigned(aR + bR + 1) >> 1;
+        const unsigned base = (((512u + m) * unsigned(dR * dR)) >> 8) + 4u * unsigned(dG * dG) +
+                              (((767u - m) * unsigned(dB * dB)) >> 8);
+        int lo = dR < dG ? dR : dG;
+        lo = lo < dB ? lo : dB;
+        const unsigned s = unsigned(dR + dG + dB - 3 * lo);
+        out[i] = std::int32_t(base + ((s * s) >> 4));
     }
+}
+
+// The largest integer d with sqrt(d) <= limit (sqrt rounds correctly and is monotone, so
+// sqrt(d) > limit exactly when d is above it).
+std::int64_t LargestRootedBelow(double limit) {
+    if (!(limit >= 0)) return -1;
+    if (limit >= 3.0e9) return INT64_MAX;
+    auto t = std::int64_t(limit * limit);
+    while (t > 0 && std::sqrt(double(t)) > limit) --t;
+    while (std::sqrt(double(t + 1)) <= limit) ++t;
+    return t;
 }
 
 } // namespace
@@ -374,7 +373,7 @@ private:
     TListColours ColoursOf(const std::vector<std::int32_t>& list) const;
     TListColours allColours_;
     std::vector<TListColours> bucketColours_;
-    std::vector<double> averageRoots_; // the current cell against its list
+    std::vector<std::int32_t> averageDistances_; // the current cell against its list
 
     // Contiguous per-image and per-cell working values.
     const std::uint32_t* imageData_ = nullptr;
@@ -617,20 +616,26 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
     const std::int64_t q = groupSize_ > 1 ? (searchCount_ - 1) / groupSize_ : 0;
     // The default metric's average terms of the whole list at once.
     if (defaultMetric && count > 0) {
-        if (averageRoots_.size() < std::size_t(count)) averageRoots_.resize(std::size_t(count));
-        FillAverageRoots(colours.R.data(), colours.G.data(), colours.B.data(), count, cellAverage, averageRoots_.data());
+        if (averageDistances_.size() < std::size_t(count)) averageDistances_.resize(std::size_t(count));
+        FillAverageDistances(colours.R.data(), colours.G.data(), colours.B.data(), count, cellAverage,
+                             averageDistances_.data());
     }
 
     // Where nothing but the average filter can matter for a candidate the filter fails (no
     // draws, no forced use, no priorities), such candidates are passed over in one sweep.
     const bool sweep = defaultMetric && !usedPriority_ && priorityMask < 0 && noise == 0 && !bordersOnly &&
                        m_.ForceCells == 0;
-    const double* roots = averageRoots_.data();
+    const std::int32_t* distances = averageDistances_.data();
+    double sweptAverage = -2; // the best average the distance bound below belongs to
+    std::int64_t sweepBound = 0;
     report_.Candidates += count;
     for (int idx = 0; idx < count; ++idx) {
         if (sweep && run.bestAverage != -1) {
-            const double threshold = run.bestAverage * prefilter_;
-            while (idx < count && roots[idx] > threshold) ++idx;
+            if (sweptAverage != run.bestAverage) {
+                sweptAverage = run.bestAverage;
+                sweepBound = LargestRootedBelow(run.bestAverage * prefilter_);
+            }
+            while (idx < count && distances[idx] > sweepBound) ++idx;
             if (idx == count) break;
         }
         const int k = list[idx];
@@ -667,7 +672,7 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
         // 11
         if (movieFirst_ && !movieOk_[ku]) continue;
         // 12
-        double a = defaultMetric ? averageRoots_[std::size_t(idx)]
+        double a = defaultMetric ? std::sqrt(double(distances[idx]))
                                  : std::sqrt(double(AverageDistance(opt_, imageAverage_[ku], cellAverage)));
         if (usedPriority_) a = a * u;
         if (priorityMask >= 0) a = a * priorityMask * kPriorityScale;
