@@ -67,6 +67,10 @@ struct TEngineOptions {
     bool GradientMosaic = false;    // mosaic type "Gradient mosaic": the source cache is not read
     bool StretchCells = false;      // set by PrepareSource: StretchCellImages, ColorMaskStretch or AlphaMaskStretch
 
+    // Assembly.
+    bool InMemoryRender = true;     // "Enable in memory mosaic render": small targets are assembled whole
+    bool DisplayCellId = false;     // "Display cell ID in mosaic"
+
     // Outputs driven from the run's closing steps.
     bool HtmlThumbnail = false;     // the thumbnail gallery page is written after the run
     bool MatrixFile = false;        // "Img_matrix.txt" is written after the run

@@ -2,6 +2,7 @@
 //
 // Stages that are not built yet leave their results empty: no layout tables, no measured
 // items, no assignments, no target file.
+#include "engine/AssembleTarget.h"
 #include "engine/Matching.h"
 #include "engine/MeasureCellImages.h"
 #include "engine/PrepareSource.h"
@@ -17,6 +18,8 @@ namespace {
 class TMosaicStages final : public IMosaicStages {
 public:
     void PrepareSource(TMosaic& m) override {
+        // A target the file format cannot hold is refused before any work.
+        if (const std::string why = CheckTargetSize(m); !why.empty()) throw TTargetError(why);
         // Text mosaics and ASCII art get their glyph set at the cell size the user entered.
         PrepareCharacterMosaic(m);
         tess::PrepareSource(m);
@@ -32,7 +35,7 @@ public:
         WriteMatchReports(m);
     }
     void ResetDrawingCounters(TMosaic&) override {}
-    void FillMosaic(TMosaic&) override {}
+    void FillMosaic(TMosaic& m) override { AssembleTarget(m); }
     void WriteThumbnailPage(TMosaic&) override {}
     void WriteMatrixFile(TMosaic&) override { SaveMatrix(); }
     void ResetMatrixList(TMosaic&) override { CellMatrixList().Clear(); }

@@ -36,6 +36,19 @@ public:
     virtual void RenderFinished() {}
     // The first sheet of a thumbnail series finished: the sheet count may be recounted.
     virtual void RecountSheets(TMosaic& mosaic) { (void)mosaic; }
+
+    // The growing preview of the target while it is assembled. The size of the box the preview
+    // is shown in (0 x 0: no preview is shown).
+    virtual void PreviewBoxSize(int& width, int& height) { width = height = 0; }
+    // Assembly starts: the preview's size, the number of strips it arrives in, whether every
+    // strip is the whole target so far (progressive), and the source to show beneath (empty:
+    // none).
+    virtual void PreviewBegin(int width, int height, int parts, bool progressive, const std::string& sourceFileName) {
+        (void)width, (void)height, (void)parts, (void)progressive, (void)sourceFileName;
+    }
+    // Strip `index` (from 1) is finished; `band` holds it at target resolution.
+    virtual void PreviewStrip(int index, const TFastDIB& band) { (void)index, (void)band; }
+    virtual void PreviewEnd() {}
 };
 
 // The stages Execute drives. TMosaicStages holds the program's stages; tests replace
@@ -235,6 +248,7 @@ public:
 
     // The window side and the stages; both default to the program's own.
     void SetHost(IMosaicHost* host) { host_ = host; }
+    IMosaicHost* Host() const { return host_; }
     void SetStages(IMosaicStages* stages) { stages_ = stages; }
     TFillingGrid* FillingGrid() const { return fillingGrid_; }
 

@@ -323,6 +323,13 @@ bool EndImageFile(const std::string& fileName) {
     return true;
 }
 
+void AbandonImageFile(const std::string& fileName) {
+    Module& m = Writer();
+    std::lock_guard g(m.lock);
+    m.writer.WaitIdle();
+    if (m.writer.InProgress() && fileName == m.writer.FileName()) m.writer.Abandon();
+}
+
 std::string LastImageWriteError() {
     Module& m = Writer();
     std::lock_guard g(m.lock);

@@ -78,6 +78,9 @@ std::string CheckImageFileSize(const std::string& fileName, int width, int heigh
 bool BeginImageFile(const TFastDIB& band, const std::string& fileName, int width, int height);
 bool WriteBand(const TFastDIB& band, const std::string& fileName, int bandNumber, int antialias, int bandCount);
 bool EndImageFile(const std::string& fileName);
+// Closes the file being written without finishing it (a stopped render): nothing is logged and
+// the file stays as far as it was written.
+void AbandonImageFile(const std::string& fileName);
 std::string LastImageWriteError();
 
 // Band writes on a background thread: on by default with two or more processors.

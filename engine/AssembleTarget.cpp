@@ -1,0 +1,604 @@
+#include "engine/AssembleTarget.h"
+
+#include "engine/DrawCell.h"
+#include "engine/EngineOptions.h"
+#include "engine/SourceCorrection.h"
+#include "engine/U_ImageL.h"
+#include "engine/U_Layout.h"
+#include "engine/U_MosaicComp.h"
+#include "imaging/Composite.h"
+#include "imaging/ImageRead.h"
+#include "imaging/ImageWrite.h"
+#include "imaging/Log.h"
+#include "imaging/Masks.h"
+#include "imaging/Resize.h"
+#include "imaging/SourceCorrections.h"
+#include "imaging/WorkFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace tess {
+
+namespace {
+
+// Band bitmaps and files are addressed with int widths and heights.
+constexpr std::int64_t kMaxSide = INT_MAX / 4;
+// Whole-target assembly only below (height div 100) x (width div 100) of this.
+constexpr std::int64_t kWholeTargetBlocks = 9500;
+
+std::string UpperExtension(const std::string& name) {
+    std::string ext = std::filesystem::path(name).extension().string();
+    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+void RemoveFile(const std::string& name) {
+    std::error_code ec;
+    if (!name.empty()) std::filesystem::remove(name, ec);
+}
+
+} // namespace
+
+// ---- Pieces with plain answers -------------------------------------------------------------
+
+std::vector<int> StripRows(int cellCountY, int numberOfParts) {
+    const int rows = std::max(0, cellCountY);
+    int parts = std::min(numberOfParts, rows);
+    if (parts <= 1) return {rows};
+    const int each = int(std::trunc(((long double)rows + 0.9L) / parts));
+    std::vector<int> out(std::size_t(parts), each);
+    out.back() = std::max(0, rows - each * (parts - 1));
+    return out;
+}
+
+std::string StripFileName(const std::string& target, int strip, int stripCount) {
+    // The extension is the last "." of the file's own name, not of a folder.
+    const std::size_t slash = target.find_last_of('/');
+    const std::size_t dot = target.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string base = hasExt ? target.substr(0, dot) : target;
+    const std::string ext = hasExt ? target.substr(dot) : std::string();
+    std::string number = std::to_string(strip);
+    const std::size_t width = stripCount >= 10 ? std::to_string(stripCount).size() : 0;
+    if (number.size() < width) number.insert(0, width - number.size(), '0');
+    return base + "_part_" + number + ext;
+}
+
+TTargetGeometry TargetGeometry(const TMosaic& m, bool wholeAllowed) {
+    TTargetGeometry g;
+    const int rows = std::max(1, m.CellCountY);
+    if (m.CellType == 0) {
+        g.Width = std::int64_t(m.CellWidth) * m.CellCountX;
+        g.Height = std::int64_t(m.CellHeight) * m.CellCountY;
+        g.BandHeight = m.CellHeight;
+    } else {
+        g.Width = m.LayoutBounds.Width;
+        g.Height = m.LayoutBounds.Height;
+        while (g.Height % rows != 0) {
+            ++g.Height;
+            ++g.AddedRows;
+        }
+        g.BandHeight = int(g.Height / rows);
+        const int aa = m.Antialias;
+        if (aa > 1) {
+            if (g.Width % aa != 0) ++g.Width;
+            if (g.BandHeight % aa != 0) {
+                ++g.BandHeight;
+                g.Height += rows;
+                g.AddedRows += rows;
+            }
+        }
+    }
+    g.Bands = m.CellCountY;
+    if (wholeAllowed && (g.Height / 100) * (g.Width / 100) < kWholeTargetBlocks) {
+        g.WholeTarget = true;
+        g.Bands = 1;
+        g.BandHeight = int(std::min<std::int64_t>(g.Height, kMaxSide));
+    }
+    return g;
+}
+
+TPreviewSize PreviewSize(std::int64_t width, std::int64_t height, int boxWidth, int boxHeight, int cellCountY) {
+    TPreviewSize s;
+    if (boxWidth <= 0 || boxHeight <= 0 || width <= 0 || height <= 0)
+        throw std::domain_error("Floating point division by zero");
+    const double scale = std::max(double(width) / boxWidth, double(height) / boxHeight);
+    s.Width = int(std::trunc(width / scale));
+    s.Height = int(std::trunc(height / scale));
+    if (cellCountY <= 0 || s.Height <= 0) throw std::domain_error("Division by zero");
+    const int cut = cellCountY * (s.Height / cellCountY);
+    s.Width = int(std::trunc((long double)s.Width * cut / s.Height));
+    s.Height = cut;
+    return s;
+}
+
+void FitBackgroundToRows(TFastDIB& picture, int cellCountY) {
+    const int rows = std::max(1, cellCountY);
+    if (picture.Height() < rows) ResizeSmooth(picture, picture.Width() * 6, picture.Height() * 6);
+    if (picture.Height() % rows != 0) {
+        const int w = int(std::trunc((long double)picture.Width() / rows + 1)) * rows;
+        const int h = int(std::trunc((long double)picture.Height() / rows + 1)) * rows;
+        ResizeSmooth(picture, w, h);
+    }
+}
+
+std::string CheckTargetSize(const TMosaic& m) {
+    const std::int64_t width = std::int64_t(m.CellWidth) * m.CellCountX;
+    const std::vector<int> strips = StripRows(m.CellCountY, m.NumberOfParts);
+    const int count = int(strips.size());
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t height = std::int64_t(m.CellHeight) * strips[std::size_t(i)];
+        const std::string name = count == 1 ? m.TargetImageFileName : StripFileName(m.TargetImageFileName, i + 1, count);
+        if (width > kMaxSide || height > kMaxSide)
+            return name + ": the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels, too large to write";
+        if (std::string why = CheckImageFileSize(name, int(width), int(height)); !why.empty()) {
+            if (UpperExtension(name) == ".JPG" && width <= 65500 && count == 1)
+                why += " (cut it into strips with NumberOfParts, or choose PNG, TIFF or BMP)";
+            return name + ": " + why;
+        }
+    }
+    return {};
+}
+
+// ---- The stage -------------------------------------------------------------------------------
+
+namespace {
+
+class TAssembly {
+public:
+    explicit TAssembly(TMosaic& m) : m_(m), drawer_(m), host_(m.Host()) {}
+
+    void Run() {
+        try {
+            if (Start()) {
+                if (m_.CellType == 0) PlainGrid();
+                else Patterns();
+            }
+        } catch (...) {
+            try {
+                End();
+            } catch (const std::exception& e) {
+                LogError("CompleteTargetImage", e.what());
+            }
+            throw;
+        }
+        End();
+        if (failed_) throw TTargetError(error_);
+    }
+
+private:
+    bool Stopped() const { return m_.StopRequested(); }
+
+    void Fail(const std::string& message) {
+        if (failed_) return;
+        failed_ = true;
+        error_ = message;
+    }
+
+    std::string WriteError(const std::string& what, const std::string& file) {
+        const std::string why = LastImageWriteError();
+        return what + file + (why.empty() ? std::string() : ": " + why);
+    }
+
+    // ---- Start ----
+
+    bool Start() {
+        const TEngineOptions& options = EngineOptions();
+        // 1
+        drawer_.LoadPictureCache();
+        drawer_.DisplayCellId = options.DisplayCellId;
+        // 2: the alpha mask, and what shows through it.
+        if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {
+            TFastDIB mask;
+            ReadImage(m_.AlphaMaskFileName, mask);
+            if (m_.AlphaMaskColor == 0) InvertBytes(mask);
+            drawer_.UnscaledAlphaMask = mask;
+            ResizeSmooth(mask, m_.CellWidth, m_.CellHeight);
+            drawer_.AlphaMask = std::move(mask);
+            if (m_.AlphaMaskType == 3 && !m_.AlphaMaskBackFileName.empty() && FileExists(m_.AlphaMaskBackFileName)) {
+                ReadImage(m_.AlphaMaskBackFileName, drawer_.AlphaBack);
+                ResizeSmooth(drawer_.AlphaBack, m_.CellWidth, m_.CellHeight);
+            }
+        }
+        // 3: one colour mask for every cell.
+        drawer_.ColourMaskCounter = 0;
+        if (m_.UseColorMask && !m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
+            ReadImage(m_.ColorMaskFileName, drawer_.ColourMaskPicture);
+            CleanColourKey(drawer_.ColourMaskPicture, m_.CellWidth, m_.CellHeight, m_.ColorMaskTolerance,
+                           TColor(m_.ColorMaskColor));
+            drawer_.ColourMaskCounter = -1;
+        }
+        // 4
+        PrepareBackground();
+        // 5
+        strips_ = StripRows(m_.CellCountY, m_.NumberOfParts);
+        if (m_.NumberOfParts > m_.CellCountY) m_.NumberOfParts = std::max(1, m_.CellCountY);
+        // 6: a target cut into strips is assembled band by band.
+        g_ = TargetGeometry(m_, options.InMemoryRender && strips_.size() == 1);
+        const int aa = std::max(1, m_.Antialias);
+        if (g_.Width > kMaxSide || g_.Height > kMaxSide || g_.Width <= 0 || g_.Height <= 0 || g_.BandHeight <= 0) {
+            Fail("Error - create file " + m_.TargetImageFileName + ": the picture would be " +
+                 std::to_string(g_.Width / aa) + " x " + std::to_string(g_.Height / aa) + " pixels");
+            return false;
+        }
+        // The exact size of a pattern layout is known only now: the format must hold it.
+        for (std::size_t i = 0; i < strips_.size(); ++i) {
+            const std::string why = CheckImageFileSize(FileOfStrip(int(i)), int(g_.Width / aa), StripHeight(int(i)) / aa);
+            if (!why.empty()) {
+                Fail("Error - create file " + FileOfStrip(int(i)) + ": " + why);
+                return false;
+            }
+        }
+        band_.SetSize(int(g_.Width), g_.BandHeight, 24);
+        // 7
+        StartPreview();
+        // 8
+        if (!Open(0)) return false;
+        return true;
+    }
+
+    std::string FileOfStrip(int i) const {
+        return strips_.size() == 1 ? m_.TargetImageFileName
+                                   : StripFileName(m_.TargetImageFileName, i + 1, int(strips_.size()));
+    }
+    int StripHeight(int i) const {
+        if (strips_.size() == 1) return int(g_.Height);
+        return strips_[std::size_t(i)] * g_.BandHeight;
+    }
+
+    bool Open(int i) {
+        const int aa = std::max(1, m_.Antialias);
+        const std::string name = FileOfStrip(i);
+        if (!BeginImageFile(band_, name, int(g_.Width / aa), StripHeight(i) / aa)) {
+            Fail(WriteError("Error - create file ", name));
+            return false;
+        }
+        open_ = name;
+        strip_ = i;
+        rowsInStrip_ = 0;
+        return true;
+    }
+
+    void PrepareBackground() {
+        const int type = m_.BackGroundType;
+        if (type == 1 || type == 2) {
+            background_.SetSize(1, 1, 24);
+            const std::string& file = type == 1 ? m_.SourceImageFileName : m_.BackgroundFileName;
+            try {
+                if (!(type == 1 && m_.UseRandomSource) && !file.empty() && FileExists(file)) {
+                    ReadImage(file, background_);
+                    if (type == 1) {
+                        if (ISourceCorrection* c = ActiveSourceCorrection()) {
+                            c->ApplyCrop(background_);
+                            c->ApplyAdjustments(background_, 1);
+                        }
+                    }
+                }
+                FitBackgroundToRows(background_, m_.CellCountY);
+            } catch (const std::exception& e) {
+                LogError(type == 1 ? "DrawOneCell3" : "DrawOneCell4", e.what());
+            }
+            hasPicture_ = !background_.Empty();
+        } else if (type == 3) {
+            background_.SetSize(1, 1, 24);
+            if (!m_.BackgroundFileName.empty() && FileExists(m_.BackgroundFileName)) ReadImage(m_.BackgroundFileName, background_);
+            if (m_.BackgroundStretch) ResizeSmooth(background_, m_.CellWidth, m_.CellHeight);
+            else if (m_.Antialias > 1)
+                ResizeSmooth(background_, background_.Width() * m_.Antialias, background_.Height() * m_.Antialias);
+            hasPicture_ = !background_.Empty();
+        }
+    }
+
+    void StartPreview() {
+        if (!host_) return;
+        int boxW = 0, boxH = 0;
+        host_->PreviewBoxSize(boxW, boxH);
+        if (boxW <= 0 || boxH <= 0) return;
+        TPreviewSize size;
+        try {
+            size = PreviewSize(g_.Width, std::int64_t(g_.BandHeight) * g_.Bands, boxW, boxH, m_.CellCountY);
+        } catch (const std::exception& e) {
+            LogError("CompleteTargetImage2", e.what());
+            return;
+        }
+        try {
+            host_->PreviewBegin(size.Width, size.Height, std::max(1, m_.CellCountY), g_.WholeTarget,
+                                m_.UseRandomSource ? std::string() : m_.SourceImageFileName);
+            previewing_ = true;
+        } catch (const std::exception& e) {
+            LogError("CompleteTargetImage3", e.what());
+        }
+    }
+
+    // ---- Backgrounds ----
+
+    // Band i of `bands` (0 at the top) before its cells are drawn.
+    void LayBackground(TFastDIB& bmp, int i, int bands) {
+        const PixelColour colour = TColorToPixel(m_.BackgoundColor);
+        switch (m_.BackGroundType) {
+        case 1:
+        case 2: {
+            bmp.Fill(colour);
+            if (!hasPicture_) return;
+            int k = 0;
+            try {
+                if (bands <= 0) throw std::domain_error("Division by zero");
+                k = background_.Height() / bands;
+                sliceStart_ = i == 0 ? 0 : std::max(0, sliceStart_ + k);
+                sliceStart_ = std::min(sliceStart_, background_.Height() - 1);
+            } catch (const std::exception& e) {
+                LogError("DrawOneCell5", e.what());
+                return;
+            }
+            if (k <= 0) return;
+            TFastDIB slice(background_.Width(), k, 24);
+            background_.CopyRectTo(slice, 0, 0, 0, sliceStart_, background_.Width(), k);
+            ResizeBilinearInto(slice, bmp);
+            return;
+        }
+        case 3: {
+            if (!hasPicture_) {
+                bmp.Fill(colour);
+                return;
+            }
+            const int tileH = background_.Height(), bandH = bmp.Height();
+            TileFill(bmp, background_, 0, bandH, bmp.Width(), tilePhase_);
+            if (!m_.BackgroundStretch) {
+                if (tileH < bandH) tilePhase_ -= bandH % tileH;
+                if (bandH < tileH) tilePhase_ -= bandH;
+                if (tilePhase_ < 0 && tileH < -tilePhase_) tilePhase_ = tileH + tilePhase_;
+            }
+            return;
+        }
+        default: bmp.Fill(colour); return;
+        }
+    }
+
+    bool Ignored(int q) const {
+        const TEngineOptions& o = EngineOptions();
+        if (!o.IgnoreBlackSource && !o.IgnoreWhiteSource) return false;
+        const TImageLItem* cell = m_.SourceCells ? m_.SourceCells->GetItem(q) : nullptr;
+        if (!cell) return false;
+        const int r = PixelR(cell->Average), g = PixelG(cell->Average), b = PixelB(cell->Average);
+        if (o.IgnoreBlackSource && r < 3 && g < 3 && b < 3) return true;
+        if (o.IgnoreWhiteSource && r > 253 && g > 253 && b > 253) return true;
+        return false;
+    }
+
+    // Decodes the pictures of cell rows [first, last] ahead of drawing them.
+    void Prefetch(int first, int last) {
+        first = std::max(0, first);
+        last = std::min(m_.CellCountY - 1, last);
+        std::vector<int> cells;
+        for (int r = first; r <= last; ++r)
+            for (int c = 0; c < m_.CellCountX; ++c) cells.push_back(r * m_.CellCountX + c);
+        if (!cells.empty()) drawer_.PrefetchCells(cells);
+    }
+
+    // ---- Plain grid ----
+
+    void PlainGrid() {
+        const std::int64_t count = m_.CellCount();
+        scale_ = (long double)count / 44;
+        const bool whole = g_.WholeTarget;
+        int x = 0, rowOffset = 0, rowsDone = 0;
+        LayBackground(band_, 0, g_.Bands);
+        Prefetch(0, whole ? m_.CellCountY - 1 : 1);
+        for (std::int64_t q = 0; q < count && !failed_; ++q) {
+            last_ = q;
+            if (q % 20 == 0 && Stopped()) break;
+            if (!Ignored(int(q))) {
+                drawer_.ChooseColourMask(int(q));
+                TCellPlacement place;
+                place.Band = &band_;
+                place.X = x;
+                place.RowOffset = rowOffset;
+                place.WholeTarget = whole;
+                drawer_.DrawMosaicCell(int(q), place);
+            }
+            x += m_.CellWidth;
+            if (x >= band_.Width()) {
+                x = 0;
+                rowOffset += m_.CellHeight;
+                ++rowsDone;
+                ++rowsInStrip_;
+                FinishBand(rowsDone);
+                if (!whole && rowsDone < m_.CellCountY) {
+                    LayBackground(band_, rowsDone, g_.Bands);
+                    Prefetch(rowsDone + 1, rowsDone + 1);
+                }
+            }
+            if (q % 10 == 0) {
+                m_.ProgressUpgrader(double(q), 55, double(scale_));
+                if (Stopped()) break;
+            }
+        }
+        if (whole) WriteWhole();
+    }
+
+    // ---- Pattern layouts ----
+
+    int CandidateReach() const {
+        const TEngineOptions& o = EngineOptions();
+        int reach = 5;
+        if (o.PositionJitter > 0) {
+            const int j = (o.PositionJitter + 99) / 100; // the jitter range in cell rows, rounded up
+            if (j >= 1) reach = 2 * j + 4;
+        }
+        if (o.RotationAngle != 0 || o.DropShadows) reach += 5;
+        const int e = g_.AddedRows;
+        if (g_.BandHeight < e && e >= 11) reach = e <= 50 ? 10 : e <= 100 ? 16 : 20;
+        if ((m_.UseDifferentCellSizes || o.UseDifferentCellSizes) && m_.FillingGrid())
+            reach = m_.FillingGrid()->LargestSpan() + 10;
+        return reach;
+    }
+
+    void Patterns() {
+        const int rows = m_.CellCountY;
+        scale_ = (long double)rows / 44;
+        const bool whole = g_.WholeTarget;
+        const int reach = CandidateReach();
+        const int count = m_.SourceCells ? m_.SourceCells->Count() : 0;
+        if (whole) LayBackground(band_, 0, 1);
+        bool stopped = false;
+        for (int i = 0; i < rows && !stopped && !failed_; ++i) {
+            last_ = i;
+            if (!whole) LayBackground(band_, i, g_.Bands);
+            if (i % 10 == 0) {
+                m_.ProgressUpgrader(i, 55, double(scale_));
+                if (Stopped()) break;
+            }
+            const int first = whole ? i : std::max(0, i - reach);
+            const int lastRow = whole ? i : std::min(rows - 1, i + reach);
+            Prefetch(whole ? i : i + reach, whole ? i + 1 : i + reach + 1);
+            TCellPlacement place;
+            place.Band = &band_;
+            place.WholeTarget = whole;
+            place.TargetHeight = whole ? 0 : int(g_.Height);
+            place.PatternRowOffset = whole ? 0 : (rows - 1 - i) * g_.BandHeight;
+            int k = 0;
+            for (int r = first; r <= lastRow && !stopped; ++r)
+                for (int c = 0; c < m_.CellCountX; ++c, ++k) {
+                    const int q = r * m_.CellCountX + c;
+                    if (k % 30 == 0 && Stopped()) {
+                        stopped = true;
+                        break;
+                    }
+                    if (q >= count || Ignored(q)) continue;
+                    drawer_.ChooseColourMask(q);
+                    drawer_.DrawMosaicCell(q, place);
+                }
+            if (stopped) break;
+            ++rowsInStrip_;
+            FinishBand(i + 1);
+        }
+        if (whole) WriteWhole();
+    }
+
+    // ---- Bands out ----
+
+    void FinishBand(int n) {
+        const bool whole = g_.WholeTarget;
+        if (m_.BWmode && !whole) GreyscaleBitmap(band_);
+        if (previewing_) {
+            try {
+                host_->PreviewStrip(n, band_);
+            } catch (...) {
+                // The preview only misses an update.
+            }
+        }
+        if (whole || failed_) return;
+        const int aa = std::max(1, m_.Antialias);
+        if (strips_.size() == 1) {
+            if (!WriteBand(band_, open_, n, aa, m_.CellCountY)) Fail(WriteError("Error - write file ", open_));
+            return;
+        }
+        const int rowsOfStrip = strips_[std::size_t(strip_)];
+        if (!WriteBand(band_, open_, rowsInStrip_, aa, rowsOfStrip)) {
+            Fail(WriteError("Error - write file ", open_));
+            return;
+        }
+        if (rowsInStrip_ >= rowsOfStrip && strip_ + 1 < int(strips_.size())) {
+            const std::string done = open_;
+            open_.clear();
+            if (!EndImageFile(done)) {
+                Fail(WriteError("Error - write file ", done));
+                RemoveFile(done);
+                return;
+            }
+            Open(strip_ + 1);
+        }
+    }
+
+    void WriteWhole() {
+        if (Stopped() || failed_) return;
+        if (m_.BWmode) GreyscaleBitmap(band_);
+        // One band: writing it on the background thread would only copy the whole picture.
+        const bool background = BandWriteInBackground();
+        SetBandWriteInBackground(false);
+        const bool ok = WriteBand(band_, open_, 1, std::max(1, m_.Antialias), 1);
+        SetBandWriteInBackground(background);
+        if (!ok) Fail(WriteError("Error - write file ", open_));
+    }
+
+    // ---- End (always) ----
+
+    void End() {
+        if (ended_) return;
+        ended_ = true;
+        drawer_.DisplayCellId = false;
+        band_.Clear();
+        try {
+            drawer_.SavePictureCache();
+        } catch (const std::exception& e) {
+            LogError("SavePictureCache", e.what());
+        }
+        drawer_.AlphaMask.Clear();
+        drawer_.UnscaledAlphaMask.Clear();
+        drawer_.AlphaBack.Clear();
+        drawer_.ColourMaskPicture.Clear();
+        background_.Clear();
+        if (!open_.empty()) {
+            const std::string name = open_;
+            open_.clear();
+            if (failed_ || Stopped()) {
+                AbandonImageFile(name);
+                // A broken file is never left behind; a stopped render leaves no partial JPEG.
+                if (failed_ || UpperExtension(name) == ".JPG") RemoveFile(name);
+            } else if (!EndImageFile(name)) {
+                Fail(WriteError("Error - write file ", name));
+                RemoveFile(name);
+            }
+        }
+        if (previewing_) {
+            previewing_ = false;
+            try {
+                host_->PreviewEnd();
+            } catch (...) {
+            }
+        }
+        if (scale_ > 0) m_.ProgressUpgrader(double(last_), 55, double(scale_));
+    }
+
+    TMosaic& m_;
+    TCellDrawer drawer_;
+    IMosaicHost* host_ = nullptr;
+    TTargetGeometry g_;
+    TFastDIB band_;
+    std::vector<int> strips_{1};
+    int strip_ = 0;
+    int rowsInStrip_ = 0;
+    std::string open_; // the file being written
+    TFastDIB background_;
+    bool hasPicture_ = false;
+    int sliceStart_ = 0;
+    int tilePhase_ = 0;
+    bool previewing_ = false;
+    bool failed_ = false;
+    bool ended_ = false;
+    std::string error_;
+    std::int64_t last_ = 0;
+    long double scale_ = 0;
+};
+
+} // namespace
+
+void AssembleTarget(TMosaic& m) {
+    // The windows never start a render without a target; a run without one (a dry run of the
+    // earlier stages) has nothing to draw into.
+    if (m.TargetImageFileName.empty()) {
+        Log("Filling mosaic: no target file name, nothing drawn");
+        return;
+    }
+    TAssembly assembly(m);
+    assembly.Run();
+}
+
+} // namespace tess
