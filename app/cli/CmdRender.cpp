@@ -3,20 +3,25 @@
 #include "CellFiles.h"
 #include "ProgressBar.h"
 #include "SetOptions.h"
+#include "engine/AssembleTarget.h"
 #include "engine/MosaicProperties.h"
 #include "engine/U_MosaicComp.h"
+#include "imaging/ImageRead.h"
 #include "imaging/Log.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace tess::cli {
 
@@ -31,7 +36,7 @@ extern "C" void OnInterrupt(int) {
 
 int Usage(const char* message) {
     std::fprintf(stderr, "tessarion-cli render: %s\n", message);
-    std::fprintf(stderr, "usage: tessarion-cli render [--source IMG] [--cells DIR|LISTFILE] [--set Name=Value ...]\n"
+    std::fprintf(stderr, "usage: tessarion-cli render --source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...]\n"
                          "       [--dump-assignments FILE] [--log FILE] [--verbose]\n");
     return 2;
 }
@@ -80,6 +85,66 @@ private:
     std::string error_;
 };
 
+std::string LowerExtension(const std::string& name) {
+    std::string ext = std::filesystem::path(name).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Why the source cannot be used (empty when it can): missing, not a file, unreadable, or a
+// picture of a common format whose header does not read.
+std::string CheckSource(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) return "the source image \"" + name + "\" does not exist";
+    if (!std::filesystem::is_regular_file(name, ec)) return "the source image \"" + name + "\" is not a file";
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return "the source image \"" + name + "\" cannot be read: " + std::strerror(errno);
+    const std::string ext = LowerExtension(name);
+    TProbedSize size;
+    bool probed = true;
+    if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif") {
+        const TJpegHeaderSize j = ReadJpegHeaderSize(name);
+        size = {j.Found, j.Width, j.Height};
+    } else if (ext == ".png") {
+        size = ProbePngSize(name);
+    } else if (ext == ".bmp" || ext == ".dib") {
+        size = ProbeBmpSize(name);
+    } else if (ext == ".tif" || ext == ".tiff") {
+        size = ProbeTiffSize(name);
+    } else {
+        probed = false;
+    }
+    if (probed && (!size.Ok || size.Width <= 0 || size.Height <= 0))
+        return "the source image \"" + name + "\" is not a readable picture";
+    return {};
+}
+
+// Why the target cannot be written (empty when it can): a folder by that name, or no
+// writable folder to put it in (missing folders are made, so the nearest existing one counts).
+std::string CheckTarget(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target(name);
+    if (fs::is_directory(target, ec)) return "the target \"" + name + "\" is a folder";
+    if (fs::exists(target, ec) && ::access(name.c_str(), W_OK) != 0)
+        return "the target \"" + name + "\" cannot be overwritten: " + std::strerror(errno);
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    while (!fs::exists(folder, ec)) {
+        const fs::path up = folder.parent_path();
+        if (up.empty() || up == folder) {
+            folder = ".";
+            break;
+        }
+        folder = up;
+    }
+    if (!fs::is_directory(folder, ec))
+        return "the target folder \"" + folder.string() + "\" is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "the target folder \"" + folder.string() + "\" is not writable: " + std::strerror(errno);
+    return {};
+}
+
 } // namespace
 
 int RunProperties(int argc, char** argv) {
@@ -118,6 +183,10 @@ int RunRender(int argc, char** argv) {
         } else if (arg == "--source") {
             if (i + 1 >= argc) return Usage("--source needs a picture file");
             mosaic.SourceImageFileName = argv[++i];
+        } else if (arg == "--target") {
+            if (i + 1 >= argc) return Usage("--target needs a file name");
+            mosaic.TargetImageFileName = argv[++i];
+            if (mosaic.TargetImageFileName.empty()) return Usage("--target needs a file name");
         } else if (arg == "--cells") {
             if (i + 1 >= argc) return Usage("--cells needs a folder or a list file");
             cells = argv[++i];
@@ -138,6 +207,31 @@ int RunRender(int argc, char** argv) {
             return 1;
         }
     }
+    // A render that writes a target needs a source and cell images; what the user named must
+    // exist. (Without a target the stages run as a dry run and write nothing.)
+    if (!mosaic.TargetImageFileName.empty()) {
+        std::string why;
+        if (!mosaic.UseRandomSource && mosaic.SourceImageFileName.empty())
+            why = "no source image: give --source IMG (or --set UseRandomSource=True)";
+        else if (!mosaic.UseRandomSource)
+            why = CheckSource(mosaic.SourceImageFileName);
+        if (why.empty() && mosaic.CellImageFiles.empty())
+            why = "no cell images: give --cells DIR|LISTFILE";
+        if (why.empty()) why = CheckTarget(mosaic.TargetImageFileName);
+        if (why.empty()) why = CheckTargetSize(mosaic);
+        if (!why.empty()) {
+            std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
+            return 1;
+        }
+    } else if (!mosaic.SourceImageFileName.empty() && !mosaic.UseRandomSource) {
+        if (const std::string why = CheckSource(mosaic.SourceImageFileName); !why.empty()) {
+            std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    const std::string target = mosaic.TargetImageFileName;
+    const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);
+
     std::unique_ptr<TDumpingStages> dumping;
     if (!dumpFile.empty()) {
         dumping = std::make_unique<TDumpingStages>(dumpFile);
@@ -186,7 +280,14 @@ int RunRender(int argc, char** argv) {
         std::fprintf(stderr, "Stopped after %s\n", FormatElapsed(elapsed).c_str());
         return 130;
     }
-    if (status == 0) std::fprintf(stderr, "Finished in %s\n", FormatElapsed(elapsed).c_str());
+    if (status == 0) {
+        std::fprintf(stderr, "Finished in %s\n", FormatElapsed(elapsed).c_str());
+        if (strips.size() > 1)
+            std::printf("%s ... %s\n", StripFileName(target, 1, int(strips.size())).c_str(),
+                        StripFileName(target, int(strips.size()), int(strips.size())).c_str());
+        else if (!target.empty())
+            std::printf("%s\n", target.c_str());
+    }
     return status;
 }
 
