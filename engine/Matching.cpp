@@ -3,6 +3,7 @@
 #include "engine/ColourMetrics.h"
 #include "engine/EngineOptions.h"
 #include "engine/MaterialPriorities.h"
+#include "engine/TextMosaic.h"
 #include "engine/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ColourDistance.h"
@@ -975,7 +976,7 @@ std::string AssignCharacters(TMosaic& m) {
         // Cells assigned so far keep their characters.
     }
     if (m.UseAscii) {
-        if (m.CellImages->Count() > 0) m.CellImages->SetName(0, WorkFolder() + "Images/chars/_temp_ascii_art.bmp");
+        if (m.CellImages->Count() > 0) m.CellImages->SetName(0, FontColourTilePath());
         if (!ascii.empty()) {
             std::ofstream out(WorkFolder() + "ASCII_ART.txt", std::ios::binary | std::ios::trunc);
             if (out) out << ascii; // errors are swallowed
