@@ -344,9 +344,16 @@ const TLayoutNode& TLayout::EntryNode(int c, int r) const {
 }
 
 void TLayout::NormaliseCellSize() {
+    // Offsets of a definition may overlap so much that a row of shapes spans nothing, or
+    // almost nothing; such a definition would ask for cells of negative or gigantic size.
     const auto normalise = [](int count, int size, std::int64_t s) {
         if (s == 0) s = 1;
-        return int(std::nearbyint((long double)count * 200.0L / (long double)s * (long double)size));
+        if (s < 0) throw TLayoutError("The pattern's offsets leave no room for its cells");
+        const long double v = std::nearbyint((long double)count * 200.0L / (long double)s * (long double)size);
+        if (v < 1.0L || v > (long double)kMaxNormalisedCellSize || v > 16.0L * std::max(1, size))
+            throw TLayoutError("The pattern's offsets give cells of " + std::to_string((long long)std::min(v, 1e12L)) +
+                               " pixels for a cell size of " + std::to_string(size));
+        return int(v);
     };
     std::int64_t sx = 0;
     for (int i = 0; i < countX_; ++i) {

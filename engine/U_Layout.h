@@ -46,6 +46,9 @@ ILayoutHost* SetLayoutHost(ILayoutHost* host);
 inline constexpr const char* kPatternCountMessage = "Calculate Pattern LIST: Error Data Count";
 
 // A pattern file that cannot be read: the render stops with this.
+// Largest layout cell side a pattern's offsets may stretch a cell to.
+constexpr int kMaxNormalisedCellSize = 65535;
+
 class TLayoutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -147,10 +147,16 @@ void TMosaic::Execute() {
 }
 
 void TMosaic::RunPasses() {
+    // The pattern layout writes its normalised cell size back into CellWidth/CellHeight;
+    // every pass must normalise from the size the render started with, not from the last
+    // pass's result, or cells would grow with each auto-divide pass.
+    const std::int32_t startWidth = CellWidth, startHeight = CellHeight;
     for (;;) {
         if (FireAndCheck(1)) return;
         if (CellType == 1) {
             Log("Prepare mosaic image");
+            CellWidth = startWidth;
+            CellHeight = startHeight;
             stages_->PrepareLayout(*this);
         } else {
             LayoutBounds = {TargetWidth(), TargetHeight(), 0, 0};

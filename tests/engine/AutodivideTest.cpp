@@ -157,3 +157,36 @@ TEST(Autodivide, RecursiveSkipsCellsAsLargeAsThePreviousSplit) {
     }
 }
 
+
+TEST(Autodivide, EveryPassLaysOutFromTheStartingCellSize) {
+    // A pattern layout widens the cell (as overlapping offsets do); the next pass must not
+    // widen the already widened size again.
+    struct WideningStages : MatchingStages {
+        std::vector<int> widthsSeen;
+        void PrepareLayout(TMosaic& m) override {
+            widthsSeen.push_back(m.CellWidth);
+            m.CellWidth = m.CellWidth * 8 / 5;
+        }
+    };
+    TFillingGrid grid(4, 2);
+    ASSERT_TRUE(grid.Merge(0, 0, 2, 2));
+    ASSERT_TRUE(grid.Merge(0, 2, 2, 2));
+    WideningStages stages;
+    stages.grid = &grid;
+    stages.error = [](int j) { return j == 0 ? 10u : 1000u; };
+    EngineOptions() = TEngineOptions{};
+    TMosaic m(&grid);
+    m.SetStages(&stages);
+    m.CellCountX = 4;
+    m.CellCountY = 2;
+    m.CellWidth = 40;
+    m.CellType = 1;
+    m.UseDifferentCellSizes = true;
+    m.AutodivideSizePriority = 1;
+    m.AutodivideCells = 1;
+    m.AutodivideCellsLimit = 60;
+    m.Execute();
+    ASSERT_EQ(stages.widthsSeen.size(), 2u);
+    EXPECT_EQ(stages.widthsSeen[0], 40);
+    EXPECT_EQ(stages.widthsSeen[1], 40);
+}

@@ -517,6 +517,22 @@ TEST_F(PrepareLayoutTest, ReadsThePatternNormalisesTheCellAndSetsTheBounds) {
     EXPECT_EQ(Layout().CellShape(1, 0)->Mask.Width(), 64);
 }
 
+TEST_F(PrepareLayoutTest, OffsetsThatLeaveNoRoomAreRefused) {
+    // X = 200, XE = 0: every shape's right edge lies left of its start.
+    for (const int columns : {2, 3, 7}) {
+        const std::string file = (dir_ / "inverted.mpd").string();
+        ASSERT_TRUE(SavePatternFile(file, SinglePattern(200, 200, 0, 0)));
+        TMosaic m;
+        m.CellType = 1;
+        m.PatternName = file;
+        m.CellCountX = columns;
+        m.CellCountY = columns;
+        m.CellWidth = 100;
+        m.CellHeight = 100;
+        EXPECT_THROW(PrepareLayout(m), TLayoutError) << columns;
+    }
+}
+
 TEST_F(PrepareLayoutTest, AnUnreadablePatternEndsTheRun) {
     const std::string garbage = (dir_ / "garbage.mpd").string();
     {
