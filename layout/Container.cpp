@@ -128,8 +128,12 @@ TExpandResult ExpandBytes(std::span<const std::uint8_t> data, std::uint32_t key,
     const std::size_t plausible =
         body.size() > (std::numeric_limits<std::size_t>::max() - 64) / kInflateRatio ? expected
                                                                                        : body.size() * kInflateRatio + 64;
+    // Start small and grow as data really arrives, so that even a plausible-looking
+    // forged size costs memory only in step with the bytes that inflate.
+    const std::size_t cap = std::min(expected, plausible);
+    const std::size_t start = std::min(cap, std::max<std::size_t>(std::size_t(64) * 1024, body.size() * 4));
     try {
-        out.resize(std::min(expected, plausible));
+        out.resize(start);
     } catch (const std::bad_alloc&) {
         inflateEnd(&zs);
         return Fail(out, "out of memory");
@@ -146,6 +150,14 @@ TExpandResult ExpandBytes(std::span<const std::uint8_t> data, std::uint32_t key,
             inDone += n;
         }
         const std::size_t produced = zs.total_out;
+        if (produced == out.size() && out.size() < cap) {
+            try {
+                out.resize(std::min(cap, out.size() * 2));
+            } catch (const std::bad_alloc&) {
+                inflateEnd(&zs);
+                return Fail(out, "out of memory");
+            }
+        }
         if (produced < out.size()) {
             zs.next_out = out.data() + produced;
             zs.avail_out = uInt(std::min<std::size_t>(out.size() - produced, 1u << 30));
