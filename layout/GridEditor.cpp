@@ -164,8 +164,8 @@ void TGridEditorModel::RandomFill(int item) {
                 ApplyBrush(r, c, hit ? 1 : 0, brush, false);
             } else if (item < 20) {
                 if (g.Value(r, c) == 0 && hit) g.SetValue(r, c, 1);
-            } else if (g.Value(r, c) != 0 && hit) {
-                g.SetValue(r, c, 0);
+            } else if (g.Value(r, c) != 0) {
+                g.SetValue(r, c, hit ? 0 : 1);
             }
         }
     Snapshot();

@@ -172,6 +172,22 @@ TEST(GridEditor, RandomFillKeepsTheCoverForEveryItem) {
     }
 }
 
+TEST(GridEditor, MinusItemsFillHitCellsAndEmptyTheRest) {
+    Editor e(10, 10);
+    for (int c = 0; c < 10; ++c) e.grid.SetValue(0, c, 4); // a row of group cells
+    EngineRandom().Seed(3);
+    e.model.RandomFill(24); // "-50"
+    int filled = 0;
+    for (int c = 0; c < 10; ++c) {
+        const int v = e.grid.Value(0, c);
+        EXPECT_TRUE(v == 0 || v == 1) << v;
+        filled += v == 0;
+    }
+    EXPECT_GT(filled, 0);
+    EXPECT_LT(filled, 10);
+    EXPECT_EQ(e.grid.Value(5, 5), 0); // filled cells are left alone
+}
+
 TEST(GridEditor, EmptyFromImageEmptiesDarkCells) {
     Editor e(4, 2);
     TFastDIB img(40, 20);
