@@ -4,6 +4,7 @@
 // same scores and leave the generator in the same state.
 #include "MatchingFixtures.h"
 
+#include "engine/ColourMetrics.h"
 #include "engine/Matching.h"
 #include "imaging/ColourDistance.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <climits>
 #include <random>
 
 namespace tess {
@@ -19,6 +21,10 @@ namespace {
 
 using matching_test::AddItem;
 using matching_test::TMatchMosaic;
+
+// Scores past what the fields hold saturate (repetition factors reach a million).
+std::int32_t Saturated(double v) { return v >= 2147483647.0 ? INT32_MAX : std::int32_t(v); }
+std::uint32_t SaturatedError(double v) { return v < 0 ? 0xFFFFFFFFu : v >= 4294967295.0 ? 0xFFFFFFFFu : std::uint32_t(v); }
 
 struct TReferenceResult {
     std::vector<int> Assigned, UseCount, Scores;
@@ -89,13 +95,20 @@ TReferenceResult ReferenceMatch(TMosaic& m) {
             const int k = list[std::size_t(i)];
             const TImageLItem* item = img.GetItem(k);
             if (use[std::size_t(k)] == m.MaxCellImageRepeat) continue;
-            if (m.ForceCells == 1) {
-                if (f > C - 1) m.ForceCells = 0;
-                else if (use[std::size_t(k)] > 0) continue;
+            if (m.ForceCells == 1 || m.ForceCells == 3) {
+                if (D == 1) {
+                    if (f > C - 1) m.ForceCells = 0;
+                    else if (use[std::size_t(k)] > 0) continue;
+                } else {
+                    const std::int64_t q = (C - 1) / D;
+                    if (f > q) m.ForceCells = 0;
+                    else if (k % D > 0 || (f <= q && use[std::size_t(k)] > 0)) continue;
+                }
             }
+            if ((m.ForceCells == 2 || m.ForceCells == 4) && use[std::size_t(k)] == f / C + 1) continue;
             if (m.MinCellDistance > 0 && (contains(nearList, k / D) || (m.MinCellDistance2 != 0 && contains(ringList, k / D))))
                 continue;
-            double a = std::sqrt(double(ColourDistance(item->Average, cellAvg)));
+            double a = std::sqrt(double(AverageDistance(opt, item->Average, cellAvg)));
             if (m.PriorityMaskColor) a = a * pm * 0.0013071895;
             const double a0 = a;
             if (m.RandomFillNoise != 0) a = RandomNoise(m.RandomFillNoise, a);
@@ -151,11 +164,11 @@ TReferenceResult ReferenceMatch(TMosaic& m) {
                 limit = c0;
             }
         }
-        errors[std::size_t(g)] = std::uint32_t(std::int64_t(best));
+        errors[std::size_t(g)] = SaturatedError(best);
         if (chosen >= 0) {
             assigned[std::size_t(g)] = chosen;
             ++use[std::size_t(chosen)];
-            scores[std::size_t(g)] = std::int32_t(best);
+            scores[std::size_t(g)] = Saturated(best);
             ++f;
         }
     }
@@ -175,7 +188,7 @@ struct TRandomCase {
     bool Palette, Background;
     double MinDistance, MinDistance2, Repetition, RepetitionDistance;
     bool Global, Fast, Mask, Borders, Multi, PriorityColor, RandomSource;
-    int MaxRepeat, Noise, Order, Force;
+    int MaxRepeat, Noise, Order, Force, Group, Metric;
 };
 
 TRandomCase MakeCase(std::mt19937& rng) {
@@ -205,7 +218,9 @@ TRandomCase MakeCase(std::mt19937& rng) {
     c.MaxRepeat = pick(1, 2, 3, 5000);
     c.Noise = pick(0, 0, 0, 7);
     c.Order = pick(0, 1, 2, 3, 4, 5, 6, 7);
-    c.Force = pick(0, 0, 1);
+    c.Force = pick(0, 0, 1, 2, 3, 4);
+    c.Group = pick(1, 1, 2, 3);
+    c.Metric = pick(0, 0, 0, 1, 2, 3);
     return c;
 }
 
@@ -248,6 +263,13 @@ void Configure(TMosaic& m, const TRandomCase& c) {
     m.AutodivideCells = 1;
     m.AutodivideErrors.assign(std::size_t(c.X * c.Y), 0);
     EngineOptions().MultiResolutionCompare = c.Multi;
+    EngineOptions().DuplicateGroupSize = c.Group;
+    EngineOptions().VariantsPerFile = c.Group;
+    EngineOptions().ColourMetric = TColourMetric(c.Metric);
+    EngineOptions().ChannelOffsetR = 12;
+    EngineOptions().ChannelOffsetG = -127;
+    EngineOptions().ChannelOffsetB = 0;
+    EngineOptions().ChannelOffsetY = c.Metric == 3 ? 5 : -127;
 }
 
 TEST(MatchingReference, FastLoopEqualsThePlainLoopOnRandomLists) {
@@ -263,12 +285,15 @@ TEST(MatchingReference, FastLoopEqualsThePlainLoopOnRandomLists) {
         fillRng.seed(seed);
         Fill(plain, c, fillRng);
 
+        // Both runs start from an empty L*a*b* cache, so both see the same first uses.
         Configure(plain.M, c);
         EngineRandom().Seed(std::int32_t(seed));
+        ClearLabCache();
         const TReferenceResult want = ReferenceMatch(plain.M);
 
         Configure(fast.M, c);
         EngineRandom().Seed(std::int32_t(seed));
+        ClearLabCache();
         TMatchReport report;
         MatchCells(fast.M, &report);
         bucketCases += report.BucketsUsed;
