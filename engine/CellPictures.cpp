@@ -298,8 +298,7 @@ const TFastDIB* TCellPictureCache::CachedCellPicture(const std::string& fileName
 const TFastDIB* TCellPictureCache::PrivateCellPicture(const std::string& fileName, int variant,
                                                       const TCellPictureSettings& s) {
     const Key k = KeyFor(fileName, variant, s, true);
-    for (auto it = privateRecent_.rbegin(); it != privateRecent_.rend(); ++it)
-        if (!(it->first < k) && !(k < it->first)) return &it->second;
+    if (auto it = privateIndex_.find(k); it != privateIndex_.end()) return &it->second->second;
     bool ok = false;
     TFastDIB pic;
     if (TakeAhead(k, ok, pic)) {
@@ -309,12 +308,14 @@ const TFastDIB* TCellPictureCache::PrivateCellPicture(const std::string& fileNam
         ++prepared_;
     }
     if (!ok) return nullptr;
-    // Recent pictures are kept up to 256 or 32 MB, whichever comes first.
-    constexpr std::size_t kMaxRecent = 256, kMaxRecentBytes = 32u << 20;
+    // Recent pictures are kept up to 32 MB (and at least the newest one).
+    constexpr std::size_t kMaxRecentBytes = 32u << 20;
     privateBytes_ += pic.Size();
     privateRecent_.emplace_back(k, std::move(pic));
-    while (privateRecent_.size() > 1 && (privateRecent_.size() > kMaxRecent || privateBytes_ > kMaxRecentBytes)) {
+    privateIndex_[k] = std::prev(privateRecent_.end());
+    while (privateRecent_.size() > 1 && privateBytes_ > kMaxRecentBytes) {
         privateBytes_ -= privateRecent_.front().second.Size();
+        privateIndex_.erase(privateRecent_.front().first);
         privateRecent_.pop_front();
     }
     return &privateRecent_.back().second;
@@ -331,27 +332,27 @@ void TCellPictureCache::Prefetch(const std::vector<TPrefetchItem>& items) {
         if (item.CellWidth > 0) s.CellWidth = item.CellWidth;
         if (item.CellHeight > 0) s.CellHeight = item.CellHeight;
         const Key k = KeyFor(item.FileName, item.Variant, s, item.Private);
-        if (!k.Private && Holds(k.FileName)) continue;
+        if (k.Private ? privateIndex_.count(k) != 0 : Holds(k.FileName)) continue;
         budget -= std::int64_t(std::max(1, k.Width)) * std::max(1, k.Height) * 3;
         if (budget < 0) break;
         keys.push_back(k);
     }
     {
         std::lock_guard lock(mutex_);
-        std::map<Key, std::shared_ptr<Job>> kept;
-        for (auto& [key, job] : jobs_)
-            if (job->Status == Job::State::Running) kept.emplace(key, job);
-        queue_.clear();
-        for (const Key& k : keys) {
-            if (auto it = jobs_.find(k); it != jobs_.end()) {
-                if (it->second->Status == Job::State::Done) kept.emplace(k, it->second);
-                if (it->second->Status != Job::State::Queued) continue;
-            }
-            if (kept.count(k)) continue;
-            kept.emplace(k, std::make_shared<Job>());
-            queue_.push_back(k);
+        ++generation_;
+        // Jobs of the call before last that were never asked for go; a running one finishes.
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->second->Status != Job::State::Running && it->second->Generation + 1 < generation_)
+                it = jobs_.erase(it);
+            else ++it;
         }
-        jobs_ = std::move(kept);
+        queue_.clear(); // the present band's pictures not started yet are left to the caller
+        for (const Key& k : keys) {
+            auto it = jobs_.find(k);
+            if (it == jobs_.end()) it = jobs_.emplace(k, std::make_shared<Job>()).first;
+            it->second->Generation = generation_;
+            if (it->second->Status == Job::State::Queued) queue_.push_back(k);
+        }
         if (!worker_.joinable() && !queue_.empty()) worker_ = std::thread([this] { WorkerLoop(); });
     }
     wake_.notify_all();
@@ -508,6 +509,7 @@ void TCellPictureCache::Release() {
     index_.clear();
     bytes_ = 0;
     privateRecent_.clear();
+    privateIndex_.clear();
     privateBytes_ = 0;
 }
 

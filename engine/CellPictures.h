@@ -99,8 +99,9 @@ public:
     // file shown by many cells at the same size is decoded once. Valid until the next call.
     const TFastDIB* PrivateCellPicture(const std::string& fileName, int variant, const TCellPictureSettings& s);
 
-    // Files (with their variants and cell sizes for PrivateCellPicture) the next cells will show.
-    // Replaces the previous list; pictures prepared ahead and not asked for are dropped.
+    // Files (with their variants and cell sizes for PrivateCellPicture) the next band of cells
+    // will show, while the caller draws the present band. Pictures made ahead wait to be asked
+    // for until the call after the next one; older ones are dropped.
     struct TPrefetchItem {
         std::string FileName;
         int Variant = 0;
@@ -139,6 +140,7 @@ private:
     };
     struct Job {
         enum class State { Queued, Running, Done } Status = State::Queued;
+        std::uint64_t Generation = 0;
         bool Ok = false;
         TFastDIB Picture;
     };
@@ -162,8 +164,9 @@ private:
     int prepared_ = 0;
     int preparedAhead_ = 0;
 
-    // Recently made private pictures, oldest first.
-    std::deque<std::pair<Key, TFastDIB>> privateRecent_;
+    // Recently made private pictures, oldest first, and where each key sits.
+    std::list<std::pair<Key, TFastDIB>> privateRecent_;
+    std::map<Key, std::list<std::pair<Key, TFastDIB>>::iterator> privateIndex_;
     std::size_t privateBytes_ = 0;
 
     // Decoding ahead.
@@ -172,6 +175,7 @@ private:
     std::condition_variable wake_, done_;
     std::map<Key, std::shared_ptr<Job>> jobs_;
     std::deque<Key> queue_;
+    std::uint64_t generation_ = 0;
     bool quit_ = false;
     std::thread worker_;
 };

@@ -76,8 +76,8 @@ public:
     // caching is on); the end also empties the memory cache.
     void LoadPictureCache();
     void SavePictureCache();
-    // The cells the assembly will draw next: their pictures are decoded ahead on the second
-    // thread while earlier cells are drawn.
+    // The cells of the band after the one being drawn: their pictures are decoded on the second
+    // thread while this band's cells are drawn (call it before drawing each band).
     void PrefetchCells(const std::vector<int>& cells);
 
     // ---- Per cell ------------------------------------------------------------------------
