@@ -612,7 +612,7 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
     double priorityMask = -1; // (R + G + B) of the priority mask over the cell
     if (m_.PriorityMaskColor) {
         const TImageLItem* p = m_.PriorityCells ? m_.PriorityCells->GetItem(g) : nullptr;
-        priorityMask = p ? RgbSum(p->Average) : 0;
+        priorityMask = p ? RgbSum(p->Average) : -1; // no mask measured: no weighting
     }
     const std::int64_t q = groupSize_ > 1 ? (searchCount_ - 1) / groupSize_ : 0;
     // The default metric's average terms of the whole list at once.
