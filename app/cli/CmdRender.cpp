@@ -4,6 +4,7 @@
 #include "ProgressBar.h"
 #include "SetOptions.h"
 #include "engine/AssembleTarget.h"
+#include "engine/EngineOptions.h"
 #include "engine/MosaicProperties.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +39,7 @@ extern "C" void OnInterrupt(int) {
 int Usage(const char* message) {
     std::fprintf(stderr, "tessarion-cli render: %s\n", message);
     std::fprintf(stderr, "usage: tessarion-cli render --source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...]\n"
-                         "       [--dump-assignments FILE] [--log FILE] [--verbose]\n");
+                         "       [--bands] [--dump-assignments FILE] [--log FILE] [--verbose]\n");
     return 2;
 }
 
@@ -119,8 +121,9 @@ std::string CheckSource(const std::string& name) {
     return {};
 }
 
-// Why the target cannot be written (empty when it can): a folder by that name, or no
-// writable folder to put it in (missing folders are made, so the nearest existing one counts).
+// Why the target cannot be written (empty when it can): a folder by that name, a file that
+// cannot be overwritten, or a folder that cannot be made or written to (tried with a scratch
+// file, so permissions and read-only file systems answer alike).
 std::string CheckTarget(const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -130,18 +133,15 @@ std::string CheckTarget(const std::string& name) {
         return "the target \"" + name + "\" cannot be overwritten: " + std::strerror(errno);
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    while (!fs::exists(folder, ec)) {
-        const fs::path up = folder.parent_path();
-        if (up.empty() || up == folder) {
-            folder = ".";
-            break;
-        }
-        folder = up;
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) return "the target folder \"" + folder.string() + "\" cannot be made: " + ec.message();
     }
-    if (!fs::is_directory(folder, ec))
-        return "the target folder \"" + folder.string() + "\" is not a folder";
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return "the target folder \"" + folder.string() + "\" is not writable: " + std::strerror(errno);
+    std::string probe = (folder / ".tessarion-write-check-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return "the target folder \"" + folder.string() + "\" is not writable: " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
     return {};
 }
 
@@ -165,6 +165,9 @@ int RunProperties(int argc, char** argv) {
 
 int RunRender(int argc, char** argv) {
     TMosaic mosaic;
+    // The main window's neutral saturation (the property's own 0 would make every cell grey);
+    // --set ProcessCellSaturation=... still chooses another.
+    mosaic.ProcessCellSaturation = 255;
     std::string logFile, cells, dumpFile;
     bool verbose = false;
 
@@ -187,6 +190,8 @@ int RunRender(int argc, char** argv) {
             if (i + 1 >= argc) return Usage("--target needs a file name");
             mosaic.TargetImageFileName = argv[++i];
             if (mosaic.TargetImageFileName.empty()) return Usage("--target needs a file name");
+        } else if (arg == "--bands") {
+            EngineOptions().InMemoryRender = false;
         } else if (arg == "--cells") {
             if (i + 1 >= argc) return Usage("--cells needs a folder or a list file");
             cells = argv[++i];

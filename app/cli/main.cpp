@@ -1,4 +1,5 @@
 // tessarion-cli: the headless renderer.
+#include "CmdCrops.h"
 #include "CmdImage.h"
 #include "CmdLayout.h"
 #include "CmdMeasure.h"
@@ -24,6 +25,7 @@ const Command kCommands[] = {
     {"probe", tess::cli::RunProbe, "FILE: print WIDTH HEIGHT from the file's header"},
     {"measure", tess::cli::RunMeasure, "--cells DIR|LISTFILE --grid X Y [--set Name=Value ...]: measure cell images into their cache"},
     {"layout", tess::cli::RunLayout, "--pattern FILE.mpd --out FILE.png [--cells X Y] [--cell-size W H] ...: draw a pattern's layout"},
+    {"crops", tess::cli::RunCrops, "--out DIR --count N [--size S] [--seed K] PICTURE...: cut square cell images out of photographs"},
     {"patterns", tess::cli::RunPatterns, "[FOLDER] [--overwrite]: write the shipped pattern definitions"},
 };
 
