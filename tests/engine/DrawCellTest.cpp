@@ -5,6 +5,7 @@
 
 #include "engine/DrawCell.h"
 #include "engine/U_Layout.h"
+#include "layout/FillingGrid.h"
 #include "imaging/ColourHelpers.h"
 #include "imaging/ColourTables.h"
 
@@ -541,6 +542,108 @@ TEST(DrawCell, AspectFixedPictureSitsInsideTheGapWithItsFrame) {
     // Around it the aspect background colour (the whole frame lies inside the band).
     EXPECT_GT(green, 0);
     layout.Release();
+}
+
+
+// A 1 x 1 pattern layout whose shape is the whole 20 x 20 cell.
+class PatternCellTest : public ::testing::Test {
+protected:
+    PatternCellTest() : s(20, 20) {
+        using namespace testing_layout;
+        TLayout& layout = Layout();
+        layout.Initialise(Grid(1, 1, 20, 20), 11);
+        layout.BuildCellTables();
+        layout.UsePattern(SinglePattern(0, 0, 199, 199));
+        layout.NormaliseCellSize();
+        layout.FillPositions();
+        layout.ComputeBounds();
+        layout.BuildShapes();
+        s.m.CellType = 1;
+        s.m.CellWidth = layout.CellWidth();
+        s.m.CellHeight = layout.CellHeight();
+        q = s.AddCell(kBlue, s.AddPlainImage(kRed));
+    }
+    ~PatternCellTest() override { Layout().Release(); }
+    // The band before and after; the compositing puts the cell's top row at surface row 1.
+    TFastDIB Draw(TCellDrawer& drawer) {
+        TFastDIB band = Band(20, 20, kBlue);
+        drawer.DrawMosaicCell(q, {&band});
+        return band;
+    }
+    testing_layout::TRecordingHost host;
+    DrawScene s;
+    int q = 0;
+};
+
+TEST_F(PatternCellTest, AlphaMaskLetsTheBandShowThroughPatternCells) {
+    struct Case {
+        const char* what;
+        bool mask;
+        int backgroundType;
+        PixelColour left;
+    } const cases[] = {
+        {"no mask", false, 0, kRed},
+        {"mask over a plain background", true, 0, kBlue},
+        {"mask over a background picture", true, 2, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.m.UseAlphaMask = c.mask;
+        s.m.BackGroundType = c.backgroundType;
+        s.m.BackgoundColor = 0x00FF00;
+        TCellDrawer drawer(s.m, false);
+        if (c.mask) drawer.AlphaMask = Halves(20, 20, 10, kWhite, 0x000000);
+        const TFastDIB band = Draw(drawer);
+        EXPECT_TRUE(AllPixels(band, c.left, 0, 1, 10, 19));
+        EXPECT_TRUE(AllPixels(band, kRed, 10, 1, 10, 19));
+    }
+}
+
+TEST_F(PatternCellTest, ColourMaskCoversPatternCells) {
+    s.m.UseColorMask = true;
+    s.m.ColorMaskColor = 0x00FF00;
+    s.m.ColorMaskTolerance = 1;
+    TCellDrawer drawer(s.m, false);
+    drawer.ColourMaskPicture = Halves(20, 20, 10, kGreen, kWhite);
+    const TFastDIB band = Draw(drawer);
+    EXPECT_TRUE(AllPixels(band, kRed, 0, 1, 10, 19));
+    EXPECT_TRUE(AllPixels(band, kWhite, 10, 1, 10, 19));
+}
+
+TEST(DrawCell, MergedCellsAreDrawnAtTheirSizeWithPrivatePictures) {
+    TFillingGrid grid(2, 1);
+    ASSERT_TRUE(grid.Merge(0, 0, 2, 1));
+    DrawScene s(4, 4, 2, 1);
+    TMosaic& m = s.m;
+    // The scene's mosaic has no grid; draw through one that has.
+    TMosaic merged(&grid);
+    merged.CellWidth = merged.CellHeight = 4;
+    merged.CellCountX = 2;
+    merged.CellCountY = 1;
+    merged.ProcessCellSaturation = 255;
+    merged.UseBorders = false;
+    merged.UseDifferentCellSizes = true;
+    merged.DisableImageCaching = true;
+    merged.SourceCells = std::move(m.SourceCells);
+    merged.CellImages = std::move(m.CellImages);
+    const int j = merged.CellImages->Count();
+    const std::string path = s.Path("halves.bmp");
+    ASSERT_TRUE(SaveBmpFile(Halves(8, 4, 4, kRed, kGreen), path));
+    TImageLItem image;
+    image.Variant = 1; // mirrored
+    merged.CellImages->Append(path, image);
+    TImageLItem cell;
+    cell.Assigned = j;
+    merged.SourceCells->Append("source", cell);
+    TCellDrawer drawer(merged, false);
+    TFastDIB band = Band(8, 4, kBlue);
+    drawer.DrawMosaicCell(0, {&band});
+    EXPECT_TRUE(AllPixels(band, kGreen, 0, 0, 4, 4));
+    EXPECT_TRUE(AllPixels(band, kRed, 4, 0, 4, 4));
+    EXPECT_EQ(merged.CellWidth, 4); // the mosaic's cell size is untouched
+    // Drawn again, the picture is reused rather than decoded again.
+    drawer.DrawMosaicCell(0, {&band});
+    EXPECT_EQ(drawer.Pictures().Prepared(), 1);
 }
 
 } // namespace
