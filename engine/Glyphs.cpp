@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
-#include <mutex>
 #include <strings.h>
 
 namespace tess {
@@ -35,12 +34,17 @@ std::string PatternString(FcPattern* p, const char* object, int n = 0) {
 
 TResolvedFont ResolveFont(const TGlyphFont& font) {
     TResolvedFont out;
-    static std::mutex lock; // fontconfig's default configuration is shared
-    std::lock_guard<std::mutex> guard(lock);
-    if (!FcInit()) {
+    // A configuration of our own for each look-up: nothing of fontconfig stays behind in the
+    // process, and look-ups on different threads share nothing.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) {
         LogError("ResolveFont", "fontconfig cannot be initialised");
         return out;
     }
+    struct TConfigGuard {
+        FcConfig* Config;
+        ~TConfigGuard() { FcConfigDestroy(Config); }
+    } guard{config};
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return out;
     const std::string name = font.Name.empty() ? std::string("Courier New") : font.Name;
@@ -48,10 +52,10 @@ TResolvedFont ResolveFont(const TGlyphFont& font) {
     FcPatternAddInteger(pattern, FC_WEIGHT, font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) {
         LogError("ResolveFont", "no font found for \"" + name + "\"");

@@ -223,6 +223,11 @@ std::string CellExportText(const TMosaic& m, const TExportGeometrySource& geomet
 }
 
 bool WriteCellExport(const TMosaic& m, const TExportGeometrySource& geometry) {
+    // Without a target there is no folder to write beside; never fall back to the current one.
+    if (m.TargetImageFileName.empty()) {
+        LogError("WriteCellExport", "no target file name");
+        return false;
+    }
     try {
         const std::string path = CellExportPath(m.TargetImageFileName);
         if (WriteTextFile(path, CellExportText(m, geometry))) return true;
