@@ -38,4 +38,10 @@ std::string GetPropertyText(const TMosaic& mosaic, const TPropertyInfo& property
 // does not fit the type.
 std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo& property, std::string_view value);
 
+// The values the main window hands a render when its controls stand at their defaults,
+// where those differ from a fresh object's: a saturation of 255 and a gamma of 1 leave
+// cell pictures as they are (a fresh object's 0 would draw them grey). Renders that do not
+// come from the window (the CLI) start from these.
+void ApplyWindowDefaults(TMosaic& mosaic);
+
 } // namespace tess

@@ -213,3 +213,11 @@ TEST(MosaicProperties, UnknownNamesAreNotFound) {
     EXPECT_EQ(FindMosaicProperty("FOnProgress"), nullptr); // an event, not a value
     EXPECT_EQ(FindMosaicProperty(""), nullptr);
 }
+
+TEST(MosaicProperties, WindowDefaultsLeaveCellPicturesAsTheyAre) {
+    TMosaic m;
+    ApplyWindowDefaults(m);
+    EXPECT_EQ(m.ProcessCellSaturation, 255);
+    EXPECT_EQ(m.ProcessCellGama, 1.0);
+    EXPECT_EQ(m.ProcessCellContrast, 0);
+}
