@@ -15,7 +15,7 @@ mkdir -p "$out"
 
 if [ ! -f "$out/cells/crop_00400.jpg" ]; then
   echo "== cell images: 400 crops of the package's photographs"
-  "$cli" crops --out "$out/cells" --count 400 --size 64 --seed 7 "$photos"/nature/*.jpg "$photos"/abstract/*.png
+  "$cli" crops --out "$out/cells" --count 400 --size 64 --seed 7 "$photos"/nature/*.jpg
 fi
 "$cli" patterns "$out/patterns" > /dev/null
 
