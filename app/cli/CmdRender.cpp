@@ -165,9 +165,8 @@ int RunProperties(int argc, char** argv) {
 
 int RunRender(int argc, char** argv) {
     TMosaic mosaic;
-    // The main window's neutral saturation (the property's own 0 would make every cell grey);
-    // --set ProcessCellSaturation=... still chooses another.
-    mosaic.ProcessCellSaturation = 255;
+    // The main window's neutral cell picture settings; --set still chooses others.
+    ApplyWindowDefaults(mosaic);
     std::string logFile, cells, dumpFile;
     bool verbose = false;
 
