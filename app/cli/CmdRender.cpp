@@ -219,7 +219,8 @@ int RunRender(int argc, char** argv) {
             why = "no source image: give --source IMG (or --set UseRandomSource=True)";
         else if (!mosaic.UseRandomSource)
             why = CheckSource(mosaic.SourceImageFileName);
-        if (why.empty() && mosaic.CellImageFiles.empty())
+        // ASCII art draws with the glyphs of its character ramp, made by the render itself.
+        if (why.empty() && mosaic.CellImageFiles.empty() && !mosaic.UseAscii)
             why = "no cell images: give --cells DIR|LISTFILE";
         if (why.empty()) why = CheckTarget(mosaic.TargetImageFileName);
         if (why.empty()) why = CheckTargetSize(mosaic);
