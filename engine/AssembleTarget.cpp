@@ -2,6 +2,7 @@
 
 #include "engine/DrawCell.h"
 #include "engine/EngineOptions.h"
+#include "engine/Reports.h"
 #include "engine/SourceCorrection.h"
 #include "engine/U_ImageL.h"
 #include "engine/U_Layout.h"
@@ -193,6 +194,10 @@ private:
         const TEngineOptions& options = EngineOptions();
         // 1
         drawer_.LoadPictureCache();
+        if (options.MatrixFile) {
+            StartMatrix();
+            drawer_.Matrix = &CellMatrixList();
+        }
         drawer_.DisplayCellId = options.DisplayCellId;
         // 2: the alpha mask, and what shows through it.
         if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {

@@ -3,6 +3,7 @@
 #include "DrawCellTestUtil.h"
 #include "engine/AssembleTarget.h"
 #include "engine/EngineOptions.h"
+#include "engine/Reports.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
 
@@ -313,6 +314,28 @@ TEST_F(AssembleTargetTest, EveryFinishedBandReachesThePreview) {
     EXPECT_EQ(host.Parts, 5);
     EXPECT_EQ(host.Strips, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(host.Ended);
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST_F(AssembleTargetTest, TheMatrixListGetsOneLinePerDrawnCellWhenItIsOn) {
+    test::DrawScene s(4, 4, 3, 2);
+    Fill(s, {4});
+    EngineOptions().MatrixFile = true;
+    s.m.TargetImageFileName = s.Path("t.bmp");
+    AssembleTarget(s.m);
+    const std::vector<std::string>& lines = CellMatrixList().Lines();
+    ASSERT_GE(lines.size(), 5u);
+    const std::vector<std::string> cells(lines.end() - 5, lines.end()); // after the header
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[", 0) == 0; }), 5)
+        << "one line for each of the five cells with an image";
+    EXPECT_NE(cells.front().find("[1,1]"), std::string::npos) << cells.front();
+    EXPECT_NE(lines.back().find("[2,3]"), std::string::npos) << lines.back();
+    CellMatrixList().Clear();
 }
 
 } // namespace
