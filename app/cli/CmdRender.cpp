@@ -6,6 +6,7 @@
 #include "engine/AssembleTarget.h"
 #include "engine/EngineOptions.h"
 #include "engine/MosaicProperties.h"
+#include "engine/TextMosaic.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Log.h"
@@ -270,6 +271,8 @@ int RunRender(int argc, char** argv) {
         std::fprintf(stderr, "tessarion-cli render: %s\n", e.what());
         status = 1;
     }
+    // ASCII art's font colour tile is only needed while the render draws.
+    if (mosaic.UseAscii) RemoveFontColourTile();
     sigaction(SIGINT, &previous, nullptr);
     gRunning.store(nullptr);
     bar.Finish();

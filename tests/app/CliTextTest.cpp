@@ -73,6 +73,7 @@ TEST_F(CliText, AsciiArtNeedsNoCellImages) {
     EXPECT_EQ(target.Width(), 96);
     EXPECT_EQ(target.Height(), 32);
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/home/Images/chars/81.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/home/Images/chars/_temp_ascii_art.bmp")); // removed after the run
     const std::string text = Read(dir_ + "/home/ASCII_ART.txt");
     ASSERT_EQ(text.size(), 4u * 12u + 3u * 2u) << text;
     EXPECT_NE(std::string("JMQ").find(text.front()), std::string::npos) << text;

@@ -81,8 +81,13 @@ TEST_F(RenderWithReports, TheSwitchedOnReportsAreWritten) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 24);
     EXPECT_THAT(csv, ::testing::HasSubstr(",\"" + m_.TargetImageFileName + "\"\r\n"));
 
-    // The matrix file is saved after the run, and the list is empty for the next one.
-    EXPECT_TRUE(std::filesystem::exists(Work("Img_matrix.txt")));
+    // The matrix file is saved after the run: the header and one line per cell drawn, and the
+    // list is empty for the next one.
+    const std::string matrix = ReadAll(Work("Img_matrix.txt"));
+    EXPECT_THAT(matrix, ::testing::StartsWith("Mosaic render start: "));
+    EXPECT_THAT(matrix, ::testing::HasSubstr("\r\nStored tile position - [row,column] file name\r\n\r\n\r\n[1,1] "));
+    EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '['), 1 + 24); // the header's own "[row,column]"
+    EXPECT_THAT(matrix, ::testing::HasSubstr("\r\n[3,8] "));
     EXPECT_TRUE(CellMatrixList().Lines().empty());
 }
 
