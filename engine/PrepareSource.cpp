@@ -209,10 +209,17 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     const bool cacheReadable = !m.UseRandomSource && !corrections && !differentSizes && !priority &&
                                !m.UseRelativeSingle && !m.UseRelativeDetail && !options.GradientMosaic;
     const int cellCount = int(std::max<std::int64_t>(0, m.CellCount()));
+    // The colour space fix belongs to the cell images of this run, not to the source cells:
+    // it runs whether the source cells were measured or read back, or a render from the
+    // cache would match against unfixed cell image colours.
+    auto fixCellColours = [&] {
+        if (m.UseColorSpaceFixing && m.CellImages) ColorSpaceFixing(cells, *m.CellImages);
+    };
     if (cacheReadable && !r.CachePath.empty()) {
         r.CacheTried = true;
         if (cells.LoadFromFile(r.CachePath, r.Identifier, 1, cellCount)) {
             r.CacheReused = true;
+            fixCellColours();
             return true;
         }
     }
@@ -312,8 +319,9 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
             }
     }
 
-    // 4.6
-    if (m.UseColorSpaceFixing && m.CellImages) ColorSpaceFixing(cells, *m.CellImages);
+    // 4.6: the fix changes only the cell images, so the source cache written below holds the
+    // source cells as measured either way.
+    fixCellColours();
 
     // 5: the 16-bit rectangles of the cache file cannot describe a larger working source.
     if (!m.UseRandomSource && !corrections && !differentSizes && !r.CachePath.empty() &&

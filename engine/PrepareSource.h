@@ -61,7 +61,8 @@ constexpr int kMaxCachedSourceSide = 65535;
 
 // The second half of PrepareImages: fills SourceCells (from the cache or by measuring the
 // working source) and PriorityCells when a priority switch is on, runs ColorSpaceFixing when
-// asked, and writes the cache. False when a stop request ended it.
+// asked (on cached source cells as on measured ones), and writes the cache. False when a stop
+// request ended it.
 bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report = nullptr);
 
 // Maps the cell images' average colours onto the source cells' colour range, channel by
