@@ -6,10 +6,12 @@
 #include "engine/AssembleTarget.h"
 #include "engine/EngineOptions.h"
 #include "engine/MosaicProperties.h"
+#include "engine/Reports.h"
 #include "engine/TextMosaic.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Log.h"
+#include "imaging/WorkFolder.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +42,7 @@ extern "C" void OnInterrupt(int) {
 int Usage(const char* message) {
     std::fprintf(stderr, "tessarion-cli render: %s\n", message);
     std::fprintf(stderr, "usage: tessarion-cli render --source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...]\n"
-                         "       [--bands] [--dump-assignments FILE] [--log FILE] [--verbose]\n");
+                         "       [--bands] [--reports] [--dump-assignments FILE] [--log FILE] [--verbose]\n");
     return 2;
 }
 
@@ -192,6 +194,15 @@ int RunRender(int argc, char** argv) {
             if (mosaic.TargetImageFileName.empty()) return Usage("--target needs a file name");
         } else if (arg == "--bands") {
             EngineOptions().InMemoryRender = false;
+        } else if (arg == "--reports") {
+            // "Generate cell image matrix" and "Generate detailed export file".
+            EngineOptions().MatrixFile = true;
+            ReportOptions().DetailedExport = true;
+            // The used-images list and the matrix go to the work folder.
+            if (!MakeFolders(WorkFolder())) {
+                std::fprintf(stderr, "tessarion-cli render: cannot create the work folder %s\n", WorkFolder().c_str());
+                return 1;
+            }
         } else if (arg == "--cells") {
             if (i + 1 >= argc) return Usage("--cells needs a folder or a list file");
             cells = argv[++i];
@@ -295,6 +306,10 @@ int RunRender(int argc, char** argv) {
                         StripFileName(target, int(strips.size()), int(strips.size())).c_str());
         else if (!target.empty())
             std::printf("%s\n", target.c_str());
+        if (EngineOptions().MatrixFile) {
+            std::printf("%sImg_Used.txt\n%sImg_matrix.txt\n", WorkFolder().c_str(), WorkFolder().c_str());
+            if (!target.empty()) std::printf("%s_mosaic_export.csv\n", target.c_str());
+        }
     }
     return status;
 }

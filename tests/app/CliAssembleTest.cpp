@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,3 +167,22 @@ TEST_F(CliAssemble, WhatTheUserGaveMustExistOneLineAndNonZero) {
 }
 
 } // namespace
+
+TEST_F(CliAssemble, ReportsAreWrittenWhenAsked) {
+    const CliRun r = Cli(Render("reported.bmp", "--reports"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const std::string& file : {dir_ + "/home/Img_Used.txt", dir_ + "/home/Img_matrix.txt",
+                                    dir_ + "/reported.bmp_mosaic_export.csv"}) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_NE(r.out.find(file), std::string::npos) << "says where " << file << " is: " << r.out;
+    }
+    // One CSV line per cell after the header.
+    std::ifstream csv(dir_ + "/reported.bmp_mosaic_export.csv");
+    int lines = 0;
+    for (std::string line; std::getline(csv, line);) ++lines;
+    EXPECT_EQ(lines, 1 + 64);
+    // Without the switch no report is written.
+    std::filesystem::remove(dir_ + "/home/Img_Used.txt");
+    ASSERT_EQ(Cli(Render("plain.bmp")).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/home/Img_Used.txt"));
+}
