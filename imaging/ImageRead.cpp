@@ -223,6 +223,10 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
         }
     } else if (fif == kFreeImageRaw) {
         flags = 2; // decode to display colours
+    } else if (fif == FIF_PNG) {
+        // The pixels as stored. Our own writer has always put a gamma of 0.5 into its files;
+        // applying it would lighten every PNG we read back (grey 0x80 would become 0x88).
+        flags = PNG_IGNOREGAMMA;
     }
 
     std::uint64_t hw = 0, hh = 0;

@@ -60,6 +60,48 @@ TEST(ImageRead, ExtensionChoosesTheDecoder) {
         EXPECT_EQ(IsFreeImageExtension(c.name), c.freeImage) << c.name;
 }
 
+// Our PNG writer puts a gamma of 0.5 into every file, as the program always has; reading
+// applies no gamma, so our own files (greys included) read back as written, by every reader.
+TEST(ImageRead, OwnPngFilesReadBackExactlyWhateverTheirGammaChunk) {
+    TempFolder dir;
+    TFastDIB pic(40, 6, 24);
+    for (int x = 0; x < 40; ++x) {
+        const int v = std::min(255, x * 7);
+        pic.SetPixel(0, x, MakePixel(0x80, 0x80, 0x80));
+        pic.SetPixel(1, x, MakePixel(v, v, v));
+        pic.SetPixel(2, x, MakePixel(v, 255 - v, 0x80));
+        pic.SetPixel(3, x, MakePixel(0x10, 0xF0, v));
+        pic.SetPixel(4, x, MakePixel(0, 0, 0));
+        pic.SetPixel(5, x, MakePixel(255, 255, 255));
+    }
+    ASSERT_TRUE(SavePng(pic, dir / "whole.png"));
+    ASSERT_TRUE(WriteImageFileInBands(pic, dir / "bands.png", 4));
+
+    for (const char* name : {"whole.png", "bands.png"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> bytes = ReadBytes(dir / name);
+        // The file keeps its gamma chunk: length 4, "gAMA", 50000 (0.5) big-endian.
+        const std::string text(bytes.begin(), bytes.end());
+        const std::size_t at = text.find("gAMA");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_GE(at, 4u);
+        ASSERT_LE(at + 8, bytes.size());
+        EXPECT_EQ(text.substr(at - 4, 4), std::string("\0\0\0\4", 4));
+        EXPECT_EQ(text.substr(at + 4, 4), std::string("\0\0\xC3\x50", 4));
+
+        LogCapture log;
+        TFastDIB whole, hinted, fromMemory;
+        ReadImage(dir / name, whole);
+        ReadImageForSize(dir / name, hinted, 24, 400, 400, 1); // a hint larger than the picture
+        ReadImageFromMemory(bytes.data(), bytes.size(), name, fromMemory);
+        EXPECT_EQ(whole, pic);
+        EXPECT_EQ(hinted, pic);
+        EXPECT_EQ(fromMemory, pic);
+        EXPECT_EQ(whole.GetPixel(0, 0), MakePixel(0x80, 0x80, 0x80));
+        EXPECT_TRUE(log.lines.empty());
+    }
+}
+
 TEST(ImageRead, LosslessFormatsReadBackExactly) {
     TempFolder dir;
     const TFastDIB pic = MakePattern(37, 23);
@@ -69,15 +111,9 @@ TEST(ImageRead, LosslessFormatsReadBackExactly) {
     // The same file under names that route it elsewhere still reads by its content.
     std::filesystem::copy_file(dir / "a.bmp", dir / "bmp.dat");
     std::filesystem::copy_file(dir / "a.tif", dir / "tiff.noext");
-    // PNG goes through FreeImage, which applies the file's gamma chunk: compare with the
-    // pixels as stored, read with the gamma left out.
-    {
-        TFastDIB out;
-        ReadImage(dir / "a.png", out);
-        EXPECT_TRUE(out.SameSize(pic));
-        EXPECT_EQ(ReadPngAsStored(dir / "a.png"), pic);
-    }
-    for (const char* name : {"a.bmp", "a.tif", "bmp.dat", "tiff.noext"}) {
+    // The PNG as stored (read without its gamma chunk) is the picture too.
+    EXPECT_EQ(ReadPngAsStored(dir / "a.png"), pic);
+    for (const char* name : {"a.bmp", "a.png", "a.tif", "bmp.dat", "tiff.noext"}) {
         LogCapture log;
         TFastDIB out;
         ReadImage(dir / name, out);
