@@ -36,7 +36,7 @@ struct TTextMosaicOptions {
     TGlyphFont Font;
     bool InvertCharMask = false;             // "Invert character mask"
     std::string AsciiRamp{kDefaultAsciiRamp}; // the ASCII window's edit
-    bool RepeatText = false;                 // "Repeat text to fill mosaic"
+    bool RepeatText = true;                  // "Repeat text to fill mosaic" (ticked in the window)
     bool RandomizeText = false;              // "Randomize text"
     bool RandomizeCharsInWords = false;      // "Randomize chars in words"
 };

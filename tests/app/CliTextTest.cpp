@@ -101,8 +101,9 @@ TEST_F(CliText, TextMosaicCutsTheLettersOutOfTheCellPictures) {
     tess::ReadImage(dir_ + "/text.png", target);
     ASSERT_EQ(target.Width(), 96);
     ASSERT_EQ(target.Height(), 32);
-    // "HELLO " then "WORLD": the space cells (row 0, column 5 and row 1, column 5) stay
-    // background; letter cells carry some colour of the cell pictures.
+    // "HELLO " then "WORLDH" (the text repeats to fill the mosaic, as the window's
+    // "Repeat text to fill mosaic" does by default): the space cell stays background;
+    // letter cells carry some colour of the cell pictures.
     auto inkIn = [&](int column, int rowFromTop) {
         int ink = 0;
         for (int y = 0; y < 16; ++y)
@@ -113,7 +114,7 @@ TEST_F(CliText, TextMosaicCutsTheLettersOutOfTheCellPictures) {
     EXPECT_GT(inkIn(0, 0), 10); // H
     EXPECT_EQ(inkIn(5, 0), 0);  // space
     EXPECT_GT(inkIn(0, 1), 10); // W
-    EXPECT_EQ(inkIn(5, 1), 0);  // the text has ended
+    EXPECT_GT(inkIn(5, 1), 10); // H again
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/home/Images/chars/72.bmp"));
 }
 
