@@ -4,6 +4,8 @@
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
 
+#include "CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,10 +22,6 @@ namespace {
 using tess::MakePixel;
 using tess::PixelColour;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
 
 // Quadrants of the source, top-left, top-right, bottom-left, bottom-right; one cell image each.
 const PixelColour kQuadrant[4] = {MakePixel(0, 250, 0), MakePixel(250, 250, 250), MakePixel(250, 0, 0),
@@ -53,17 +51,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     CliRun Cli(const std::string& args) const {
-        const std::string command = "TMPDIR='" + dir_ + "' TESSARION_HOME='" + dir_ + "/home/' " +
-                                    std::string(TESS_BIN_DIR) + "/tessarion-cli " + args + " 2>&1";
-        CliRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return r;
+        return RunCli(args, dir_);
     }
     // 8 x 8 cells of 10 pixels, no borders, repeats allowed anywhere.
     std::string Render(const std::string& target, const std::string& extra = "") const {

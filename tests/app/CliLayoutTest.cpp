@@ -3,6 +3,8 @@
 #include "imaging/ImageRead.h"
 #include "layout/ShippedPatterns.h"
 
+#include "CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,28 +17,8 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result Cli(const std::string& args, const std::filesystem::path& errFile) {
-    const std::string command =
-        std::string(TESS_BIN_DIR) + "/tessarion-cli " + args + " 2>'" + errFile.string() + "'";
-    Result r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    if (FILE* e = std::fopen(errFile.c_str(), "rb")) {
-        while ((n = fread(buf.data(), 1, buf.size(), e)) > 0) r.err.append(buf.data(), n);
-        std::fclose(e);
-    }
-    return r;
-}
+using Result = CliRun;
+CliRun Cli(const std::string& args, const std::filesystem::path& errFile) { return RunCli(args, "", errFile.string()); }
 
 class CliLayout : public testing::Test {
 protected:

@@ -2,6 +2,8 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
 
+#include "CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,10 +19,6 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
 
 class CliMatch : public testing::Test {
 protected:
@@ -51,17 +49,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     CliRun Cli(const std::string& args) const {
-        const std::string command = "TMPDIR='" + dir_ + "' TESSARION_HOME='" + dir_ + "/home/' " +
-                                    std::string(TESS_BIN_DIR) + "/tessarion-cli " + args + " 2>&1";
-        CliRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return r;
+        return RunCli(args, dir_);
     }
     std::string Render(const std::string& extra) const {
         return "render --source '" + dir_ + "/source.bmp' --cells '" + dir_ + "/cells' --set CellCountX=2 " +

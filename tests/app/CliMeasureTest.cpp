@@ -2,6 +2,8 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
 
+#include "CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,10 +17,6 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
 
 class CliMeasure : public testing::Test {
 protected:
@@ -38,16 +36,7 @@ protected:
 
     // Runs tessarion-cli with TMPDIR in the test folder; stdout and stderr together.
     CliRun Cli(const std::string& args) const {
-        const std::string command = "TMPDIR='" + dir_ + "' " + std::string(TESS_BIN_DIR) + "/tessarion-cli " + args + " 2>&1";
-        CliRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        std::size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return r;
+        return RunCli(args, dir_);
     }
     static std::string Field(const std::string& out, const std::string& name) {
         const std::size_t at = out.find("\n" + name + ": ");

@@ -1,3 +1,5 @@
+#include "CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,25 +9,8 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs tessarion-cli with the arguments (already shell-quoted where needed), stdout and
-// stderr together.
-Result Cli(const std::string& args) {
-    const std::string command = std::string(TESS_BIN_DIR) + "/tessarion-cli " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
+using Result = CliRun;
+CliRun Cli(const std::string& args) { return RunCli(args); }
 
 int CountLines(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); }
 

@@ -4,6 +4,8 @@
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
 
+#include "CliRun.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -39,16 +41,9 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     int Cli(const std::string& args, std::string* output = nullptr) const {
-        const std::string command = "TMPDIR='" + dir_ + "' TESSARION_HOME='" + dir_ + "/home/' " +
-                                    std::string(TESS_BIN_DIR) + "/tessarion-cli " + args + " 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return -1;
-        std::array<char, 4096> buf{};
-        std::string out;
-        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-        const int status = pclose(p);
-        if (output) *output = out;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const CliRun r = RunCli(args, dir_);
+        if (output) *output = r.out;
+        return r.status;
     }
     std::string Read(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);

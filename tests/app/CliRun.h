@@ -1,0 +1,40 @@
+// Runs the built tessarion-cli for the command-line tests.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+struct CliRun {
+    int status = -1;
+    std::string out; // stdout, and stderr too unless it was kept apart
+    std::string err; // stderr when kept apart
+};
+
+// `args` are already shell-quoted. With a folder, that folder is TMPDIR (so caches stay
+// in it) and its "home/" is the work folder. With stderrFile, stderr goes there and comes
+// back in `err`; otherwise it is mixed into `out`.
+inline CliRun RunCli(const std::string& args, const std::string& folder = "", const std::string& stderrFile = "") {
+    std::string command;
+    if (!folder.empty()) command = "TMPDIR='" + folder + "' TESSARION_HOME='" + folder + "/home/' ";
+    command += std::string(TESS_BIN_DIR) + "/tessarion-cli " + args;
+    command += stderrFile.empty() ? " 2>&1" : " 2>'" + stderrFile + "'";
+    CliRun r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (!stderrFile.empty()) {
+        std::ifstream in(stderrFile, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        r.err = s.str();
+    }
+    return r;
+}
