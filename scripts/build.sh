@@ -4,6 +4,8 @@
 #   scripts/build.sh build-asan -DTESSARION_SANITIZE=ON
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Let ccache reuse objects compiled in another checkout of the project.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 dir=${1:-build}
 shift || true
 jobs=$(nproc 2>/dev/null || echo 2)
