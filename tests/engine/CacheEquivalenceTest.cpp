@@ -53,23 +53,7 @@ void ExpectSame(const TListSnapshot& cold, const TListSnapshot& warm, const std:
         const TImageLItem& x = cold.Items[i];
         const TImageLItem& y = warm.Items[i];
         EXPECT_EQ(cold.Names[i], warm.Names[i]);
-        EXPECT_EQ(x.Index, y.Index);
-        EXPECT_EQ(x.Assigned, y.Assigned);
-        EXPECT_EQ(x.SampleCount, y.SampleCount);
-        EXPECT_EQ(x.UseCount, y.UseCount);
-        EXPECT_EQ(x.Left, y.Left);
-        EXPECT_EQ(x.Top, y.Top);
-        EXPECT_EQ(x.Width, y.Width);
-        EXPECT_EQ(x.Height, y.Height);
-        EXPECT_EQ(x.Average, y.Average);
-        EXPECT_EQ(x.MeasuredAverage, y.MeasuredAverage);
-        EXPECT_EQ(x.WorkA, y.WorkA);
-        EXPECT_EQ(x.WorkB, y.WorkB);
-        EXPECT_EQ(x.CharCode, y.CharCode);
-        EXPECT_EQ(x.WorkFlag, y.WorkFlag);
-        EXPECT_EQ(x.Group, y.Group);
-        EXPECT_EQ(x.AspectPercent, y.AspectPercent);
-        EXPECT_EQ(x.Variant, y.Variant);
+        test::ExpectSameFields(x, y);
         EXPECT_EQ(cold.Samples[i], warm.Samples[i]);
     }
 }

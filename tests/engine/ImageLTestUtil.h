@@ -98,6 +98,27 @@ inline std::vector<std::uint32_t> SamplesOf(const TImageL& list, int i) {
     return item && s ? std::vector<std::uint32_t>(s, s + item->SampleCount) : std::vector<std::uint32_t>{};
 }
 
+// Every field of the record, one expectation each (samples are compared by the caller).
+inline void ExpectSameFields(const TImageLItem& x, const TImageLItem& y) {
+    EXPECT_EQ(x.Index, y.Index);
+    EXPECT_EQ(x.Assigned, y.Assigned);
+    EXPECT_EQ(x.SampleCount, y.SampleCount);
+    EXPECT_EQ(x.UseCount, y.UseCount);
+    EXPECT_EQ(x.Left, y.Left);
+    EXPECT_EQ(x.Top, y.Top);
+    EXPECT_EQ(x.Width, y.Width);
+    EXPECT_EQ(x.Height, y.Height);
+    EXPECT_EQ(x.Average, y.Average);
+    EXPECT_EQ(x.MeasuredAverage, y.MeasuredAverage);
+    EXPECT_EQ(x.WorkA, y.WorkA);
+    EXPECT_EQ(x.WorkB, y.WorkB);
+    EXPECT_EQ(x.CharCode, y.CharCode);
+    EXPECT_EQ(x.WorkFlag, y.WorkFlag);
+    EXPECT_EQ(x.Group, y.Group);
+    EXPECT_EQ(x.AspectPercent, y.AspectPercent);
+    EXPECT_EQ(x.Variant, y.Variant);
+}
+
 inline void ExpectSameItems(const TImageL& a, const TImageL& b, const std::string& what) {
     ASSERT_EQ(a.Count(), b.Count()) << what;
     for (int i = 0; i < a.Count(); ++i) {
@@ -105,23 +126,7 @@ inline void ExpectSameItems(const TImageL& a, const TImageL& b, const std::strin
         const TImageLItem& y = *b.GetItem(i);
         SCOPED_TRACE(what + ", item " + std::to_string(i));
         EXPECT_EQ(a.Name(i), b.Name(i));
-        EXPECT_EQ(x.Index, y.Index);
-        EXPECT_EQ(x.Assigned, y.Assigned);
-        EXPECT_EQ(x.SampleCount, y.SampleCount);
-        EXPECT_EQ(x.UseCount, y.UseCount);
-        EXPECT_EQ(x.Left, y.Left);
-        EXPECT_EQ(x.Top, y.Top);
-        EXPECT_EQ(x.Width, y.Width);
-        EXPECT_EQ(x.Height, y.Height);
-        EXPECT_EQ(x.Average, y.Average);
-        EXPECT_EQ(x.MeasuredAverage, y.MeasuredAverage);
-        EXPECT_EQ(x.WorkA, y.WorkA);
-        EXPECT_EQ(x.WorkB, y.WorkB);
-        EXPECT_EQ(x.CharCode, y.CharCode);
-        EXPECT_EQ(x.WorkFlag, y.WorkFlag);
-        EXPECT_EQ(x.Group, y.Group);
-        EXPECT_EQ(x.AspectPercent, y.AspectPercent);
-        EXPECT_EQ(x.Variant, y.Variant);
+        ExpectSameFields(x, y);
         EXPECT_EQ(SamplesOf(a, i), SamplesOf(b, i));
     }
 }
