@@ -12,6 +12,8 @@
 #include "imaging/ImageRead.h"
 #include "imaging/Log.h"
 #include "imaging/WorkFolder.h"
+#include "layout/Container.h"
+#include "layout/GridFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,7 +44,7 @@ extern "C" void OnInterrupt(int) {
 int Usage(const char* message) {
     std::fprintf(stderr, "tessarion-cli render: %s\n", message);
     std::fprintf(stderr, "usage: tessarion-cli render --source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...]\n"
-                         "       [--bands] [--reports] [--dump-assignments FILE] [--log FILE] [--verbose]\n");
+                         "       [--grid FILE.grid] [--bands] [--reports] [--dump-assignments FILE] [--log FILE] [--verbose]\n");
     return 2;
 }
 
@@ -166,8 +168,30 @@ int RunProperties(int argc, char** argv) {
     return 0;
 }
 
+// The filling grid named by --grid (nullptr without one). It is read before the mosaic is
+// made because a mosaic takes its grid for life; its size must then match the cell counts.
+std::unique_ptr<TFillingGrid> GridArgument(int argc, char** argv, std::string& error) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) != "--grid") continue;
+        auto grid = std::make_unique<TFillingGrid>(1, 1);
+        const TGridLoadResult loaded = LoadGridFile(*grid, argv[i + 1], DefaultLockKeys().Project, [] { return true; });
+        if (loaded.Status != TGridLoadStatus::Loaded) {
+            error = std::string(argv[i + 1]) + ": " + kNotValidGridFile + " " + loaded.Detail;
+            return nullptr;
+        }
+        return grid;
+    }
+    return nullptr;
+}
+
 int RunRender(int argc, char** argv) {
-    TMosaic mosaic;
+    std::string gridError;
+    std::unique_ptr<TFillingGrid> grid = GridArgument(argc, argv, gridError);
+    if (!gridError.empty()) {
+        std::fprintf(stderr, "tessarion-cli render: %s\n", gridError.c_str());
+        return 1;
+    }
+    TMosaic mosaic(grid.get());
     // The main window's neutral cell picture settings; --set still chooses others.
     ApplyWindowDefaults(mosaic);
     std::string logFile, cells, dumpFile;
@@ -209,6 +233,8 @@ int RunRender(int argc, char** argv) {
         } else if (arg == "--dump-assignments") {
             if (i + 1 >= argc) return Usage("--dump-assignments needs a file");
             dumpFile = argv[++i];
+        } else if (arg == "--grid") {
+            ++i; // read above
         } else if (arg == "--verbose" || arg == "-v") {
             verbose = true;
         } else {
@@ -216,6 +242,11 @@ int RunRender(int argc, char** argv) {
         }
     }
 
+    if (grid && (grid->Columns() != mosaic.CellCountX || grid->Rows() != mosaic.CellCountY)) {
+        std::fprintf(stderr, "tessarion-cli render: the grid is %d x %d but the mosaic has %d x %d cells\n",
+                     grid->Columns(), grid->Rows(), mosaic.CellCountX, mosaic.CellCountY);
+        return 2;
+    }
     if (!cells.empty()) {
         std::string error;
         if (!CellFiles(cells, mosaic.CellImageFiles, error)) {
