@@ -12,12 +12,12 @@
 // Argument: 0 draws on one thread, 1 also decodes the next band's pictures on a second one.
 // The photographs are those of bench_measure ($TMPDIR/tess-bench-measure/jpeg640, made on
 // first use); cache files go to the private folder below that directory.
-#include "engine/DrawCell.h"
-#include "engine/U_ImageL.h"
+#include "engine/draw/DrawCell.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <benchmark/benchmark.h>
 

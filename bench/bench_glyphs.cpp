@@ -1,8 +1,8 @@
 // Writing a text mosaic's full glyph set (codes 33..255 and the space) for small, medium and
 // large cells, with the supersampling factor each size gets; and a whole cell export of a
 // 300 x 200 grid.
-#include "engine/Glyphs.h"
-#include "engine/Reports.h"
+#include "engine/text/Glyphs.h"
+#include "engine/reports/Reports.h"
 #include "engine/U_MosaicComp.h"
 
 #include <benchmark/benchmark.h>

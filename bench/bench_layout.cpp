@@ -1,7 +1,7 @@
 // The pattern layout of a large render (300 x 200 cells) and the pattern test drawing, for the
 // shipped patterns: sequences, positions, bounds and shape records, then compositing cells.
-#include "engine/CellShapes.h"
-#include "engine/U_Layout.h"
+#include "engine/layout/CellShapes.h"
+#include "engine/layout/U_Layout.h"
 #include "layout/ShippedPatterns.h"
 
 #include <benchmark/benchmark.h>

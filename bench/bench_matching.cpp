@@ -5,10 +5,10 @@
 //
 //   cmake --build build --target bench_matching && ./build/bin/bench_matching
 #include "engine/EngineOptions.h"
-#include "engine/Matching.h"
-#include "engine/U_ImageL.h"
+#include "engine/match/Matching.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "layout/FillingGrid.h"
 
 #include <benchmark/benchmark.h>

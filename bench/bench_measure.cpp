@@ -5,12 +5,12 @@
 // The pictures are made once into $TMPDIR/tess-bench-measure/jpeg640 and kept for later
 // runs; the benchmark's cache files go to its own private folder below that directory.
 #include "engine/EngineOptions.h"
-#include "engine/MeasureCellImages.h"
+#include "engine/library/MeasureCellImages.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
 #include "imaging/MappedFile.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // is given as the main window gives it, so the picture is decoded once per run; "ReadsSize"
 // lets PrepareSource read it for its size first, as a render without a window does.
 #include "engine/EngineOptions.h"
-#include "engine/PrepareSource.h"
-#include "engine/U_ImageL.h"
+#include "engine/source/PrepareSource.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageOptions.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,13 +2,13 @@
 //
 // Stages that are not built yet leave their results empty: no layout tables, no measured
 // items, no assignments, no target file.
-#include "engine/AssembleTarget.h"
-#include "engine/Matching.h"
-#include "engine/MeasureCellImages.h"
-#include "engine/PrepareSource.h"
-#include "engine/Reports.h"
-#include "engine/TextMosaic.h"
-#include "engine/U_Layout.h"
+#include "engine/draw/AssembleTarget.h"
+#include "engine/match/Matching.h"
+#include "engine/library/MeasureCellImages.h"
+#include "engine/source/PrepareSource.h"
+#include "engine/reports/Reports.h"
+#include "engine/text/TextMosaic.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 
 namespace tess {

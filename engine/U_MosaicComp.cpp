@@ -1,8 +1,8 @@
 #include "engine/U_MosaicComp.h"
 
 #include "engine/EngineOptions.h"
-#include "imaging/EngineRandom.h"
-#include "imaging/Log.h"
+#include "base/EngineRandom.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 // flag, destroy. A TMosaic is never run twice with different settings.
 #pragma once
 
-#include "engine/U_ImageL.h"
+#include "engine/library/U_ImageL.h"
 #include "imaging/FastDIB.h"
 #include "layout/FillingGrid.h"
 

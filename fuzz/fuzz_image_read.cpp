@@ -9,7 +9,7 @@
 #include "imaging/ImageOptions.h"
 #include "imaging/ImageRead.h"
 #include "imaging/JpegCodec.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/PngCodec.h"
 #include "imaging/TiffCodec.h"
 

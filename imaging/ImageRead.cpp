@@ -2,7 +2,7 @@
 
 #include "imaging/BmpCodec.h"
 #include "imaging/ImageOptions.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/MappedFile.h"
 #include "imaging/PngCodec.h"
 #include "imaging/TiffCodec.h"

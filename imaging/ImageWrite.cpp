@@ -1,7 +1,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "imaging/BmpCodec.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Resize.h"
 #include "imaging/ScanlineWriter.h"
 

@@ -1,6 +1,6 @@
 #include "imaging/Rotate.h"
 
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Masks.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "layout/GridEditor.h"
 
 #include "imaging/ColourHelpers.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "imaging/Resize.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "workspace/FileAssociations.h"
 
-#include "imaging/Log.h"
-#include "imaging/WorkFolder.h"
+#include "base/Log.h"
+#include "base/WorkFolder.h"
 
 #include <cstdio>
 #include <fstream>

@@ -6,7 +6,7 @@
 // Lines end with CR LF. Any error while logging is ignored.
 #pragma once
 
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <ctime>
 #include <functional>

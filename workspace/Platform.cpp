@@ -1,6 +1,6 @@
 #include "workspace/Platform.h"
 
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "ui/Dialogs.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "workspace/Settings.h"
 
-#include "imaging/Log.h"
-#include "imaging/WorkFolder.h"
+#include "base/Log.h"
+#include "base/WorkFolder.h"
 
 #include <cerrno>
 #include <charconv>

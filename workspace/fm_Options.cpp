@@ -1,7 +1,7 @@
 #include "workspace/fm_Options.h"
 
 #include "imaging/ImageOptions.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 // through ISourceCorrection while they are switched on (closed with OK).
 #pragma once
 
-#include "engine/SourceCorrection.h"
+#include "engine/source/SourceCorrection.h"
 #include "imaging/Palette.h"
 #include "imaging/SourceCorrections.h"
 #include "ui/Form.h"

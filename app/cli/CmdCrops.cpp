@@ -1,6 +1,6 @@
 #include "CmdCrops.h"
 
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
 #include "imaging/Resize.h"

@@ -3,7 +3,7 @@
 #include "imaging/ImageOptions.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
 #include "CmdLayout.h"
 
 #include "SetOptions.h"
-#include "engine/CellShapes.h"
+#include "engine/layout/CellShapes.h"
 #include "engine/EngineOptions.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "layout/Container.h"
 #include "layout/GridFile.h"
 

@@ -3,11 +3,11 @@
 #include "CellFiles.h"
 #include "ProgressBar.h"
 #include "engine/EngineOptions.h"
-#include "engine/MeasureCellImages.h"
+#include "engine/library/MeasureCellImages.h"
 #include "engine/MosaicProperties.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "CmdPatterns.h"
 
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 #include "layout/ShippedPatterns.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 // tessarion: the desktop program.
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "layout/ShippedPatterns.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
 #include "workspace/LogFile.h"
 #include "workspace/Settings.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
 

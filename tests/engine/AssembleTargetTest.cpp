@@ -1,9 +1,9 @@
 // Target assembly: strips and their names, the target's size and bands, background sizing,
 // and small targets assembled from hand-assigned cells, written and read back.
 #include "DrawCellTestUtil.h"
-#include "engine/AssembleTarget.h"
+#include "engine/draw/AssembleTarget.h"
 #include "engine/EngineOptions.h"
-#include "engine/Reports.h"
+#include "engine/reports/Reports.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
 

@@ -2,10 +2,10 @@
 // everything afresh: the same measured lists, the same assignments and scores, the same pixels.
 #include "engine/EngineOptions.h"
 #include "engine/MosaicProperties.h"
-#include "engine/U_ImageL.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/EngineRandom.h"
-#include "imaging/WorkFolder.h"
+#include "base/EngineRandom.h"
+#include "base/WorkFolder.h"
 #include "layout/ShippedPatterns.h"
 
 #include "ImageLTestUtil.h"

@@ -3,11 +3,11 @@
 // files), and decoding ahead giving the same pictures.
 #include "DrawCellTestUtil.h"
 
-#include "engine/CellPictures.h"
+#include "engine/library/CellPictures.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <gtest/gtest.h>
 

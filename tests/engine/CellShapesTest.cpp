@@ -2,12 +2,12 @@
 // pattern test drawing.
 #include "LayoutFixtures.h"
 
-#include "engine/CellShapes.h"
-#include "engine/U_Layout.h"
+#include "engine/layout/CellShapes.h"
+#include "engine/layout/U_Layout.h"
 #include "imaging/ColourTables.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "layout/ShippedPatterns.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The colour metrics matching chooses between.
-#include "engine/ColourMetrics.h"
+#include "engine/match/ColourMetrics.h"
 
 #include <gtest/gtest.h>
 

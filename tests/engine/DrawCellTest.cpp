@@ -3,8 +3,8 @@
 #include "DrawCellTestUtil.h"
 #include "LayoutFixtures.h"
 
-#include "engine/DrawCell.h"
-#include "engine/U_Layout.h"
+#include "engine/draw/DrawCell.h"
+#include "engine/layout/U_Layout.h"
 #include "layout/FillingGrid.h"
 #include "imaging/ColourHelpers.h"
 #include "imaging/ColourTables.h"

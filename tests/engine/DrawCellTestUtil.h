@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ImageLTestUtil.h"
-#include "engine/DrawCell.h"
-#include "engine/U_ImageL.h"
+#include "engine/draw/DrawCell.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/ColourTables.h"

@@ -1,7 +1,7 @@
 #include "engine/EngineOptions.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

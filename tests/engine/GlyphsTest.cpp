@@ -1,9 +1,9 @@
 // Glyph sets: working sizes, the files written, fonts found through fontconfig.
-#include "engine/Glyphs.h"
+#include "engine/text/Glyphs.h"
 
 #include "ImageLTestUtil.h"
 #include "imaging/ImageRead.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

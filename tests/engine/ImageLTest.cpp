@@ -1,8 +1,8 @@
 #include "ImageLTestUtil.h"
 
 #include "engine/EngineOptions.h"
-#include "engine/U_ImageL.h"
-#include "imaging/Log.h"
+#include "engine/library/U_ImageL.h"
+#include "base/Log.h"
 #include "layout/FillingGrid.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // comparison of two lists item by item.
 #pragma once
 
-#include "engine/U_ImageL.h"
+#include "engine/library/U_ImageL.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
 

@@ -1,7 +1,7 @@
 // Small pattern definitions built in memory for the layout tests.
 #pragma once
 
-#include "engine/U_Layout.h"
+#include "engine/layout/U_Layout.h"
 #include "layout/PatternDef.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 // The pattern layout: sequences, shuffles, cell size, positions, bounds and per-cell tables.
 #include "LayoutFixtures.h"
 
-#include "engine/U_Layout.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 
 #include <gtest/gtest.h>
 

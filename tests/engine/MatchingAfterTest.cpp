@@ -3,7 +3,7 @@
 #include "ImageLTestUtil.h"
 #include "MatchingFixtures.h"
 
-#include "engine/Matching.h"
+#include "engine/match/Matching.h"
 
 #include <gtest/gtest.h>
 

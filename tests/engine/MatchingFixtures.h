@@ -3,9 +3,9 @@
 #pragma once
 
 #include "engine/EngineOptions.h"
-#include "engine/U_ImageL.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "layout/FillingGrid.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include "LayoutFixtures.h"
 #include "MatchingFixtures.h"
 
-#include "engine/Matching.h"
-#include "engine/U_Layout.h"
+#include "engine/match/Matching.h"
+#include "engine/layout/U_Layout.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // same scores and leave the generator in the same state.
 #include "MatchingFixtures.h"
 
-#include "engine/ColourMetrics.h"
-#include "engine/Matching.h"
+#include "engine/match/ColourMetrics.h"
+#include "engine/match/Matching.h"
 #include "imaging/ColourDistance.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Matching rules on lists small enough to work the answer out by hand.
 #include "MatchingFixtures.h"
 
-#include "engine/Matching.h"
-#include "engine/MaterialPriorities.h"
+#include "engine/match/Matching.h"
+#include "engine/match/MaterialPriorities.h"
 #include "imaging/ColourDistance.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "ImageLTestUtil.h"
 
 #include "engine/EngineOptions.h"
-#include "engine/MeasureCellImages.h"
+#include "engine/library/MeasureCellImages.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 #include "layout/FillingGrid.h"
 
 #include <gtest/gtest.h>

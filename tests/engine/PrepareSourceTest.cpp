@@ -4,13 +4,13 @@
 #include "LayoutFixtures.h"
 
 #include "engine/EngineOptions.h"
-#include "engine/PrepareSource.h"
-#include "engine/SourceCorrection.h"
-#include "engine/U_Layout.h"
+#include "engine/source/PrepareSource.h"
+#include "engine/source/SourceCorrection.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/EngineRandom.h"
-#include "imaging/Log.h"
-#include "imaging/WorkFolder.h"
+#include "base/EngineRandom.h"
+#include "base/Log.h"
+#include "base/WorkFolder.h"
 
 #include <gtest/gtest.h>
 

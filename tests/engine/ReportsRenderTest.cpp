@@ -1,12 +1,12 @@
 // Whole renders through the program's own stages leave their reports and, for ASCII art, the
 // glyph set, the cell list made of it and the text of the picture.
 #include "engine/EngineOptions.h"
-#include "engine/Reports.h"
-#include "engine/TextMosaic.h"
+#include "engine/reports/Reports.h"
+#include "engine/text/TextMosaic.h"
 #include "engine/U_MosaicComp.h"
 
 #include "ImageLTestUtil.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The render reports: used images, the per-cell CSV export and the cell image matrix.
-#include "engine/Reports.h"
+#include "engine/reports/Reports.h"
 
 #include "ImageLTestUtil.h"
 #include "MatchingFixtures.h"
 #include "engine/EngineOptions.h"
-#include "engine/Matching.h"
-#include "engine/U_ImageL.h"
+#include "engine/match/Matching.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
 
 #include <gmock/gmock.h>

@@ -1,12 +1,12 @@
 // Text mosaics and ASCII art before and after matching: the text rules, the preparation of a
 // render, the characters the cells get, and ASCII art choosing glyphs by brightness.
-#include "engine/TextMosaic.h"
+#include "engine/text/TextMosaic.h"
 
 #include "ImageLTestUtil.h"
 #include "MatchingFixtures.h"
-#include "engine/Matching.h"
-#include "imaging/EngineRandom.h"
-#include "imaging/WorkFolder.h"
+#include "engine/match/Matching.h"
+#include "base/EngineRandom.h"
+#include "base/WorkFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "imaging/FastDIB.h"
 #include "imaging/ImageOptions.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "GridTestUtil.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "layout/GridEditor.h"
 
 #include <gtest/gtest.h>

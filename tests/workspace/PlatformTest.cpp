@@ -2,7 +2,7 @@
 
 #include "ui/Dialogs.h"
 #include "workspace/Platform.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TestHome.h"
 
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "workspace/Settings.h"
 
 #include <gtest/gtest.h>

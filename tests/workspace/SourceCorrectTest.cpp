@@ -2,7 +2,7 @@
 // working size they give, the arrow keys, and the two operations a render calls.
 #include "TestHome.h"
 
-#include "engine/SourceCorrection.h"
+#include "engine/source/SourceCorrection.h"
 #include "imaging/ImageWrite.h"
 #include "workspace/fm_SourceCorrect.h"
 

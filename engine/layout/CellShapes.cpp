@@ -1,9 +1,9 @@
-#include "engine/CellShapes.h"
+#include "engine/layout/CellShapes.h"
 
 #include "imaging/Composite.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "imaging/Filters.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Masks.h"
 #include "imaging/Resize.h"
 #include "imaging/Variants.h"

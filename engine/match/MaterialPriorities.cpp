@@ -1,4 +1,4 @@
-#include "engine/MaterialPriorities.h"
+#include "engine/match/MaterialPriorities.h"
 
 namespace tess {
 

@@ -1,4 +1,4 @@
-#include "engine/ColourMetrics.h"
+#include "engine/match/ColourMetrics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
-#include "engine/CellPictures.h"
+#include "engine/library/CellPictures.h"
 
-#include "engine/MeasureCellImages.h"
-#include "engine/U_ImageL.h"
+#include "engine/library/MeasureCellImages.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Filters.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Resize.h"
 #include "imaging/SourceCorrections.h"
 #include "imaging/Variants.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <atomic>

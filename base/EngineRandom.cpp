@@ -1,4 +1,4 @@
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 
 #include <chrono>
 #include <unistd.h>

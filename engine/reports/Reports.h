@@ -7,7 +7,7 @@
 // Writing never throws: a failure is logged and the render goes on.
 #pragma once
 
-#include "engine/DrawCell.h"
+#include "engine/draw/DrawCell.h"
 
 #include <functional>
 #include <string>

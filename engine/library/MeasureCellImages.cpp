@@ -1,10 +1,10 @@
-#include "engine/MeasureCellImages.h"
+#include "engine/library/MeasureCellImages.h"
 
 #include "engine/EngineOptions.h"
-#include "engine/U_ImageL.h"
+#include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/Log.h"
-#include "imaging/WorkFolder.h"
+#include "base/Log.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
-#include "engine/Reports.h"
+#include "engine/reports/Reports.h"
 
 #include "engine/EngineOptions.h"
-#include "engine/U_ImageL.h"
-#include "engine/U_Layout.h"
+#include "engine/library/U_ImageL.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/Log.h"
-#include "imaging/WorkFolder.h"
+#include "base/Log.h"
+#include "base/WorkFolder.h"
 #include "layout/FillingGrid.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <cstdio>
 #include <mutex>

@@ -2,7 +2,7 @@
 // pattern test drawing that lays out a small grid of plain-coloured cells to judge a pattern.
 #pragma once
 
-#include "engine/U_Layout.h"
+#include "engine/layout/U_Layout.h"
 #include "imaging/FastDIB.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/SourceCorrection.h"
+#include "engine/source/SourceCorrection.h"
 
 namespace tess {
 

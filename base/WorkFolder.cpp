@@ -1,6 +1,6 @@
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
-#include "imaging/Log.h"
+#include "base/Log.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,20 +1,20 @@
-#include "engine/DrawCell.h"
+#include "engine/draw/DrawCell.h"
 
-#include "engine/CellShapes.h"
+#include "engine/layout/CellShapes.h"
 #include "engine/EngineOptions.h"
-#include "engine/U_ImageL.h"
-#include "engine/U_Layout.h"
+#include "engine/library/U_ImageL.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ColourHelpers.h"
 #include "imaging/ColourTables.h"
 #include "imaging/Composite.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "imaging/Filters.h"
 #include "imaging/ImageRead.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Masks.h"
 #include "imaging/Resize.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <cmath>

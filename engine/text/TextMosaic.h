@@ -4,7 +4,7 @@
 // with its glyph set.
 #pragma once
 
-#include "engine/Glyphs.h"
+#include "engine/text/Glyphs.h"
 
 #include <array>
 #include <cstdint>

@@ -1,20 +1,20 @@
-#include "engine/AssembleTarget.h"
+#include "engine/draw/AssembleTarget.h"
 
-#include "engine/DrawCell.h"
+#include "engine/draw/DrawCell.h"
 #include "engine/EngineOptions.h"
-#include "engine/Reports.h"
-#include "engine/SourceCorrection.h"
-#include "engine/U_ImageL.h"
-#include "engine/U_Layout.h"
+#include "engine/reports/Reports.h"
+#include "engine/source/SourceCorrection.h"
+#include "engine/library/U_ImageL.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/Composite.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Masks.h"
 #include "imaging/Resize.h"
 #include "imaging/SourceCorrections.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 // ChooseColourMask(q) and DrawMosaicCell(q, placement) for every cell it draws.
 #pragma once
 
-#include "engine/CellPictures.h"
+#include "engine/library/CellPictures.h"
 #include "imaging/FastDIB.h"
 
 #include <memory>

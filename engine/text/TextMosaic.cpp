@@ -1,9 +1,9 @@
-#include "engine/TextMosaic.h"
+#include "engine/text/TextMosaic.h"
 
 #include "engine/U_MosaicComp.h"
-#include "imaging/EngineRandom.h"
-#include "imaging/Log.h"
-#include "imaging/WorkFolder.h"
+#include "base/EngineRandom.h"
+#include "base/Log.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <cctype>

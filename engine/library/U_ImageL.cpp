@@ -1,9 +1,9 @@
-#include "engine/U_ImageL.h"
+#include "engine/library/U_ImageL.h"
 
 #include "engine/EngineOptions.h"
 #include "imaging/ColourDistance.h"
 #include "imaging/ImageRead.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/MappedFile.h"
 #include "imaging/Resize.h"
 #include "imaging/Variants.h"

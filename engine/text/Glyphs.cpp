@@ -1,11 +1,11 @@
-#include "engine/Glyphs.h"
+#include "engine/text/Glyphs.h"
 
 #include "imaging/BmpCodec.h"
 #include "imaging/Filters.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Masks.h"
 #include "imaging/Resize.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,11 +1,11 @@
 // The per-cell variation tables of the pattern layout: position jitter, rotation, random
 // inset, size mask and aspect. Every table is drawn from the engine's generator and puts it
 // back to where it was, so each table starts from the same state.
-#include "engine/U_Layout.h"
+#include "engine/layout/U_Layout.h"
 
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "imaging/ImageRead.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Masks.h"
 #include "imaging/Resize.h"
 

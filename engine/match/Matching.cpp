@@ -1,15 +1,15 @@
-#include "engine/Matching.h"
+#include "engine/match/Matching.h"
 
-#include "engine/ColourMetrics.h"
+#include "engine/match/ColourMetrics.h"
 #include "engine/EngineOptions.h"
-#include "engine/MaterialPriorities.h"
-#include "engine/TextMosaic.h"
-#include "engine/U_Layout.h"
+#include "engine/match/MaterialPriorities.h"
+#include "engine/text/TextMosaic.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ColourDistance.h"
-#include "imaging/EngineRandom.h"
-#include "imaging/Log.h"
-#include "imaging/WorkFolder.h"
+#include "base/EngineRandom.h"
+#include "base/Log.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <cctype>

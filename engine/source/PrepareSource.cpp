@@ -1,17 +1,17 @@
-#include "engine/PrepareSource.h"
+#include "engine/source/PrepareSource.h"
 
 #include "engine/EngineOptions.h"
-#include "engine/SourceCorrection.h"
-#include "engine/U_ImageL.h"
-#include "engine/U_Layout.h"
+#include "engine/source/SourceCorrection.h"
+#include "engine/library/U_ImageL.h"
+#include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
-#include "imaging/EngineRandom.h"
+#include "base/EngineRandom.h"
 #include "imaging/ImageRead.h"
-#include "imaging/Log.h"
+#include "base/Log.h"
 #include "imaging/Masks.h"
 #include "imaging/Resize.h"
 #include "imaging/SourceCorrections.h"
-#include "imaging/WorkFolder.h"
+#include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <cmath>
