@@ -6,41 +6,47 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace tess {
 
 namespace {
 
+constexpr double kInt32Min = double(std::numeric_limits<std::int32_t>::min());
+constexpr double kInt32Max = double(std::numeric_limits<std::int32_t>::max());
+
+// A setting without a range (Boolean, String, TColor) and one with its inclusive range.
 #define P(name, type) TPropertyInfo{#name, TPropertyType::type, &TMosaic::name}
+#define R(name, type, low, high) TPropertyInfo{#name, TPropertyType::type, &TMosaic::name, true, low, high}
 
 const auto kProperties = std::to_array<TPropertyInfo>({
-        P(CellCountX, Integer),
-        P(CellCountY, Integer),
-        P(CellWidth, Integer),
-        P(CellHeight, Integer),
-        P(CellType, Integer),
+        R(CellCountX, Integer, 1, 20000),
+        R(CellCountY, Integer, 1, 20000),
+        R(CellWidth, Integer, 1, 10000),
+        R(CellHeight, Integer, 1, 10000),
+        R(CellType, Integer, 0, 1),
         P(PatternName, String),
-        P(Antialias, Integer),
+        R(Antialias, Integer, 1, 2),
         P(UseDifferentCellSizes, Boolean),
-        P(AutodivideCells, Integer),
-        P(AutodivideCellsLimit, Integer),
-        P(AutodivideRecursive, Integer),
-        P(AutodivideSizePriority, Integer),
+        R(AutodivideCells, Integer, 0, 100),
+        R(AutodivideCellsLimit, Integer, 0, 100),
+        R(AutodivideRecursive, Integer, 0, 1),
+        R(AutodivideSizePriority, Integer, 0, 1000),
         P(AutodivideCellsIterate, Boolean),
         P(CropToShape, Boolean),
-        P(RandomSeed, Integer),
+        R(RandomSeed, Integer, kInt32Min, kInt32Max),
         P(SourceImageFileName, String),
-        P(SourceImageWidth, Integer),
-        P(SourceImageHeight, Integer),
-        P(SourceImagePosX, Integer),
-        P(SourceImagePosY, Integer),
+        R(SourceImageWidth, Integer, 0, 100000),
+        R(SourceImageHeight, Integer, 0, 100000),
+        R(SourceImagePosX, Integer, -100000, 100000),
+        R(SourceImagePosY, Integer, -100000, 100000),
         P(UseRandomSource, Boolean),
         P(UseColorSpaceFixing, Boolean),
         P(EnhancedCellCompare, Boolean),
         P(Crop, Boolean),
-        P(CropMode, Integer),
+        R(CropMode, Integer, 0, 4),
         P(StretchCellImages, Boolean),
-        P(CellModificationType, Integer),
+        R(CellModificationType, Integer, 0, 12),
         P(ModificationDuplicates, Boolean),
         P(UseCellAlphaMask, Boolean),
         P(UseFileNameOrder, Boolean),
@@ -50,29 +56,29 @@ const auto kProperties = std::to_array<TPropertyInfo>({
         P(CellAspectRatioBackColor, TColor),
         P(CellAspectRatioBorder, Boolean),
         P(CellAspectRatioBorderColor, TColor),
-        P(CellAspectRatioGap, Integer),
-        P(ProcessCellSharpen, Integer),
-        P(ProcessCellSaturation, Integer),
-        P(ProcessCellContrast, Integer),
-        P(ProcessCellLightness, Integer),
-        P(ProcessCellGama, Double),
-        P(ProcessCellColorR, Integer),
-        P(ProcessCellColorG, Integer),
-        P(ProcessCellColorB, Integer),
+        R(CellAspectRatioGap, Integer, 0, 1000),
+        R(ProcessCellSharpen, Integer, 0, 10),
+        R(ProcessCellSaturation, Integer, 0, 510),
+        R(ProcessCellContrast, Integer, -255, 255),
+        R(ProcessCellLightness, Integer, -255, 255),
+        R(ProcessCellGama, Double, 0, 10),
+        R(ProcessCellColorR, Integer, -255, 255),
+        R(ProcessCellColorG, Integer, -255, 255),
+        R(ProcessCellColorB, Integer, -255, 255),
         P(ProcessCellGrayscale, Boolean),
         P(DisableImageCaching, Boolean),
-        P(ImageCacheSizeMax, Integer),
+        R(ImageCacheSizeMax, Integer, 0, 100000000),
         P(LoadCellImagesFromCache, Boolean),
-        P(MaxCellImageRepeat, Integer),
-        P(MaxRepeatCells, Integer),
-        P(CellRepetition, Double),
-        P(RepetitionDistance, Double),
+        R(MaxCellImageRepeat, Integer, 0, kInt32Max),
+        R(MaxRepeatCells, Integer, 0, kInt32Max),
+        R(CellRepetition, Double, 0, 1000),
+        R(RepetitionDistance, Double, 0, 10000),
         P(UseGlobalRepetitionDistance, Boolean),
-        P(MinCellDistance, Double),
-        P(MinCellDistance2, Double),
-        P(RandomFillNoise, Integer),
-        P(FillingOrderMode, Integer),
-        P(ForceCells, Integer),
+        R(MinCellDistance, Double, 0, 10000),
+        R(MinCellDistance2, Double, 0, 1),
+        R(RandomFillNoise, Integer, 0, 1000),
+        R(FillingOrderMode, Integer, 0, 8),
+        R(ForceCells, Integer, 0, 4),
         P(FastRender, Boolean),
         P(CalculateBordersDistance, Boolean),
         P(CalculateBordersOnly, Boolean),
@@ -82,23 +88,23 @@ const auto kProperties = std::to_array<TPropertyInfo>({
         P(PriorityMaskFileName, String),
         P(PriorityMaskColor, Boolean),
         P(PriorityApplyforColorization, Boolean),
-        P(ImageLimit, Integer),
-        P(ImageLimitStart, Integer),
-        P(ImageNumber, Integer),
-        P(ImageCountTotal, Integer),
+        R(ImageLimit, Integer, 0, kInt32Max),
+        R(ImageLimitStart, Integer, 0, kInt32Max),
+        R(ImageNumber, Integer, 0, 499),
+        R(ImageCountTotal, Integer, 0, 500),
         P(VideoRendering, Boolean),
         P(UseVideoThreshold, Boolean),
-        P(VideoMinChangeCellInterval, Integer),
-        P(VideoMinChangeCellChange, Integer),
-        P(VideoMaxChangeCellChange, Integer),
+        R(VideoMinChangeCellInterval, Integer, 0, 1000),
+        R(VideoMinChangeCellChange, Integer, 0, 1000),
+        R(VideoMaxChangeCellChange, Integer, 0, 1000),
         P(VideoCellImageSequence, Boolean),
         P(VideoCellImageSequenceFirst, Boolean),
         P(VideoLock, Boolean),
-        P(ColorizeDetail, Integer),
+        R(ColorizeDetail, Integer, 1, 200),
         P(ColorizeDoSingle, Boolean),
-        P(ColorizeIntensitySingle, Double),
+        R(ColorizeIntensitySingle, Double, 0, 1),
         P(ColorizeDoDetail, Boolean),
-        P(ColorizeIntensity, Double),
+        R(ColorizeIntensity, Double, 0, 1),
         P(UseRevertedColors, Boolean),
         P(UseRevertedColorsDetail, Boolean),
         P(UseRelativeSingle, Boolean),
@@ -107,30 +113,30 @@ const auto kProperties = std::to_array<TPropertyInfo>({
         P(UseAdaptiveDetail, Boolean),
         P(BWmode, Boolean),
         P(UseBorders, Boolean),
-        P(BorderSize, Integer),
+        R(BorderSize, Integer, 0, 500),
         P(BorderColor, TColor),
         P(UseBordersAvgColor, Boolean),
-        P(BorderColorizeIntensity, Double),
-        P(BorderTransparency, Integer),
+        R(BorderColorizeIntensity, Double, 0, 1),
+        R(BorderTransparency, Integer, 0, 100),
         P(BorderBlur, Boolean),
         P(BorderResize, Boolean),
         P(UseAlphaMask, Boolean),
         P(AlphaMaskFileName, String),
-        P(AlphaMaskType, Integer),
+        R(AlphaMaskType, Integer, 0, 3),
         P(AlphaMaskBackFileName, String),
-        P(AlphaMaskColor, Integer),
+        R(AlphaMaskColor, Integer, 0, 1),
         P(AlphaMaskStretch, Boolean),
-        P(AlphaMaskTransparency, Integer),
+        R(AlphaMaskTransparency, Integer, 0, 100),
         P(UseColorMask, Boolean),
         P(ColorMaskFileName, String),
         P(ColorMaskFileList, String),
-        P(ColorMaskMode, Integer),
-        P(ColorMaskRandomFlip, Integer),
-        P(ColorMaskColor, Integer),
-        P(ColorMaskTolerance, Integer),
-        P(ColorMaskTransparency, Integer),
+        R(ColorMaskMode, Integer, 0, 1),
+        R(ColorMaskRandomFlip, Integer, 0, 3),
+        R(ColorMaskColor, Integer, 0, 16777215),
+        R(ColorMaskTolerance, Integer, 0, 1000),
+        R(ColorMaskTransparency, Integer, 0, 100),
         P(ColorMaskStretch, Boolean),
-        P(BackGroundType, Integer),
+        R(BackGroundType, Integer, 0, 3),
         P(BackgroundFileName, String),
         P(BackgroundStretch, Boolean),
         P(BackgoundColor, TColor),
@@ -141,12 +147,13 @@ const auto kProperties = std::to_array<TPropertyInfo>({
         P(UseAscii, Boolean),
         P(UseCharsText, String),
         P(UseCharsResized, Boolean),
-        P(UseCharsResizedMode, Integer),
+        R(UseCharsResizedMode, Integer, 0, 1),
         P(TargetImageFileName, String),
-        P(NumberOfParts, Integer),
+        R(NumberOfParts, Integer, -50, 50),
 });
 
 #undef P
+#undef R
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -186,7 +193,35 @@ std::optional<TColor> ParseColour(std::string_view v) {
     return c;
 }
 
+std::string NumberText(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+bool InRange(const TPropertyInfo& p, double v) { return !p.Ranged || (v >= p.Min && v <= p.Max); }
+
+std::string OutOfRange(const TPropertyInfo& p, const std::string& value) {
+    return std::string(p.Name) + ": " + value + " is outside its range " + PropertyRangeText(p);
+}
+
 } // namespace
+
+std::string PropertyRangeText(const TPropertyInfo& property) {
+    if (!property.Ranged) return {};
+    return NumberText(property.Min) + ".." + NumberText(property.Max);
+}
+
+std::optional<std::string> CheckMosaicSettings(const TMosaic& mosaic) {
+    for (const TPropertyInfo& p : kProperties) {
+        if (!p.Ranged) continue;
+        std::optional<double> value;
+        if (auto* i = std::get_if<std::int32_t TMosaic::*>(&p.Member)) value = double(mosaic.**i);
+        else if (auto* d = std::get_if<double TMosaic::*>(&p.Member)) value = mosaic.**d;
+        if (value && !(std::isfinite(*value) && InRange(p, *value))) return OutOfRange(p, GetPropertyText(mosaic, p));
+    }
+    return std::nullopt;
+}
 
 std::string_view PropertyTypeName(TPropertyType type) {
     switch (type) {
@@ -249,6 +284,7 @@ std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo&
             } else if constexpr (std::is_same_v<T, double>) {
                 double d = 0;
                 if (!ParseWhole(value, d) || !std::isfinite(d)) return wrongType();
+                if (!InRange(property, d)) return OutOfRange(property, std::string(value));
                 target = d;
             } else if constexpr (std::is_same_v<T, TColor>) {
                 const auto c = ParseColour(value);
@@ -257,6 +293,7 @@ std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo&
             } else {
                 std::int32_t i = 0;
                 if (!ParseWhole(value, i)) return wrongType();
+                if (!InRange(property, double(i))) return OutOfRange(property, std::string(value));
                 target = i;
             }
             return std::nullopt;

@@ -22,6 +22,11 @@ struct TPropertyInfo {
     std::variant<std::int32_t TMosaic::*, double TMosaic::*, bool TMosaic::*, std::string TMosaic::*,
                  TColor TMosaic::*>
         Member;
+    // Integer and Double settings declare the values they may take (inclusive); a value
+    // outside is refused before a render starts, so no stage meets a number it cannot handle.
+    bool Ranged = false;
+    double Min = 0;
+    double Max = 0;
 };
 
 // In the order the settings are grouped: layout, source, cell images, matching,
@@ -34,9 +39,15 @@ const TPropertyInfo* FindMosaicProperty(std::string_view name);
 std::string GetPropertyText(const TMosaic& mosaic, const TPropertyInfo& property);
 // Parses and stores a value. Accepts: integers in decimal; doubles in decimal notation
 // ("." as separator); booleans True/False, 1/0, yes/no (any case); colours as decimal,
-// "0x"/"$" hex. Returns an error text (and leaves the property as it was) when the value
-// does not fit the type.
+// "0x"/"$" hex. Returns an error text naming the setting (and leaves the property as it
+// was) when the value does not fit the type or lies outside the setting's range.
 std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo& property, std::string_view value);
+
+// The declared range as text ("1..20000"); empty for a setting without one.
+std::string PropertyRangeText(const TPropertyInfo& property);
+// The first setting whose value lies outside its range, as a message naming it and its range;
+// nothing when every setting is in range. Renders check this before anything runs.
+std::optional<std::string> CheckMosaicSettings(const TMosaic& mosaic);
 
 // The values the main window hands a render when its controls stand at their defaults,
 // where those differ from a fresh object's: a saturation of 255 and a gamma of 1 leave

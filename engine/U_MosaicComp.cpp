@@ -1,6 +1,7 @@
 #include "engine/U_MosaicComp.h"
 
 #include "engine/EngineOptions.h"
+#include "engine/MosaicProperties.h"
 #include "base/EngineRandom.h"
 #include "base/Log.h"
 
@@ -97,6 +98,10 @@ void TMosaic::Execute() {
         stages = ownStages_.get();
     }
     stages_ = stages;
+
+    // A setting outside its range would reach stages that cannot handle it (a sharpen count
+    // that runs for hours, a distance that overflows): nothing runs with one.
+    if (auto why = CheckMosaicSettings(*this)) throw std::invalid_argument(*why);
 
     // 1-2
     stop_.store(false);

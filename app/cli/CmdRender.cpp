@@ -5,6 +5,7 @@
 #include "SetOptions.h"
 #include "engine/draw/AssembleTarget.h"
 #include "engine/EngineOptions.h"
+#include "engine/MemoryEstimate.h"
 #include "engine/MosaicProperties.h"
 #include "engine/reports/Reports.h"
 #include "engine/text/TextMosaic.h"
@@ -100,7 +101,7 @@ std::string LowerExtension(const std::string& name) {
 
 // Why the source cannot be used (empty when it can): missing, not a file, unreadable, or a
 // picture of a common format whose header does not read.
-std::string CheckSource(const std::string& name) {
+std::string CheckSource(const std::string& name, int* probedWidth = nullptr, int* probedHeight = nullptr) {
     std::error_code ec;
     if (!std::filesystem::exists(name, ec)) return "the source image \"" + name + "\" does not exist";
     if (!std::filesystem::is_regular_file(name, ec)) return "the source image \"" + name + "\" is not a file";
@@ -123,6 +124,10 @@ std::string CheckSource(const std::string& name) {
     }
     if (probed && (!size.Ok || size.Width <= 0 || size.Height <= 0))
         return "the source image \"" + name + "\" is not a readable picture";
+    if (probed && probedWidth && probedHeight) {
+        *probedWidth = size.Width;
+        *probedHeight = size.Height;
+    }
     return {};
 }
 
@@ -162,8 +167,9 @@ int RunProperties(int argc, char** argv) {
     for (const TPropertyInfo& p : MosaicProperties()) {
         std::string value = GetPropertyText(fresh, p);
         if (p.Type == TPropertyType::String) value = "\"" + value + "\"";
-        std::printf("%s %s %s\n", std::string(p.Name).c_str(), std::string(PropertyTypeName(p.Type)).c_str(),
-                    value.c_str());
+        const std::string range = PropertyRangeText(p);
+        std::printf("%s %s %s%s%s\n", std::string(p.Name).c_str(), std::string(PropertyTypeName(p.Type)).c_str(),
+                    value.c_str(), range.empty() ? "" : " ", range.c_str());
     }
     return 0;
 }
@@ -247,6 +253,11 @@ int RunRender(int argc, char** argv) {
                      grid->Columns(), grid->Rows(), mosaic.CellCountX, mosaic.CellCountY);
         return 2;
     }
+    // Settings that came together (the window's defaults, every --set) are checked as a whole.
+    if (auto why = CheckMosaicSettings(mosaic)) {
+        std::fprintf(stderr, "tessarion-cli render: %s\n", why->c_str());
+        return 2;
+    }
     if (!cells.empty()) {
         std::string error;
         if (!CellFiles(cells, mosaic.CellImageFiles, error)) {
@@ -256,12 +267,13 @@ int RunRender(int argc, char** argv) {
     }
     // A render that writes a target needs a source and cell images; what the user named must
     // exist. (Without a target the stages run as a dry run and write nothing.)
+    int sourceWidth = 0, sourceHeight = 0;
     if (!mosaic.TargetImageFileName.empty()) {
         std::string why;
         if (!mosaic.UseRandomSource && mosaic.SourceImageFileName.empty())
             why = "no source image: give --source IMG (or --set UseRandomSource=True)";
         else if (!mosaic.UseRandomSource)
-            why = CheckSource(mosaic.SourceImageFileName);
+            why = CheckSource(mosaic.SourceImageFileName, &sourceWidth, &sourceHeight);
         // ASCII art draws with the glyphs of its character ramp, made by the render itself.
         if (why.empty() && mosaic.CellImageFiles.empty() && !mosaic.UseAscii)
             why = "no cell images: give --cells DIR|LISTFILE";
@@ -276,6 +288,15 @@ int RunRender(int argc, char** argv) {
             std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
             return 1;
         }
+    }
+    // A render that cannot fit in memory is refused now, with the figure, rather than
+    // failing after minutes of work.
+    if (mosaic.UseRandomSource) sourceWidth = mosaic.CellCountX, sourceHeight = mosaic.CellCountY;
+    const TMemoryEstimate memory = EstimateRenderMemory(mosaic, sourceWidth, sourceHeight, mosaic.CellImageFiles.size(),
+                                                        EngineOptions().InMemoryRender);
+    if (auto why = CheckRenderMemory(memory, UsableMemory())) {
+        std::fprintf(stderr, "tessarion-cli render: %s\n", why->c_str());
+        return 2;
     }
     const std::string target = mosaic.TargetImageFileName;
     const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);

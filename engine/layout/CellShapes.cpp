@@ -283,6 +283,19 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
         result.Error = "no pattern file \"" + t.PatternFile + "\"";
         return result;
     }
+    // The picture spans about the cell counts times the cell size (the pattern's normalised
+    // size differs from it by less than a cell): refuse a picture that cannot be drawn before
+    // the per-cell tables of a huge layout are built.
+    {
+        const std::int64_t w = std::int64_t(std::max(1, t.CountX)) * std::max(1, t.CellWidth);
+        const std::int64_t h = std::int64_t(std::max(1, t.CountY)) * std::max(1, t.CellHeight);
+        if (w > 65535 || h > 65535 || w * h > kMaxPatternTestPixels) {
+            result.Error = "the pattern test picture would be about " + std::to_string(w) + " x " + std::to_string(h) +
+                           " pixels";
+            LogError("PatternTest", result.Error);
+            return result;
+        }
+    }
     TLayout& layout = Layout();
     try {
         TLayoutSettings s = t.Base;

@@ -96,6 +96,15 @@ TEST_F(CliLayout, EveryShippedPatternWithVariationsOn) {
     }
 }
 
+TEST_F(CliLayout, AHugeLayoutIsRefusedBeforeItsTablesAreBuilt) {
+    // 100 million cells once took gigabytes of per-cell tables before the size check.
+    const Result r = Run("layout --pattern " + Pattern("HEXAGON.MPD") + " --out " + Out("huge.png") +
+                         " --cells 10000 10000");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("would be about"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "huge.png"));
+}
+
 TEST_F(CliLayout, AMissingOrBrokenPatternFailsWithoutAPicture) {
     Result r = Run("layout --pattern " + Pattern("NONE.MPD") + " --out " + Out("none.png"));
     EXPECT_EQ(r.status, 1);

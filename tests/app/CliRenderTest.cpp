@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -19,10 +21,10 @@ int CountLines(const std::string& s) { return int(std::count(s.begin(), s.end(),
 TEST(CliProperties, OneLinePerPropertyWithTypeAndDefault) {
     const Result r = Cli("properties");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("CellCountX Integer 10\n", 0), 0u);
+    EXPECT_EQ(r.out.rfind("CellCountX Integer 10 1..20000\n", 0), 0u);
     EXPECT_EQ(CountLines(r.out), 130);
     for (const char* line : {"\nCellAspectRatioBackColor TColor 0x808080\n", "\nPatternName String \"\"\n",
-                             "\nCellRepetition Double 1\n", "\nUseBorders Boolean True\n"})
+                             "\nCellRepetition Double 1 0..1000\n", "\nUseBorders Boolean True\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
 
@@ -38,6 +40,11 @@ TEST(CliRender, BadSettingsStopBeforeAnythingRuns) {
         {"render --set CellCountX", "Name=Value"},
         {"render --frobnicate", "--frobnicate"},
         {"render --set CellCountX=5 --set Bogus=2", "Bogus"},
+        {"render --set CellCountX=-5", "CellCountX: -5 is outside its range 1..20000"},
+        {"render --set ProcessCellSharpen=2147483647", "ProcessCellSharpen"},
+        {"render --set MinCellDistance=1e308", "MinCellDistance"},
+        {"render --set ProcessCellSaturation=2147483647", "ProcessCellSaturation"},
+        {"render --set CellWidth=-10 --set CellCountX=-10", "CellWidth"},
     };
     for (const Case& c : cases) {
         const Result r = Cli(c.args);
@@ -45,6 +52,19 @@ TEST(CliRender, BadSettingsStopBeforeAnythingRuns) {
         EXPECT_NE(r.out.find(c.mentions), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("progress"), std::string::npos) << c.args; // nothing ran
     }
+}
+
+TEST(CliRender, ARenderThatCannotFitInMemoryIsRefusedWithTheFigure) {
+    // 400 million cells: measuring them alone would take tens of gigabytes.
+    const std::string dir = testing::TempDir() + "tess_cli_memory_" + std::to_string(getpid());
+    const Result r = RunCli("render --set UseRandomSource=True --set CellCountX=20000 --set CellCountY=20000 "
+                            "--set CellWidth=1 --set CellHeight=1 --set UseChars=True --set UseAscii=True --target '" + dir +
+                            "/out.png'");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("would need about"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" MB of memory"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("progress"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
 TEST(CliRender, RunsWithProgressLinesWhenNotATerminal) {

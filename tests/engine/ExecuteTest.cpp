@@ -93,6 +93,18 @@ TEST(Execute, RunsTheStagesInOrderWithTheProgressMilestones) {
     EXPECT_EQ(run.mosaic->CellScores.size(), 1u);
 }
 
+TEST(Execute, ASettingOutsideItsRangeStopsBeforeAnyStage) {
+    RenderRun run;
+    run.mosaic->ProcessCellSharpen = 1000000;
+    try {
+        run.mosaic->Execute();
+        FAIL() << "a sharpen count of a million ran";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("ProcessCellSharpen"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(run.stages.calls.empty());
+}
+
 TEST(Execute, PlainGridHasNoLayoutStageAndBoundsOfTheTarget) {
     RenderRun run;
     run.mosaic->CellCountX = 7;

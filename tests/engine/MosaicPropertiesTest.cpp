@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tess;
 
 namespace {
@@ -168,7 +170,7 @@ TEST(MosaicProperties, SetByNameParsesEachType) {
     };
     const Case cases[] = {
         {"CellCountX", "80", "80"},
-        {"cellcountx", "-3", "-3"}, // names compare without case
+        {"cellcountx", "3", "3"}, // names compare without case
         {"CellRepetition", "1.012", "1.012"},
         {"MinCellDistance", "2", "2"},
         {"UseBorders", "false", "False"},
@@ -206,6 +208,61 @@ TEST(MosaicProperties, WrongValuesAreRefusedAndLeaveThePropertyAsItWas) {
         EXPECT_NE(error->find(name), std::string::npos) << *error;
         EXPECT_EQ(GetPropertyText(m, *p), before);
     }
+}
+
+TEST(MosaicProperties, ValuesOutsideTheirRangeAreRefusedNamingTheRange) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* range;
+    };
+    // Each of these once reached a stage: hours of sharpening, overflowing distances and
+    // saturation, negative cell counts and sizes.
+    const Case cases[] = {
+        {"ProcessCellSharpen", "2147483647", "0..10"}, {"ProcessCellSaturation", "2147483647", "0..510"},
+        {"MinCellDistance", "1e308", "0..10000"},      {"MinCellDistance2", "1.5", "0..1"},
+        {"CellCountX", "-10", "1..20000"},             {"CellWidth", "-10", "1..10000"},
+        {"CellCountY", "0", "1..20000"},               {"Antialias", "3", "1..2"},
+        {"ColorizeIntensity", "-0.1", "0..1"},         {"FillingOrderMode", "9", "0..8"},
+    };
+    for (const Case& c : cases) {
+        TMosaic m;
+        const TPropertyInfo* p = FindMosaicProperty(c.name);
+        ASSERT_NE(p, nullptr) << c.name;
+        const std::string before = GetPropertyText(m, *p);
+        const auto error = SetPropertyText(m, *p, c.text);
+        ASSERT_TRUE(error.has_value()) << c.name << "=" << c.text;
+        EXPECT_NE(error->find(c.name), std::string::npos) << *error;
+        EXPECT_NE(error->find(c.range), std::string::npos) << *error;
+        EXPECT_EQ(GetPropertyText(m, *p), before);
+    }
+    // The ends of a range are inside it.
+    TMosaic m;
+    EXPECT_EQ(SetPropertyText(m, *FindMosaicProperty("ProcessCellSharpen"), "10"), std::nullopt);
+    EXPECT_EQ(SetPropertyText(m, *FindMosaicProperty("MinCellDistance2"), "1"), std::nullopt);
+}
+
+TEST(MosaicProperties, EveryNumberHasARangeThatHoldsTheDefaults) {
+    TMosaic fresh;
+    TMosaic window;
+    ApplyWindowDefaults(window);
+    for (const TPropertyInfo& p : MosaicProperties()) {
+        const bool number = p.Type == TPropertyType::Integer || p.Type == TPropertyType::Double;
+        EXPECT_EQ(p.Ranged, number) << p.Name;
+    }
+    EXPECT_EQ(CheckMosaicSettings(fresh), std::nullopt);
+    EXPECT_EQ(CheckMosaicSettings(window), std::nullopt);
+}
+
+TEST(MosaicProperties, SettingsSetDirectlyAreCheckedAsAWhole) {
+    TMosaic m;
+    m.CellHeight = -4;
+    const auto error = CheckMosaicSettings(m);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("CellHeight: -4 is outside its range 1..10000"), std::string::npos) << *error;
+    m.CellHeight = 4;
+    m.ColorizeIntensitySingle = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(CheckMosaicSettings(m).has_value());
 }
 
 TEST(MosaicProperties, UnknownNamesAreNotFound) {
