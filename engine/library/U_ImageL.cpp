@@ -1,5 +1,7 @@
 #include "engine/library/U_ImageL.h"
 
+#include "base/Parallel.h"
+
 #include "engine/EngineOptions.h"
 #include "imaging/ColourDistance.h"
 #include "imaging/ImageRead.h"
@@ -578,85 +580,15 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
     };
     auto checkpoint = [&](int i) { return i % 5 == 0 && options.Checkpoint && options.Checkpoint(i); };
 
-    int threads = options.Threads > 0 ? options.Threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::min(threads, n);
-    auto inOrder = [&] {
-        for (int i = 0; i < n; ++i) {
+    // Workers measure files ahead of the list; this thread appends them in order, so the list
+    // is the one measuring file by file gives.
+    const int threads = ResolveThreads(options.Threads);
+    return OrderedParallelFor<TFileMeasure>(
+        n, threads, threads * 8, measure, [&](int i, TFileMeasure& r) {
             if (checkpoint(i)) return false;
-            TFileMeasure r;
-            measure(i, r);
             append(i, r);
-        }
-        return true;
-    };
-    if (threads <= 1) return inOrder();
-
-    // Workers measure files ahead of the list; the calling thread appends them in order.
-    const int window = threads * 8;
-    std::vector<TFileMeasure> results(static_cast<std::size_t>(n));
-    std::vector<std::uint8_t> ready(static_cast<std::size_t>(n), 0);
-    std::mutex mu;
-    std::condition_variable readyCv, spaceCv;
-    int next = 0, appended = 0;
-    bool abort = false;
-    auto worker = [&] {
-        for (;;) {
-            int k;
-            {
-                std::unique_lock lock(mu);
-                spaceCv.wait(lock, [&] { return abort || next >= n || next < appended + window; });
-                if (abort || next >= n) return;
-                k = next++;
-            }
-            measure(k, results[std::size_t(k)]); // its own slot: no lock needed while measuring
-            {
-                std::lock_guard lock(mu);
-                ready[std::size_t(k)] = 1;
-            }
-            readyCv.notify_all();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(std::size_t(threads));
-    for (int t = 0; t < threads; ++t) {
-        try {
-            pool.emplace_back(worker);
-        } catch (const std::system_error&) {
-            break; // go on with the threads there are
-        }
-    }
-    if (pool.empty()) return inOrder();
-    auto finish = [&] {
-        {
-            std::lock_guard lock(mu);
-            abort = true;
-        }
-        spaceCv.notify_all();
-        for (std::thread& t : pool) t.join();
-    };
-
-    bool completed = true;
-    try {
-        for (int i = 0; i < n; ++i) {
-            if (checkpoint(i)) {
-                completed = false;
-                break;
-            }
-            {
-                std::unique_lock lock(mu);
-                readyCv.wait(lock, [&] { return ready[std::size_t(i)] != 0; });
-                appended = i + 1;
-            }
-            spaceCv.notify_all();
-            TFileMeasure r = std::move(results[std::size_t(i)]);
-            append(i, r);
-        }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-    return completed;
+            return true;
+        });
 }
 
 // ---- Cache files ------------------------------------------------------------------------
