@@ -1,4 +1,5 @@
 #include "engine/U_MosaicComp.h"
+#include "base/Text.h"
 
 #include "engine/EngineOptions.h"
 #include "engine/MosaicProperties.h"
@@ -22,16 +23,7 @@ TMosaic::TMosaic(TFillingGrid* fillingGrid) : fillingGrid_(fillingGrid) {
 TMosaic::~TMosaic() = default;
 
 void TMosaic::SetCellImageList(const std::string& text) {
-    CellImageFiles.clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::size_t len = end - start;
-        if (len > 0 && text[start + len - 1] == '\r') --len;
-        CellImageFiles.push_back(text.substr(start, len));
-        start = end + 1;
-    }
+    CellImageFiles = SplitLines(text);
 }
 
 void TMosaic::ShuffleCellImageList() {

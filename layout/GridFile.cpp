@@ -1,4 +1,5 @@
 #include "layout/GridFile.h"
+#include "base/Text.h"
 
 #include "layout/Container.h"
 
@@ -16,21 +17,6 @@ namespace {
 
 // A grid file of the largest grid takes about 12 MB as text; anything far beyond is not one.
 constexpr std::uintmax_t kMaxGridFileBytes = 64u * 1024u * 1024u;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::size_t len = end - start;
-        if (len > 0 && text[start + len - 1] == '\r') --len;
-        lines.push_back(text.substr(start, len));
-        if (end == text.size()) break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool ParseDimension(const std::string& s, int& out) {
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -103,7 +89,7 @@ TGridLoadResult LoadGridFile(TFillingGrid& grid, const std::string& path, std::u
         text = std::move(raw);
     }
 
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> lines = SplitLines(text, true);
     if (lines.size() < 3 || lines[0] != "gridversion1") return NotValid("the first line is not \"gridversion1\"");
     int columns = 0, rows = 0;
     if (!ParseDimension(lines[1], columns) || !ParseDimension(lines[2], rows))

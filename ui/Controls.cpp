@@ -1,4 +1,5 @@
 #include "ui/Controls.h"
+#include "base/Text.h"
 
 #include <algorithm>
 
@@ -61,19 +62,8 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::SetText(const std::string& v) {
-    std::vector<std::string> lines;
-    if (!v.empty()) {
-        std::size_t start = 0;
-        while (true) {
-            std::size_t nl = v.find('\n', start);
-            std::string line = v.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(std::move(line));
-            if (nl == std::string::npos) break;
-            start = nl + 1;
-        }
-    }
-    SetLines(lines);
+    // An empty memo has no lines; otherwise a final line break leaves an empty last line.
+    SetLines(v.empty() ? std::vector<std::string>{} : SplitLines(v, true));
 }
 
 void TRangeControl::SetMin(int v) { SetRange(v, std::max(v, max_)); }

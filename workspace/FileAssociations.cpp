@@ -1,4 +1,5 @@
 #include "workspace/FileAssociations.h"
+#include "base/Text.h"
 
 #include "base/Log.h"
 #include "base/WorkFolder.h"
@@ -38,17 +39,6 @@ bool ReadFile(const std::string& path, std::string& text) {
     ss << in.rdbuf();
     text = ss.str();
     return true;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 bool IsOurMimeType(const std::string& key) {

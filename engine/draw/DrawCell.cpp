@@ -1,4 +1,5 @@
 #include "engine/draw/DrawCell.h"
+#include "base/Text.h"
 
 #include "engine/layout/CellShapes.h"
 #include "engine/EngineOptions.h"
@@ -58,16 +59,7 @@ const TFastDIB& Sized(const TFastDIB& src, int w, int h, TFastDIB& scratch) {
     return scratch;
 }
 
-std::vector<std::string> ListLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+std::vector<std::string> ListLines(const std::string& text) { return SplitLines(text); }
 
 void SetSurfacePixel(TFastDIB& bmp, int x, int y, PixelColour c) {
     if (x >= 0 && y >= 0 && x < bmp.Width() && y < bmp.Height()) bmp.SetPixel(bmp.Height() - 1 - y, x, c);

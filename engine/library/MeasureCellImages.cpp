@@ -1,4 +1,5 @@
 #include "engine/library/MeasureCellImages.h"
+#include "base/FileStamp.h"
 
 #include "engine/EngineOptions.h"
 #include "engine/library/U_ImageL.h"
@@ -32,16 +33,9 @@ bool NameLess(const std::string& a, const std::string& b) {
 std::string CellCacheIdentifierText(const std::vector<std::string>& files, bool multiResolution,
                                     bool useCellAlphaMask) {
     std::string text;
-    char stamp[64];
     for (const std::string& name : files) {
         text += name;
-        struct stat st {};
-        if (!name.empty() && ::stat(name.c_str(), &st) == 0)
-            std::snprintf(stamp, sizeof stamp, "|%lld|%lld.%09ld", (long long)st.st_size, (long long)st.st_mtim.tv_sec,
-                          (long)st.st_mtim.tv_nsec);
-        else
-            std::snprintf(stamp, sizeof stamp, "|-1|0");
-        text += stamp;
+        text += FileStamp(name);
         text += "\r\n";
     }
     text += multiResolution ? "1" : "0";

@@ -1,4 +1,5 @@
 #include "engine/source/PrepareSource.h"
+#include "base/FileStamp.h"
 
 #include "engine/EngineOptions.h"
 #include "engine/source/SourceCorrection.h"
@@ -145,15 +146,7 @@ void PrepareSource(TMosaic& m) {
 }
 
 std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution) {
-    std::string text = sourceFileName;
-    char stamp[64];
-    struct stat st {};
-    if (!sourceFileName.empty() && ::stat(sourceFileName.c_str(), &st) == 0)
-        std::snprintf(stamp, sizeof stamp, "|%lld|%lld.%09ld", (long long)st.st_size, (long long)st.st_mtim.tv_sec,
-                      (long)st.st_mtim.tv_nsec);
-    else
-        std::snprintf(stamp, sizeof stamp, "|-1|0");
-    text += stamp;
+    std::string text = sourceFileName + FileStamp(sourceFileName);
     text += "-";
     text += multiResolution ? "1" : "0";
     text += "SOURCE";
