@@ -100,6 +100,7 @@ void TMosaic::Execute() {
     position_ = 0;
     PassIndex = 0;
     DrawModificationCode = 0;
+    Results = TRunResults{};
     DoProgress();
     passesLeft_ = AutodivideCells;
 

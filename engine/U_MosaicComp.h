@@ -3,8 +3,8 @@
 // list of cell image files into the target image with Execute.
 //
 // Calling order for a render: create, set properties, SetCellImageList, optionally
-// ShuffleCellImageList, assign FOnProgress, Execute, read nothing back except the stop
-// flag, destroy. A TMosaic is never run twice with different settings.
+// ShuffleCellImageList, assign FOnProgress, Execute, read back the stop flag and Results,
+// destroy. A TMosaic is never run twice with different settings.
 #pragma once
 
 #include "engine/library/U_ImageL.h"
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,19 @@ public:
 
 struct TLayoutBounds {
     std::int64_t Width = 0, Height = 0, MinX = 0, MinY = 0;
+};
+
+// What one run tells its caller besides the target; reset by Execute, read after it.
+struct TRunResults {
+    // Cell image files that could not be read; the render went on without them.
+    std::vector<TUnreadableFile> UnreadableCellImages;
+    int CellImageFilesTried = 0;
+};
+
+// No cell image of the run can be read: there is nothing to build the mosaic from.
+class TCellImagesError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class TMosaic {
@@ -265,6 +279,7 @@ public:
     int PassIndex = 0;
     int DrawModificationCode = 0; // the drawing stage's per-run variant code
     std::unique_ptr<TFastDIB> Scratch; // 1 x 1, 24 bits
+    TRunResults Results;
 
     std::int64_t TargetWidth() const { return std::int64_t(CellWidth) * CellCountX; }
     std::int64_t TargetHeight() const { return std::int64_t(CellHeight) * CellCountY; }

@@ -269,29 +269,37 @@ void OneByOne(TFastDIB& bmp) {
     }
 }
 
-void ReadFreeImagePath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
-                       const Request& rq, TFastDIB& bmp) {
+bool ReadFreeImagePath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
+                       const Request& rq, TFastDIB& bmp, std::string& why) {
     try {
         std::string detail;
         EnsureFreeImage();
         const Outcome r = exists ? LoadWithFreeImage(data, size, FreeImage_GetFIFFromFilename(name.c_str()), rq, bmp, detail)
                                  : Outcome::Unsupported;
-        if (r == Outcome::Ok) return;
+        if (r == Outcome::Ok) return true;
         OneByOne(bmp);
-        if (r == Outcome::Unsupported) {
+        if (!exists) {
+            why = "the file cannot be opened";
+            Log("Error loading image(unsupported file) " + name);
+        } else if (r == Outcome::Unsupported) {
+            why = "not a picture of a known format";
             Log("Error loading image(unsupported file) " + name);
         } else {
+            why = detail.empty() ? "the picture data cannot be decoded" : detail;
             std::string line = (rq.hint ? "Error loading image(X) " : "Error loading image(X2) ") + name;
             if (!detail.empty()) line += ", " + detail;
             Log(line);
         }
     } catch (const std::bad_alloc&) {
         OneByOne(bmp);
+        why = "out of memory";
         Log("Error loading image(2) " + name + ", out of memory");
     } catch (const std::exception& e) {
         OneByOne(bmp);
+        why = e.what();
         Log("Error loading image(2) " + name + ", " + e.what());
     }
+    return false;
 }
 
 bool StartsWith(const std::uint8_t* d, std::size_t n, std::initializer_list<int> bytes) {
@@ -304,13 +312,14 @@ bool StartsWith(const std::uint8_t* d, std::size_t n, std::initializer_list<int>
 
 // Our own loader: the content decides (BMP, TIFF, JPEG by their signatures), everything
 // else is offered to FreeImage, with the Targa and PCX variants known by their names.
-void ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
-                      TFastDIB& bmp) {
+bool ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
+                      TFastDIB& bmp, std::string& why) {
     try {
         if (!exists || size == 0) {
             OneByOne(bmp);
+            why = exists ? "the file is empty" : "the file cannot be opened";
             Log("Error loading image " + name);
-            return;
+            return false;
         }
         const std::uint64_t limit = ImageIoOptions().MaxPixels;
         std::string error;
@@ -333,36 +342,43 @@ void ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, c
             tried = r != Outcome::Unsupported;
             if (r == Outcome::LoadFailed && error.empty()) error = "cannot decode the picture";
         }
-        if (ok) return;
+        if (ok) return true;
         OneByOne(bmp);
+        why = !tried ? "not a picture of a known format"
+                     : error.empty() ? "the picture data cannot be decoded" : error;
         Log(tried && !error.empty() ? "Error loading image " + name + ", " + error : "Error loading image " + name);
     } catch (const std::bad_alloc&) {
         OneByOne(bmp);
+        why = "out of memory";
         Log("Error loading image " + name + ", out of memory");
     } catch (const std::exception& e) {
         OneByOne(bmp);
+        why = e.what();
         Log("Error loading image " + name + ", " + e.what());
     }
+    return false;
 }
 
-void ReadAny(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name, const Request& rq,
-             TFastDIB& bmp) {
+bool ReadAny(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name, const Request& rq,
+             TFastDIB& bmp, std::string& why) {
     if (name.empty()) {
         OneByOne(bmp);
-        return;
+        why = "no file name";
+        return false;
     }
-    if (IsFreeImageExtension(name)) ReadFreeImagePath(data, size, exists, name, rq, bmp);
-    else ReadPlatformPath(data, size, exists, name, bmp);
+    if (IsFreeImageExtension(name)) return ReadFreeImagePath(data, size, exists, name, rq, bmp, why);
+    return ReadPlatformPath(data, size, exists, name, bmp, why);
 }
 
-void ReadFile(const std::string& name, const Request& rq, TFastDIB& bmp) {
+bool ReadFile(const std::string& name, const Request& rq, TFastDIB& bmp, std::string& why) {
     if (name.empty()) {
         OneByOne(bmp);
-        return;
+        why = "no file name";
+        return false;
     }
     TMappedFile file;
     const bool exists = file.Open(name);
-    ReadAny(file.Data(), file.Size(), exists, name, rq, bmp);
+    return ReadAny(file.Data(), file.Size(), exists, name, rq, bmp, why);
 }
 
 template <class Probe>
@@ -410,16 +426,36 @@ bool IsFreeImageExtension(const std::string& fileName) {
     return false;
 }
 
-void ReadImage(const std::string& fileName, TFastDIB& bmp) { ReadFile(fileName, Request{}, bmp); }
+void ReadImage(const std::string& fileName, TFastDIB& bmp) {
+    std::string why;
+    ReadFile(fileName, Request{}, bmp, why);
+}
 
 void ReadImageForSize(const std::string& fileName, TFastDIB& bmp, int /*bitsPerPixel*/, int widthHint, int heightHint,
                       int mode) {
-    ReadFile(fileName, Request{true, widthHint, heightHint, mode}, bmp);
+    std::string why;
+    ReadFile(fileName, Request{true, widthHint, heightHint, mode}, bmp, why);
+}
+
+bool TryReadImage(const std::string& fileName, TFastDIB& bmp, std::string* why) {
+    std::string reason;
+    const bool ok = ReadFile(fileName, Request{}, bmp, reason);
+    if (why) *why = ok ? std::string() : reason;
+    return ok;
+}
+
+bool TryReadImageForSize(const std::string& fileName, TFastDIB& bmp, int widthHint, int heightHint, int mode,
+                         std::string* why) {
+    std::string reason;
+    const bool ok = ReadFile(fileName, Request{true, widthHint, heightHint, mode}, bmp, reason);
+    if (why) *why = ok ? std::string() : reason;
+    return ok;
 }
 
 void ReadImageFromMemory(const std::uint8_t* data, std::size_t size, const std::string& fileName, TFastDIB& bmp,
                          bool hint, int widthHint, int heightHint, int mode) {
-    ReadAny(data, size, true, fileName, Request{hint, widthHint, heightHint, mode}, bmp);
+    std::string why;
+    ReadAny(data, size, true, fileName, Request{hint, widthHint, heightHint, mode}, bmp, why);
 }
 
 TJpegHeaderSize ReadJpegHeaderSize(const std::string& fileName) {

@@ -20,6 +20,13 @@ void ReadImage(const std::string& fileName, TFastDIB& bmp);
 void ReadImageForSize(const std::string& fileName, TFastDIB& bmp, int bitsPerPixel, int widthHint, int heightHint,
                       int mode);
 
+// The same two readers, answering whether the picture was read; when it was not, the bitmap
+// is the usual 1 x 1 and why (when given) gets a short reason ("the file cannot be opened",
+// "not a picture of a known format", the decoder's complaint...).
+bool TryReadImage(const std::string& fileName, TFastDIB& bmp, std::string* why = nullptr);
+bool TryReadImageForSize(const std::string& fileName, TFastDIB& bmp, int widthHint, int heightHint, int mode,
+                         std::string* why = nullptr);
+
 // The same two readers on a file image already in memory; fileName chooses the decoder
 // and names the picture in log lines. hint = false reads like ReadImage.
 void ReadImageFromMemory(const std::uint8_t* data, std::size_t size, const std::string& fileName, TFastDIB& bmp,

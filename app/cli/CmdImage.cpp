@@ -68,14 +68,13 @@ int RunConvert(int argc, char** argv) {
     }
     if (out.empty()) return Usage(cmd, "usage: convert IN OUT [--band-rows N] [--quality Q] [--dpi D]");
 
-    // The reader reports failure only in the log: listen for its line.
-    std::string readError;
-    LogSink previous = SetLogSink([&](std::string_view line) { if (readError.empty()) readError = line; });
     TFastDIB picture;
-    ReadImage(in, picture);
+    std::string why;
+    LogSink previous = SetLogSink({}); // the reason comes back below, in one line
+    const bool read = TryReadImage(in, picture, &why);
     SetLogSink(std::move(previous));
-    if (!readError.empty()) {
-        std::fprintf(stderr, "tessarion-cli %s: %s\n", cmd, readError.c_str());
+    if (!read) {
+        std::fprintf(stderr, "tessarion-cli %s: cannot read \"%s\": %s\n", cmd, in.c_str(), why.c_str());
         return 1;
     }
 

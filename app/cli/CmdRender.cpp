@@ -27,8 +27,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tess::cli {
@@ -152,6 +154,25 @@ std::string CheckTarget(const std::string& name) {
     if (fd < 0) return "the target folder \"" + folder.string() + "\" is not writable: " + std::strerror(errno);
     ::close(fd);
     ::unlink(probe.c_str());
+    return {};
+}
+
+// Why a file the render writes besides the target (the log, the assignments) cannot be
+// written (empty when it can): a folder by that name, a file that cannot be written, or a
+// folder that is missing or not writable. Checked before the render so that an hour's run
+// does not end in a lost report.
+std::string CheckOutputFile(const std::string& name, const char* what) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(name);
+    const std::string cannot = std::string("cannot write ") + what + " \"" + name + "\": ";
+    if (fs::is_directory(file, ec)) return cannot + "it is a folder";
+    const bool exists = fs::exists(file, ec);
+    if (exists && ::access(name.c_str(), W_OK) != 0) return cannot + std::strerror(errno);
+    fs::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec)) return cannot + "its folder does not exist";
+    if (!exists && ::access(folder.c_str(), W_OK | X_OK) != 0) return cannot + std::strerror(errno);
     return {};
 }
 
@@ -298,6 +319,13 @@ int RunRender(int argc, char** argv) {
         std::fprintf(stderr, "tessarion-cli render: %s\n", why->c_str());
         return 2;
     }
+    for (const auto& [file, what] : {std::pair{logFile, "the log file"}, std::pair{dumpFile, "the assignments file"}}) {
+        if (file.empty()) continue;
+        if (const std::string why = CheckOutputFile(file, what); !why.empty()) {
+            std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
+            return 1;
+        }
+    }
     const std::string target = mosaic.TargetImageFileName;
     const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);
 
@@ -309,10 +337,18 @@ int RunRender(int argc, char** argv) {
 
     // Errors always reach the user; everything else only with --verbose or into --log.
     LogSink file = logFile.empty() ? LogSink() : FileLogSink(logFile);
-    SetLogSink([file, verbose](std::string_view line) {
+    // A failed render says why in one line; the errors that led to it stay in the log. The
+    // errors of a render that goes on are shown when it ends.
+    std::vector<std::string> errorLines;
+    std::mutex errorMutex;
+    SetLogSink([file, verbose, &errorLines, &errorMutex](std::string_view line) {
         if (file) file(line);
-        if (verbose || line.rfind("ERROR ", 0) == 0)
+        if (verbose) {
             std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+        } else if (line.rfind("ERROR ", 0) == 0) {
+            std::lock_guard lock(errorMutex);
+            if (errorLines.size() < 100) errorLines.emplace_back(line);
+        }
     });
 
     TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
@@ -341,11 +377,19 @@ int RunRender(int argc, char** argv) {
     bar.Finish();
     SetLogSink({});
 
+    if (status == 0)
+        for (const std::string& line : errorLines) std::fprintf(stderr, "%s\n", line.c_str());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (status == 0 && dumping && !mosaic.StopRequested() && !dumping->Written()) {
         std::fprintf(stderr, "tessarion-cli render: %s\n",
                      dumping->Error().empty() ? "no cells were matched, nothing to dump" : dumping->Error().c_str());
         status = 1;
+    }
+    // The run went on without the cell images it could not read: say how many here, which in the log.
+    if (status == 0 && !mosaic.Results.UnreadableCellImages.empty()) {
+        std::fprintf(stderr, "tessarion-cli render: %zu of %d cell images could not be read and were left out%s\n",
+                     mosaic.Results.UnreadableCellImages.size(), mosaic.Results.CellImageFilesTried,
+                     logFile.empty() ? " (--log FILE lists them)" : " (the log lists them)");
     }
     if (status == 0 && mosaic.StopRequested()) {
         std::fprintf(stderr, "Stopped after %s\n", FormatElapsed(elapsed).c_str());

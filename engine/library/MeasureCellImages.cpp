@@ -110,6 +110,8 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     measure.BackgroundDetection = m.UseCellAlphaMask;
     measure.GroupLookup = true;
     measure.Threads = threads;
+    // A file that cannot be read is left out, not drawn as a black cell.
+    measure.SkipUnreadable = true;
     const double tenth = double(files.size()) / 10.0;
     measure.Checkpoint = [&m, tenth](int i) {
         m.ProgressUpgrader(double(i), 2.0, tenth);
@@ -121,6 +123,36 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     if (!completed) {
         r.Stopped = true;
         return false;
+    }
+    const std::vector<TUnreadableFile>& unreadable = list.UnreadableFiles();
+    // An auto-divide pass measures again the files the first pass kept: the first pass's
+    // report stands.
+    if (m.Results.CellImageFilesTried == 0) m.Results.CellImageFilesTried = int(files.size());
+    if (!unreadable.empty()) {
+        m.Results.CellImageFilesTried = int(files.size());
+        m.Results.UnreadableCellImages = unreadable;
+        for (const TUnreadableFile& u : unreadable) Log("Cell image left out: " + u.FileName + ", " + u.Reason);
+        if (unreadable.size() == files.size())
+            throw TCellImagesError(files.size() == 1 ? "the cell image \"" + files[0] + "\" cannot be read: " +
+                                                           unreadable[0].Reason
+                                                     : "none of the " + std::to_string(files.size()) +
+                                                           " cell images can be read");
+        // The files left are the run's cell images: later stages number and cache them by
+        // this list. No cache is written, so the next run measures (and reports) them anew.
+        std::vector<std::string> readable;
+        readable.reserve(files.size() - unreadable.size());
+        std::size_t u = 0;
+        for (const std::string& f : files) {
+            if (u < unreadable.size() && unreadable[u].FileName == f) {
+                ++u;
+                continue;
+            }
+            readable.push_back(f);
+        }
+        m.CellImageFiles = std::move(readable);
+        r.Files = int(m.CellImageFiles.size());
+        r.Items = list.Count();
+        return true;
     }
     // A cache that cannot be written only costs the next render the measuring time.
     if (!r.CachePath.empty()) r.CacheWritten = list.SaveToFile(r.CachePath);

@@ -122,6 +122,24 @@ std::int32_t CacheCrc(std::string_view text) {
     return std::int32_t(crc);
 }
 
+std::uint32_t ImageLChecksumStart() { return 0xFFFFFFFFu; }
+
+std::uint32_t ImageLChecksumUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+std::uint32_t ImageLChecksumFinish(std::uint32_t crc) { return crc ^ 0xFFFFFFFFu; }
+
 int LevelSampleCount(int x, int y) {
     if (x < 9 || y < 9) return 0;
     int total = 0;
@@ -315,7 +333,7 @@ public:
         : p_(p), cmt_(cmt), cache_(std::move(startState)), sameAsBefore_(sameAsBefore) {}
     void Picture(const std::string& name, int variant, TFastDIB& out) override {
         if (variant == 0) {
-            if (cmt_ == 0) ReadImageForSize(name, out, 24, p_.X, p_.Y, 1);
+            if (cmt_ == 0) Read(name, out, 1);
             else out = Full(name);
             return;
         }
@@ -334,15 +352,22 @@ public:
         ApplyVariant(out, variant);
     }
     TLastImageCache& Cache() { return cache_; }
+    // Why the file could not be read (empty when every read worked).
+    const std::string& Unreadable() const { return why_; }
 
 private:
+    void Read(const std::string& name, TFastDIB& out, int mode) {
+        std::string why;
+        if (!TryReadImageForSize(name, out, p_.X, p_.Y, mode, &why) && why_.empty()) why_ = why.empty() ? "unreadable" : why;
+    }
     const TFastDIB& Full(const std::string& name) {
         if (!haveFull_) {
-            ReadImageForSize(name, full_, 24, p_.X, p_.Y, 2);
+            Read(name, full_, 2);
             haveFull_ = true;
         }
         return full_;
     }
+    std::string why_;
     TMeasureParams p_;
     int cmt_;
     TLastImageCache cache_;
@@ -398,6 +423,7 @@ struct TFileMeasure {
     std::vector<TImageLItem> Items;
     std::vector<std::uint32_t> Samples;
     std::vector<std::string> Errors;
+    std::string Unreadable; // why the file could not be read; empty when it could
     TLastImageCache Cache;
 };
 
@@ -419,6 +445,7 @@ void MeasureFile(const std::string& name, const std::vector<int>& variantIds, co
             out.Errors.push_back("unknown error");
         }
     }
+    out.Unreadable = source.Unreadable();
     if (!variantIds.empty()) out.Cache = std::move(source.Cache());
 }
 
@@ -520,6 +547,7 @@ void TImageL::CalculateMosaic(const std::string& fileName, int i, bool backgroun
 
 bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<int>& variantIds,
                        const TMeasureFilesOptions& options) {
+    unreadable_.clear();
     const int n = int(files.size());
     if (n == 0) return true;
     const TMeasureParams p{std::max(1, MosaicXCount), std::max(1, MosaicYCount), Crop, CropMode,
@@ -555,6 +583,10 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
         const std::string& name = files[std::size_t(i)];
         const std::uint8_t group = options.GroupLookup && GroupSource ? std::uint8_t(GroupSource->GroupOf(name)) : 0;
         for (const std::string& e : r.Errors) LogMeasureError(name, e);
+        if (!r.Unreadable.empty()) {
+            unreadable_.push_back({name, r.Unreadable});
+            if (options.SkipUnreadable) return;
+        }
         const std::size_t itemsPerFile = 1 + variantIds.size();
         for (std::size_t v = 0; v < itemsPerFile; ++v) {
             TImageLItem item;
@@ -612,8 +644,15 @@ public:
     bool Ok() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
     std::vector<std::uint8_t>& Buffer() { return buf_; }
+    // The checksum of every byte flushed so far.
+    bool Checksum(std::uint32_t& sum) const {
+        if (!Ok()) return false;
+        sum = ImageLChecksumFinish(crc_);
+        return true;
+    }
     void Flush() {
         if (!Ok()) return;
+        crc_ = ImageLChecksumUpdate(crc_, buf_.data(), buf_.size());
         std::size_t off = 0;
         while (off < buf_.size()) {
             const ssize_t w = ::write(fd_, buf_.data() + off, buf_.size() - off);
@@ -650,6 +689,7 @@ private:
     bool done_ = false;
     std::string error_;
     std::vector<std::uint8_t> buf_;
+    std::uint32_t crc_ = ImageLChecksumStart();
 };
 
 void Append32(std::vector<std::uint8_t>& b, std::uint32_t v) {
@@ -688,16 +728,39 @@ bool TImageL::SaveToFile(const std::string& path) const {
         if (i % 100 == 0) out.Flush();
     }
     Append32(b, std::uint32_t(kImageLTrailer));
+    // The checksum covers everything before it; it is computed over what was flushed too.
+    out.Flush();
+    if (!out.Ok()) return fail(out.Error());
+    std::uint32_t sum = 0;
+    if (!out.Checksum(sum)) return fail(out.Error());
+    b.insert(b.end(), kImageLChecksumTag, kImageLChecksumTag + 4);
+    Append32(b, sum);
     if (!out.Commit()) return fail(out.Error());
     return true;
 }
+
+namespace {
+
+// Working values read back from a file are held to what a run can produce, so that no
+// arithmetic on them can overflow (a use count near 2^31 would wrap in matching).
+TImageLItem ClampLoadedItem(TImageLItem item) {
+    item.UseCount = std::clamp<std::int32_t>(item.UseCount, 0, kImageLMaxLoadedUseCount);
+    if (item.Assigned < -1) item.Assigned = -1;
+    if (item.Group > 6) item.Group = 0;
+    return item;
+}
+
+} // namespace
 
 bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int groupSize, int expectedCount) {
     loadIdentifier_ = identifier;
     TMappedFile file;
     if (!file.Open(path)) return false;
     const std::uint8_t* const data = file.Data();
-    const std::size_t size = file.Size();
+    // A file changed after it was written (a damaged disk, an edit) is measured anew: its
+    // checksum must match before any value in it is used. The records end before it.
+    if (!VerifyImageLChecksum(data, file.Size())) return false;
+    const std::size_t size = file.Size() - 8;
     if (size < 16) return false;
     const std::int32_t fileId = std::int32_t(Get32(data));
     const std::int32_t x = std::int32_t(Get32(data + 4));
@@ -725,7 +788,7 @@ bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int
         if (len < 0 || len > kImageLMaxNameLength || size - pos < std::size_t(len) + kImageLRecordSize) return failed();
         std::string name(reinterpret_cast<const char*>(data + pos), std::size_t(len));
         pos += std::size_t(len);
-        TImageLItem item = UnpackImageLItem(data + pos);
+        TImageLItem item = ClampLoadedItem(UnpackImageLItem(data + pos));
         pos += kImageLRecordSize;
         if (item.SampleCount > kImageLMaxSamples || item.SampleCount != samplesPerItem) return failed();
         if (size - pos < 4ull * item.SampleCount) return failed();
@@ -736,6 +799,12 @@ bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int
     }
     if (size - pos < 4 || std::int32_t(Get32(data + pos)) != kImageLTrailer) return failed();
     return true;
+}
+
+bool VerifyImageLChecksum(const std::uint8_t* data, std::size_t size) {
+    if (size < 8 || std::memcmp(data + size - 8, kImageLChecksumTag, 4) != 0) return false;
+    const std::uint32_t stored = Get32(data + size - 4);
+    return ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), data, size - 8)) == stored;
 }
 
 } // namespace tess

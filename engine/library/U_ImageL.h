@@ -10,7 +10,8 @@
 // so that matching walks them without chasing pointers.
 //
 // Lists are cached in ".mem" files: a 16-byte header, then per item its name, the packed
-// 49-byte record (TImageLItemRecord) and its samples, then a trailer.
+// 49-byte record (TImageLItemRecord) and its samples, then a trailer, then "TSUM" and the
+// CRC-32 of every byte before "TSUM". A file whose checksum does not match is not used.
 #pragma once
 
 #include "imaging/FastDIB.h"
@@ -51,6 +52,17 @@ constexpr std::int32_t kImageLTrailer = 12345678;
 // Limits a cache file must keep.
 constexpr std::int32_t kImageLMaxNameLength = 400;
 constexpr std::uint32_t kImageLMaxSamples = 40000;
+// The checksum block after the trailer: this tag, then the CRC-32 (little-endian).
+inline constexpr char kImageLChecksumTag[4] = {'T', 'S', 'U', 'M'};
+// Use counts read back are held at or below this.
+constexpr std::int32_t kImageLMaxLoadedUseCount = 1 << 20;
+
+// CRC-32 (zlib's: reflected 0xEDB88320, preset and final inversion) in steps, for the cache
+// files' checksum; and the check of a whole file image ending in its checksum block.
+std::uint32_t ImageLChecksumStart();
+std::uint32_t ImageLChecksumUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+std::uint32_t ImageLChecksumFinish(std::uint32_t crc);
+bool VerifyImageLChecksum(const std::uint8_t* data, std::size_t size);
 
 // The packed little-endian record of a cache file: Index, Assigned, a 4-byte pointer slot
 // (written 0), SampleCount (16), UseCount, Width, Height, Left, Top (16 each), Average and
@@ -88,6 +100,15 @@ struct TMeasureFilesOptions {
     int Threads = 0;
     // Called before file i is added for i = 0, 5, 10, ...; returning true stops the loop.
     std::function<bool(int fileIndex)> Checkpoint;
+    // A file that cannot be read adds no items (otherwise it adds black 1 x 1 items). Either
+    // way it is listed in UnreadableFiles.
+    bool SkipUnreadable = false;
+};
+
+// A file that could not be decoded, with the reader's reason.
+struct TUnreadableFile {
+    std::string FileName;
+    std::string Reason;
 };
 
 class TImageL {
@@ -152,6 +173,8 @@ public:
     // would one by one; decoding and shrinking run on several cores. False when stopped.
     bool AddFiles(const std::vector<std::string>& files, const std::vector<int>& variantIds,
                   const TMeasureFilesOptions& options);
+    // The files the last AddFiles could not read, in list order.
+    const std::vector<TUnreadableFile>& UnreadableFiles() const { return unreadable_; }
 
     // ---- Cache files ------------------------------------------------------------------
     // Writes the list (to a temporary name, then renamed over the path). False, with a log
@@ -173,6 +196,7 @@ private:
     std::vector<std::uint32_t> samples_;
     std::size_t stride_ = 0;
     std::int32_t loadIdentifier_ = 0;
+    std::vector<TUnreadableFile> unreadable_;
 };
 
 // The measuring steps on their own, for the list and its tests.

@@ -103,10 +103,17 @@ void MakeRandomSource(const TMosaic& m, TFastDIB& bmp) {
 }
 
 void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp) {
-    if (m.UseRandomSource)
+    if (m.UseRandomSource) {
         MakeRandomSource(m, bmp);
-    else
-        ReadImage(m.SourceImageFileName, bmp);
+    } else if (m.SourceImageFileName.empty()) {
+        ReadImage(m.SourceImageFileName, bmp); // no source named: the blank 1 x 1 picture
+    } else {
+        std::string why;
+        // A picture that does not decode would otherwise become a 1 x 1 black source and a
+        // black mosaic reported as a success.
+        if (!TryReadImage(m.SourceImageFileName, bmp, &why))
+            throw TSourceError("the source image \"" + m.SourceImageFileName + "\" cannot be read: " + why);
+    }
     if (ISourceCorrection* corrections = ActiveSourceCorrection()) corrections->ApplyCrop(bmp);
 }
 

@@ -6,6 +6,7 @@
 #include "imaging/FastDIB.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace tess {
@@ -35,7 +36,14 @@ void PrepareSource(TMosaic& m);
 // 2560) mod 255. With UseFileNameOrder the pixels stay black and no number is drawn.
 void MakeRandomSource(const TMosaic& m, TFastDIB& bmp);
 
+// The source cannot be read: the render has failed; the message is one line for the user.
+class TSourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The source at 24 bits (random or read from its file), cropped when the corrections are on.
+// Throws TSourceError when the named file cannot be read as a picture (no name: 1 x 1).
 void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp);
 
 struct TSourceMeasureReport {

@@ -90,11 +90,31 @@ TEST_F(CliImage, BadUsageExitsTwoWithOneLine) {
 }
 
 TEST_F(CliImage, FailuresExitOne) {
-    // Unreadable input: the reader's log line is the message.
-    Outcome o = RunCommand(tess::cli::RunConvert, {"convert", Path("missing.png"), Path("x.bmp")});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("Error loading image(unsupported file) " + Path("missing.png")), std::string::npos) << o.err;
-    EXPECT_FALSE(std::filesystem::exists(Path("x.bmp")));
+    // Unreadable input: one line naming the file and why it cannot be read.
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::FILE* f = std::fopen(Path(name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write("text.png", "just some words\n");
+    write("text.bmp", "BM but not a bitmap\n");
+    write("empty.jpg", "");
+    const struct {
+        const char* name;
+        const char* why;
+    } unreadable[] = {{"missing.png", "cannot be opened"}, {"missing.bmp", "cannot be opened"},
+                      {"text.png", ""}, {"text.bmp", ""}, {"empty.jpg", ""}};
+    for (const auto& c : unreadable) {
+        const Outcome o = RunCommand(tess::cli::RunConvert, {"convert", Path(c.name), Path("x.bmp")});
+        EXPECT_EQ(o.status, 1) << c.name;
+        EXPECT_EQ(o.err.rfind("tessarion-cli convert: cannot read \"" + Path(c.name) + "\": ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
+        EXPECT_GT(o.err.size(), ("tessarion-cli convert: cannot read \"" + Path(c.name) + "\": \n").size())
+            << "a reason follows: " << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("x.bmp")));
+    }
+    Outcome o;
     // Unwritable output (a folder of that name).
     std::filesystem::create_directories(Path("taken.png"));
     o = RunCommand(tess::cli::RunConvert, {"convert", Path("in.bmp"), Path("taken.png")});

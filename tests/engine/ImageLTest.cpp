@@ -468,6 +468,11 @@ TEST(ImageLCache, CrcAndFileName) {
     // The standard check value 0xCBF43926 without the final inversion.
     EXPECT_EQ(CacheCrc("123456789"), std::int32_t(0x340BC6D9));
     EXPECT_EQ(CacheCrc(""), -1);
+    // The cache files' checksum is the standard CRC-32, also when fed in pieces.
+    const auto* digits = reinterpret_cast<const std::uint8_t*>("123456789");
+    EXPECT_EQ(ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), digits, 9)), 0xCBF43926u);
+    EXPECT_EQ(ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumUpdate(ImageLChecksumStart(), digits, 4), digits + 4, 5)),
+              0xCBF43926u);
 }
 
 TEST(ImageLCache, RoundTripKeepsEveryFieldInTheFileLayout) {
@@ -480,7 +485,7 @@ TEST(ImageLCache, RoundTripKeepsEveryFieldInTheFileLayout) {
 
     const std::string b = ReadBytes(dir / "c.mem");
     // Header, then "source" (6), "second name" (11), "source" (6), each with 49 + 6 * 4 bytes.
-    EXPECT_EQ(b.size(), 16u + 3 * (4 + 49 + 24) + 6 + 11 + 6 + 4);
+    EXPECT_EQ(b.size(), 16u + 3 * (4 + 49 + 24) + 6 + 11 + 6 + 4 + 8);
     EXPECT_EQ(std::int32_t(Le32(b, 0)), -55);
     EXPECT_EQ(Le32(b, 4), 3u);
     EXPECT_EQ(Le32(b, 8), 2u);
@@ -496,7 +501,11 @@ TEST(ImageLCache, RoundTripKeepsEveryFieldInTheFileLayout) {
     EXPECT_EQ(std::uint8_t(b[rec + 28]), (avg >> 16) & 255);
     EXPECT_EQ(std::int32_t(Le32(b, rec + 32)), -1);      // working value
     EXPECT_EQ(Le32(b, rec + 49), SamplesOf(list, 0)[0]); // samples follow the record
-    EXPECT_EQ(Le32(b, b.size() - 4), 12345678u);
+    EXPECT_EQ(Le32(b, b.size() - 12), 12345678u);
+    // Then the checksum block: "TSUM" and the CRC-32 of every byte before it.
+    EXPECT_EQ(b.substr(b.size() - 8, 4), "TSUM");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(b.data());
+    EXPECT_EQ(Le32(b, b.size() - 4), ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), bytes, b.size() - 8)));
 
     TImageL back;
     back.MosaicXCount = 3;
@@ -517,11 +526,14 @@ TEST(ImageLCache, EveryRefusalLeavesTheListAsItWas) {
     const std::string good = ReadBytes(dir / "good.mem");
     const std::size_t firstRecord = 16 + 4 + 6;
 
+    // Each edit is made to the records, and the checksum is then made to match, so that the
+    // check of the contents is what refuses the file. Edits marked stale keep the old checksum.
     struct Case {
         const char* what;
         std::function<void(std::string&)> edit;
         std::int32_t id = 99;
         int group = 1, expected = 3;
+        bool stale = false;
     };
     const Case cases[] = {
         {"other identifier", [](std::string&) {}, 98},
@@ -540,11 +552,24 @@ TEST(ImageLCache, EveryRefusalLeavesTheListAsItWas) {
         {"trailer 12345677", [](std::string& b) { SetLe32(b, b.size() - 4, 12345677); }},
         {"no trailer", [](std::string& b) { b.resize(b.size() - 4); }},
         {"header only", [](std::string& b) { b.resize(12); }},
+        {"a sample changed", [&](std::string& b) { b[firstRecord + 49 + 2] ^= 1; }, 99, 1, 3, true},
+        {"a name changed", [](std::string& b) { b[21] = 'X'; }, 99, 1, 3, true},
+        {"a colour changed", [&](std::string& b) { b[firstRecord + 27] ^= 0x40; }, 99, 1, 3, true},
+        {"a use count changed", [&](std::string& b) { SetLe32(b, firstRecord + 14, 0x7FFFFFFF); }, 99, 1, 3, true},
+        {"checksum block missing", [](std::string&) {}, 99, 1, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string bytes = good;
+        std::string bytes = good.substr(0, good.size() - 8);
         c.edit(bytes);
+        if (std::string_view(c.what) != "checksum block missing") {
+            const std::string& sealed = c.stale ? good : bytes;
+            const auto* data = reinterpret_cast<const std::uint8_t*>(sealed.data());
+            const std::uint32_t sum = ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), data, sealed.size() - (c.stale ? 8 : 0)));
+            bytes += "TSUM";
+            bytes += std::string(4, '\0');
+            SetLe32(bytes, bytes.size() - 4, sum);
+        }
         WriteBytes(dir / "bad.mem", bytes);
         TImageL list;
         list.MosaicXCount = 3;
@@ -557,6 +582,25 @@ TEST(ImageLCache, EveryRefusalLeavesTheListAsItWas) {
     }
     TImageL missing;
     EXPECT_FALSE(missing.LoadFromFile(dir / "nothing-here.mem", 1, 1, 0));
+}
+
+TEST(ImageLCache, WorkingValuesReadBackAreHeldInRange) {
+    // A file whose checksum matches (written by hand) may still hold values no run produces.
+    ScratchFolder dir;
+    TImageL source;
+    FillSample(source);
+    source.GetItem(0)->UseCount = 0x7FFFFFFF;
+    source.GetItem(1)->Assigned = -7;
+    source.GetItem(2)->Group = 200;
+    source.LoadFromFile(dir / "none.mem", 3, 1, 3);
+    ASSERT_TRUE(source.SaveToFile(dir / "odd.mem"));
+    TImageL back;
+    back.MosaicXCount = 3;
+    back.MosaicYCount = 2;
+    ASSERT_TRUE(back.LoadFromFile(dir / "odd.mem", 3, 1, 3));
+    EXPECT_EQ(back.GetItem(0)->UseCount, kImageLMaxLoadedUseCount);
+    EXPECT_EQ(back.GetItem(1)->Assigned, -1);
+    EXPECT_EQ(back.GetItem(2)->Group, 0);
 }
 
 TEST(ImageLCache, GroupSizeDividesTheItemCount) {
