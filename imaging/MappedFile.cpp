@@ -19,7 +19,9 @@ void TMappedFile::Close() {
 bool TMappedFile::Open(const std::string& fileName) {
     Close();
     if (fileName.empty()) return false;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO for reading would otherwise wait for a writer forever.
+    // Only regular files are read; the flag changes nothing for them.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

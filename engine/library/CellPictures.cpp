@@ -7,6 +7,7 @@
 #include "imaging/Filters.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
+#include "imaging/MappedFile.h"
 #include "base/Log.h"
 #include "imaging/Resize.h"
 #include "imaging/SourceCorrections.h"
@@ -412,11 +413,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-bool ReadI32(std::FILE* f, std::int32_t& v) {
-    std::uint8_t b[4];
-    if (std::fread(b, 1, 4, f) != 4) return false;
-    v = std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-                     std::uint32_t(b[3]) << 24);
+bool ChecksumOfFile(const std::string& path, std::uint32_t& sum) {
+    TMappedFile file;
+    if (!file.Open(path)) return false;
+    sum = ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), file.Data(), file.Size()));
     return true;
 }
 
@@ -429,19 +429,37 @@ bool WriteI32(std::FILE* f, std::int32_t v) {
 } // namespace
 
 bool TCellPictureCache::LoadPictureCache(const std::string& path) {
+    replaceFile_ = false;
+    if (path.empty()) return false;
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return false;
-    const std::int64_t size = st.st_size;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    // Only a regular file is read (a FIFO would block); anything else there, or a file that
+    // fails its checks below, is replaced by the next save.
+    replaceFile_ = true;
+    if (!S_ISREG(st.st_mode)) return false;
+    TMappedFile file;
+    if (!file.Open(path)) return false;
+    // The checksum first: a changed name or pixel must not reach a mosaic.
+    if (!VerifyImageLChecksum(file.Data(), file.Size())) return false;
+    const std::uint8_t* const data = file.Data();
+    const std::int64_t size = std::int64_t(file.Size()) - 8;
+    std::int64_t offset = 0;
+    auto readI32 = [&](std::int32_t& v) {
+        if (size - offset < 4) return false;
+        const std::uint8_t* b = data + offset;
+        v = std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                         std::uint32_t(b[3]) << 24);
+        offset += 4;
+        return true;
+    };
     std::int32_t count = 0, length = 0;
-    if (!ReadI32(f.get(), count) || !ReadI32(f.get(), length)) return false;
+    if (!readI32(count) || !readI32(length)) return false;
     // Every entry needs at least its 4-byte size, so the file's length bounds both numbers.
     if (count < 0 || length < 0 || 8 + std::int64_t(length) > size ||
         std::int64_t(count) * 4 > size - 8 - std::int64_t(length))
         return false;
-    std::string text(std::size_t(length), '\0');
-    if (length > 0 && std::fread(text.data(), 1, text.size(), f.get()) != text.size()) return false;
+    const std::string text(reinterpret_cast<const char*>(data + offset), std::size_t(length));
+    offset += length;
     std::vector<std::string> names;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find("\r\n", start);
@@ -451,30 +469,31 @@ bool TCellPictureCache::LoadPictureCache(const std::string& path) {
     }
     if (std::int64_t(names.size()) != count) return false;
 
-    std::int64_t offset = 8 + std::int64_t(length);
-    int loaded = 0;
-    std::vector<std::uint8_t> stream;
+    // The whole file is checked before the memory cache takes anything from it.
+    std::vector<std::pair<std::string, TFastDIB>> pictures;
     for (const std::string& name : names) {
         std::int32_t s = 0;
-        if (!ReadI32(f.get(), s)) break;
-        offset += 4;
-        if (s < 0 || s > kPictureCacheMaxStored || std::int64_t(s) > size - offset) break;
-        stream.resize(std::size_t(s));
-        if (s > 0 && std::fread(stream.data(), 1, stream.size(), f.get()) != stream.size()) break;
-        offset += s;
+        if (!readI32(s)) return false;
+        if (s < 0 || s > kPictureCacheMaxStored || std::int64_t(s) > size - offset) return false;
         TFastDIB pic;
-        if (!LoadBmpFromStream(stream, pic)) break;
+        if (!LoadBmpFromStream(data + offset, std::size_t(s), pic)) return false;
+        offset += s;
         // Only pictures of this cell size can be drawn as they are.
-        if (pic.Bpp() != 24 || pic.Width() != settings_.CellWidth || pic.Height() != settings_.CellHeight) break;
-        Add(name, std::move(pic));
-        ++loaded;
+        if (pic.Bpp() != 24 || pic.Width() != settings_.CellWidth || pic.Height() != settings_.CellHeight)
+            return false;
+        pictures.emplace_back(name, std::move(pic));
     }
-    return loaded > 0;
+    std::int32_t marker = 0;
+    if (!readI32(marker) || marker != kPictureCacheEndMarker || offset != size) return false;
+    replaceFile_ = false;
+    for (auto& [name, pic] : pictures) Add(name, std::move(pic));
+    return !pictures.empty();
 }
 
 bool TCellPictureCache::SavePictureCache(const std::string& path) {
+    // A good file of this name is kept; one that failed its checks when loaded is replaced.
     if (path.empty() || int(entries_.size()) < kPictureCacheMinSaved || bytes_ > kPictureCacheMaxSavedBytes ||
-        FileExists(path))
+        (FileExists(path) && !replaceFile_))
         return false;
     const std::string temporary = TemporaryNameFor(path, ".mem");
     bool ok = false;
@@ -495,6 +514,10 @@ bool TCellPictureCache::SavePictureCache(const std::string& path) {
             if (++written % 100 == 0) std::fflush(f.get());
         }
         ok = ok && WriteI32(f.get(), kPictureCacheEndMarker) && std::fflush(f.get()) == 0;
+        // The checksum block over every byte written, read back from the file.
+        std::uint32_t sum = 0;
+        ok = ok && ChecksumOfFile(temporary, sum) && std::fwrite(kImageLChecksumTag, 1, 4, f.get()) == 4 &&
+             WriteI32(f.get(), std::int32_t(sum)) && std::fflush(f.get()) == 0;
         ok = (std::fclose(f.release()) == 0) && ok;
     }
     if (!ok) {

@@ -110,10 +110,13 @@ public:
     };
     void Prefetch(const std::vector<TPrefetchItem>& items);
 
-    // Fills the memory cache from a persistent cache file; false when nothing was loaded.
+    // Fills the memory cache from a persistent cache file; false when nothing was loaded. The
+    // file must be a regular file whose checksum, names, sizes and pictures all check out;
+    // otherwise nothing of it is used.
     bool LoadPictureCache(const std::string& path);
     // Writes the persistent cache file (at least 20 entries, byte count at most 20,000,000, no
-    // file of that name yet); false when it was not written.
+    // good file of that name yet: one that failed to load is replaced); false when it was not
+    // written. The file ends with "TSUM" and the CRC-32 of the bytes before it.
     bool SavePictureCache(const std::string& path);
     // Empties the memory cache.
     void Release();
@@ -161,6 +164,7 @@ private:
     std::list<Entry> entries_;
     std::unordered_map<std::string, std::list<Entry>::iterator> index_;
     std::int64_t bytes_ = 0;
+    bool replaceFile_ = false; // the last file loaded failed its checks: a save replaces it
     int prepared_ = 0;
     int preparedAhead_ = 0;
 

@@ -4,6 +4,7 @@
 #include "DrawCellTestUtil.h"
 
 #include "engine/library/CellPictures.h"
+#include "engine/library/U_ImageL.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
@@ -210,7 +211,14 @@ std::string CacheFileBytes(std::int32_t count, const std::vector<std::string>& n
         put(std::int32_t(e.size()));
         out.append(reinterpret_cast<const char*>(e.data()), e.size());
     }
-    if (marker) put(kPictureCacheEndMarker);
+    if (marker) {
+        put(kPictureCacheEndMarker);
+        // The checksum block the program writes, over the bytes as they stand.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data());
+        const std::uint32_t sum = ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), bytes, out.size()));
+        out.append(kImageLChecksumTag, 4);
+        put(std::int32_t(sum));
+    }
     return out;
 }
 
@@ -288,6 +296,11 @@ TEST_F(CellPictureTest, DamagedPersistentCacheIsRefused) {
     broken[5].assign(broken[5].size(), 0x41);       // not a BMP
     const std::string whole = CacheFileBytes(30, names, entries);
 
+    std::string changedPixel = whole, changedName = whole;
+    changedPixel[whole.size() - 40] ^= 0x10; // inside the last picture, checksum left as it was
+    changedName[8] = 'g';                    // "f0" -> "g0"
+    // A file whose checksum matches but whose contents fail a check is refused whole: a
+    // cache is used entirely or not at all.
     struct Case {
         const char* what;
         std::string bytes;
@@ -296,12 +309,15 @@ TEST_F(CellPictureTest, DamagedPersistentCacheIsRefused) {
         {"intact", whole, 30},
         {"30 names but a count of 31", CacheFileBytes(31, names, entries), 0},
         {"names text longer than the file", CacheFileBytes(30, names, {}, false).substr(0, 60), 0},
-        {"a picture of another size", CacheFileBytes(30, names, oversized), 3},
-        {"a damaged picture", CacheFileBytes(30, names, broken), 5},
-        {"cut short", whole.substr(0, whole.size() - 3 * (good.size() + 4)), 27},
+        {"a picture of another size", CacheFileBytes(30, names, oversized), 0},
+        {"a damaged picture", CacheFileBytes(30, names, broken), 0},
+        {"cut short", whole.substr(0, whole.size() - 3 * (good.size() + 4)), 0},
+        {"a changed pixel", changedPixel, 0},
+        {"a changed name", changedName, 0},
+        {"without its checksum", whole.substr(0, whole.size() - 8), 0},
         {"empty", "", 0},
     };
-    // An entry claiming more than 5,000,000 bytes stops loading there.
+    // An entry claiming more than 5,000,000 bytes.
     {
         std::string forged = CacheFileBytes(30, names, {entries.begin(), entries.begin() + 2}, false);
         const std::int32_t huge = kPictureCacheMaxStored + 1;
@@ -309,7 +325,7 @@ TEST_F(CellPictureTest, DamagedPersistentCacheIsRefused) {
         std::memcpy(b, &huge, 4);
         forged.append(b, 4);
         forged.append(100, '\0');
-        cases[6] = {"an entry above 5,000,000 bytes", forged, 2};
+        cases[9] = {"an entry above 5,000,000 bytes", forged, 0};
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
