@@ -60,6 +60,14 @@ bool PublishFile(const std::string& temporary, const std::string& path) {
     return ok;
 }
 
+// Puts the finished temporary file in the place of a file found damaged (or of whatever else
+// stood at that name), in one step.
+bool ReplaceWithFile(const std::string& temporary, const std::string& path) {
+    const bool ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
 bool IsNeutral(const TCellPictureSettings& s) {
     return s.Sharpen == 0 && s.Saturation == 255 && s.Contrast == 0 && !(s.Gamma > 0 && s.Gamma != 1.0) &&
            s.Lightness == 0 && s.ColorR == 0 && s.ColorG == 0 && s.ColorB == 0 && !s.Grayscale;
@@ -523,6 +531,10 @@ bool TCellPictureCache::SavePictureCache(const std::string& path) {
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;
+    }
+    if (replaceFile_) {
+        replaceFile_ = false;
+        return ReplaceWithFile(temporary, path);
     }
     return PublishFile(temporary, path);
 }
