@@ -76,22 +76,22 @@ void WriteTarget(benchmark::State& state, const char* ext, int tiffCompression, 
     tess::ImageIoOptions().TiffCompression = tiffCompression;
     tess::ImageIoOptions().JpegQuality = 100;
     tess::ImageIoOptions().JpegProgressive = progressive;
-    tess::SetBandWriteInBackground(true);
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         ResetPeak();
         // One band bitmap, as the program draws it; the writer takes a private copy, so
         // drawing the next band overlaps writing this one.
         tess::TFastDIB band(size, kBandRows, 24);
-        if (!tess::BeginImageFile(band, name, size, size)) state.SkipWithError(tess::LastImageWriteError().c_str());
+        tess::TOutputImageFile out(true);
+        if (!out.Open(name, size, size, tess::ImageIoOptions())) state.SkipWithError(out.Error().c_str());
         for (int n = 1; n <= bands; ++n) {
             FillBand(band, n - 1, size);
-            if (!tess::WriteBand(band, name, n, 1, bands)) {
-                state.SkipWithError(tess::LastImageWriteError().c_str());
+            if (!out.WriteBand(band, n, 1, bands)) {
+                state.SkipWithError(out.Error().c_str());
                 break;
             }
         }
-        if (!tess::EndImageFile(name)) state.SkipWithError(tess::LastImageWriteError().c_str());
+        if (!out.Commit()) state.SkipWithError(out.Error().c_str());
         state.counters["peak_MB"] = PeakMB();
         bytes = std::filesystem::file_size(name);
         std::filesystem::remove(name);

@@ -198,16 +198,9 @@ void TMosaic::RunPasses() {
         Log("Filling mosaic");
         stages_->FillMosaic(*this);
         FireAndCheck(100);
-        if (stop_.load()) {
-            // A stopped run leaves no partial JPEG behind.
-            const std::filesystem::path target(TargetImageFileName);
-            std::string ext = target.extension().string();
-            for (char& ch : ext) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-            std::error_code ec;
-            if (ext == ".JPG" && std::filesystem::exists(target, ec)) std::filesystem::remove(target, ec);
-        } else if (host_) {
-            host_->RenderFinished();
-        }
+        // A stopped run has left the previous target as it was (the new one is only put in
+        // its place when complete).
+        if (!stop_.load() && host_) host_->RenderFinished();
         return;
     }
 }

@@ -255,6 +255,8 @@ public:
     // Safe to call from any thread; the run ends at its next check.
     void Stop() { stop_.store(true); }
     bool StopRequested() const { return stop_.load(); }
+    // The flag itself, for work that checks it between small steps (a file being encoded).
+    const std::atomic<bool>* StopFlag() const { return &stop_; }
 
     // Raises the position to base + trunc(i / scale) when that is higher; failures are logged.
     void ProgressUpgrader(double i, double base, double scale);

@@ -1,16 +1,21 @@
-// Writing pictures band by band: a file is started with its final size, bands arrive from
-// the top of the picture down (each one the same bitmap height), and the file is finished
-// at the end. The extension chooses the format: .jpg JPEG, .png PNG, .tif/.tiff TIFF,
-// anything else a Windows bitmap (BMP) written by us.
+// Writing pictures band by band: a file is opened with its final size, bands arrive from
+// the top of the picture down (each one the same bitmap height), and the file is committed
+// at the end. The extension chooses the format through the one format table: JPEG, PNG,
+// TIFF, and a Windows bitmap (BMP) written by us for any other name.
 //
-// Failures (no space, unwritable folder, a name that is a directory, a codec error) are
-// logged as "ERROR <step>, <file>: <reason>" and returned as false; LastImageWriteError()
-// gives the reason. A failed file stays failed until the next BeginImageFile.
+// The picture is written to a temporary file beside the target; only Commit() puts it in the
+// target's place. An output file destroyed or abandoned before that removes its temporary
+// file, so a stop, a failure or an exception leaves the previous file as it was and nothing
+// partial. Failures (no space, unwritable folder, a name that is a folder, a codec error) are
+// returned as false with the reason in Error(); a failed file stays failed.
 #pragma once
 
+#include "base/AtomicFile.h"
+#include "base/ImageFormats.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageOptions.h"
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,82 +24,84 @@ namespace tess {
 
 class TScanlineWriter;
 
-// One file in progress. Bands may be written on a background thread, one at a time;
+// One output picture file. Bands may be written on a background thread, one at a time;
 // every entry point first waits for the band still being written.
-class TBandFileWriter {
+class TOutputImageFile {
 public:
-    explicit TBandFileWriter(bool background = false);
-    ~TBandFileWriter();
-    TBandFileWriter(const TBandFileWriter&) = delete;
-    TBandFileWriter& operator=(const TBandFileWriter&) = delete;
+    explicit TOutputImageFile(bool background = false);
+    // Abandons a file that was not committed.
+    ~TOutputImageFile();
+    TOutputImageFile(const TOutputImageFile&) = delete;
+    TOutputImageFile& operator=(const TOutputImageFile&) = delete;
 
     void SetBackground(bool on) { background_ = on; }
     bool Background() const { return background_; }
+    // A flag that, once set, ends the writing of the current band between two rows; the file
+    // then fails with Stopped() true. The flag must outlive the file.
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 
-    // Creates the file's folder when missing and starts the file. Settings (JPEG quality
-    // and progressive mode, TIFF compression, DPI) are taken from `options` now.
-    bool Begin(const std::string& fileName, int width, int height, const TImageIoOptions& options);
+    // Creates the file's folder when missing and starts the file in `format` (by default the
+    // one its name gives). Settings (JPEG quality and progressive mode, TIFF compression, DPI)
+    // are taken from `options` now.
+    bool Open(const std::string& fileName, int width, int height, const TImageIoOptions& options,
+              TImageFormat format = TImageFormat::Other);
     // Band n of N (1 = top) at antialias factor f: the band is shrunk by f first.
     bool WriteBand(const TFastDIB& band, int n, int f, int N);
-    bool End();
-    // Closes a file without finishing it (the file is left as far as it was written).
+    // Completes the picture in its temporary file, not yet in the target's place.
+    bool Finish();
+    // Finishes when needed and puts the file in the target's place.
+    bool Commit();
+    // Closes the file and removes its temporary file; the target stays as it was.
     void Abandon();
 
     // Waits for the band being written in the background.
     void WaitIdle() { Wait(); }
 
-    bool InProgress() const { return kind_ != Kind::None; }
+    bool InProgress() const { return kind_ != TImageFormat::Other; }
     const std::string& FileName() const { return fileName_; }
     const std::string& Error() const { return error_; }
     bool Failed() const { return failed_; }
+    bool Stopped() const { return stopped_; }
+    bool Committed() const { return file_.Committed(); }
 
 private:
-    enum class Kind { None, Bmp, Jpeg, Png, Tiff };
     void Wait();
     bool Fail(const std::string& message);
     bool WriteNow(const TFastDIB& band, int n, int f, int N);
     bool WriteBmpBand(const TFastDIB& band, int n, int N);
     bool WriteStreamBand(const TFastDIB& band, int n, int N);
-    void CloseBmp();
+    bool StopRequested() const { return stop_ && stop_->load(std::memory_order_relaxed); }
 
     bool background_ = false;
-    Kind kind_ = Kind::None;
+    const std::atomic<bool>* stop_ = nullptr;
+    TImageFormat kind_ = TImageFormat::Other; // Other: no file in progress
     std::string fileName_;
     int width_ = 0;
     int height_ = 0;       // declared total rows
     int rowsWritten_ = 0;  // streaming formats
-    int bmpFd_ = -1;
+    TAtomicFile file_;
     std::unique_ptr<TScanlineWriter> codec_;
     std::future<void> pending_;
     std::string error_;
     bool failed_ = false;
+    bool stopped_ = false;
+    bool finished_ = false;
 };
 
 // Empty when a file of that name (its extension) can hold a width x height picture;
 // otherwise the reason, so a render can refuse such a target before any work.
 std::string CheckImageFileSize(const std::string& fileName, int width, int height);
+std::string CheckImageFileSize(TImageFormat format, int width, int height);
 
-// The program's writer: one file at a time, process-wide.
-bool BeginImageFile(const TFastDIB& band, const std::string& fileName, int width, int height);
-bool WriteBand(const TFastDIB& band, const std::string& fileName, int bandNumber, int antialias, int bandCount);
-bool EndImageFile(const std::string& fileName);
-// Closes the file being written without finishing it (a stopped render): nothing is logged and
-// the file stays as far as it was written.
-void AbandonImageFile(const std::string& fileName);
-std::string LastImageWriteError();
+// Writes a picture in memory band by band through an output file of its own, bandRows rows
+// per band (the first band is the short one when the height is not a multiple). Failures are
+// logged and their reason is put in *error when given. Used by the command line and tests.
+bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName, int bandRows,
+                           std::string* error = nullptr);
 
-// Band writes on a background thread: on by default with two or more processors.
-void SetBandWriteInBackground(bool on);
-bool BandWriteInBackground();
-
-// Writes a picture in memory band by band through BeginImageFile / WriteBand /
-// EndImageFile, bandRows rows per band (the first band is the short one when the height
-// is not a multiple). Used by the command line and the benchmarks.
-bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName, int bandRows);
-
-// A whole picture in one band. They use a writer of their own, so a file the program is
-// writing band by band is not disturbed. quality 1..100.
-bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName);
-bool SavePng(const TFastDIB& bmp, const std::string& fileName);
+// A whole picture in one band, in that format whatever the name. quality 1..100. Failures are
+// logged and their reason is put in *error when given.
+bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName, std::string* error = nullptr);
+bool SavePng(const TFastDIB& bmp, const std::string& fileName, std::string* error = nullptr);
 
 } // namespace tess

@@ -109,8 +109,8 @@ public:
         if (file_) std::fclose(file_);
     }
 
-    bool Open(const std::string& name, int width, int height, const TJpegWriteSettings& s) {
-        file_ = std::fopen(name.c_str(), "wb");
+    bool Open(int fd, int width, int height, const TJpegWriteSettings& s) {
+        file_ = OpenDuplicate(fd);
         if (!file_) return false;
         return Setup(width, height, s);
     }
@@ -272,14 +272,14 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TFastDIB& out, int s
     return true;
 }
 
-std::unique_ptr<TScanlineWriter> OpenJpegWriter(const std::string& fileName, int width, int height,
-                                                const TJpegWriteSettings& settings, std::string& error) {
+std::unique_ptr<TScanlineWriter> OpenJpegWriter(int fd, int width, int height, const TJpegWriteSettings& settings,
+                                                std::string& error) {
     if (width > 65500 || height > 65500) {
         error = "a JPEG picture cannot be wider or higher than 65500 pixels";
         return nullptr;
     }
     auto w = std::make_unique<JpegWriter>();
-    if (!w->Open(fileName, width, height, settings)) {
+    if (!w->Open(fd, width, height, settings)) {
         error = w->Message()[0] ? std::string(w->Message()) : std::string(std::strerror(errno));
         return nullptr;
     }

@@ -34,8 +34,8 @@ public:
         if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
         if (file_) std::fclose(file_);
     }
-    bool Open(const std::string& name, int width, int height, int dpi, std::string& error) {
-        file_ = std::fopen(name.c_str(), "wb");
+    bool Open(int fd, int width, int height, int dpi, std::string& error) {
+        file_ = OpenDuplicate(fd);
         if (!file_) {
             error = std::strerror(errno);
             return false;
@@ -134,10 +134,9 @@ bool ProbePngHeader(const std::uint8_t* data, std::size_t size, int& width, int&
     return true;
 }
 
-std::unique_ptr<TScanlineWriter> OpenPngWriter(const std::string& fileName, int width, int height, int dpi,
-                                               std::string& error) {
+std::unique_ptr<TScanlineWriter> OpenPngWriter(int fd, int width, int height, int dpi, std::string& error) {
     auto w = std::make_unique<PngWriter>();
-    if (!w->Open(fileName, width, height, dpi, error)) return nullptr;
+    if (!w->Open(fd, width, height, dpi, error)) return nullptr;
     return w;
 }
 

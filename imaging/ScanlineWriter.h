@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tess {
 
@@ -20,18 +24,27 @@ protected:
     std::string error_;
 };
 
+// A stdio stream of its own on the file `fd` (a duplicate: closing it leaves `fd` open).
+inline std::FILE* OpenDuplicate(int fd) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return nullptr;
+    std::FILE* f = ::fdopen(own, "wb");
+    if (!f) ::close(own);
+    return f;
+}
+
 struct TJpegWriteSettings {
     int Quality = 100;
     bool Progressive = true;
     int Dpi = 0;
 };
 
-// Each returns nullptr and sets error when the file cannot be started.
-std::unique_ptr<TScanlineWriter> OpenJpegWriter(const std::string& fileName, int width, int height,
-                                                const TJpegWriteSettings& settings, std::string& error);
-std::unique_ptr<TScanlineWriter> OpenPngWriter(const std::string& fileName, int width, int height, int dpi,
-                                               std::string& error);
-std::unique_ptr<TScanlineWriter> OpenTiffWriter(const std::string& fileName, int width, int height,
+// Each writes to the open file `fd` (from its current position; the writer works on a
+// duplicate and leaves `fd` open) and returns nullptr with error set when it cannot start.
+std::unique_ptr<TScanlineWriter> OpenJpegWriter(int fd, int width, int height, const TJpegWriteSettings& settings,
+                                                std::string& error);
+std::unique_ptr<TScanlineWriter> OpenPngWriter(int fd, int width, int height, int dpi, std::string& error);
+std::unique_ptr<TScanlineWriter> OpenTiffWriter(int fd, const std::string& fileName, int width, int height,
                                                 int compression, int dpi, std::string& error);
 
 } // namespace tess

@@ -12,6 +12,9 @@
 
 #include <tiffio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace tess {
 
 namespace {
@@ -87,7 +90,7 @@ class TiffWriter final : public TScanlineWriter {
 public:
     ~TiffWriter() override { if (tif_) TIFFClose(tif_); }
 
-    bool Open(const std::string& name, int width, int height, int code, int dpi, std::string& error) {
+    bool Open(int fd, const std::string& name, int width, int height, int code, int dpi, std::string& error) {
         int compression = 0, rowsPerStrip = 0;
         if (!TiffCompressionTags(code, compression, rowsPerStrip)) {
             error = "unknown TIFF compression";
@@ -100,8 +103,15 @@ public:
         // Classic TIFF offsets are 32-bit: a picture that may not fit goes to BigTIFF.
         const bool big = std::uint64_t(width) * std::uint64_t(height) * 3 > 0xF0000000ULL;
         Options opts(&msgs_);
-        tif_ = TIFFOpenExt(name.c_str(), big ? "w8" : "w", opts.o);
+        // libtiff closes the descriptor it is given: it gets a duplicate of ours.
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            error = std::string("TIFFOpen: ") + std::strerror(errno);
+            return false;
+        }
+        tif_ = TIFFFdOpenExt(own, name.c_str(), big ? "w8" : "w", opts.o);
         if (!tif_) {
+            ::close(own);
             error = msgs_.error.empty() ? "TIFFOpen" : "TIFFOpen: " + msgs_.error;
             return false;
         }
@@ -249,10 +259,10 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, TFastDIB& out, std::
     return true;
 }
 
-std::unique_ptr<TScanlineWriter> OpenTiffWriter(const std::string& fileName, int width, int height, int compression,
-                                                int dpi, std::string& error) {
+std::unique_ptr<TScanlineWriter> OpenTiffWriter(int fd, const std::string& fileName, int width, int height,
+                                                int compression, int dpi, std::string& error) {
     auto w = std::make_unique<TiffWriter>();
-    if (!w->Open(fileName, width, height, compression, dpi, error)) return nullptr;
+    if (!w->Open(fd, fileName, width, height, compression, dpi, error)) return nullptr;
     return w;
 }
 

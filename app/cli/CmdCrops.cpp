@@ -88,8 +88,9 @@ int RunCrops(int argc, char** argv) {
             char name[32];
             std::snprintf(name, sizeof name, "crop_%05d.jpg", written + 1);
             const std::string path = (std::filesystem::path(out) / name).string();
-            if (!SaveJpeg(crop, 90, path)) {
-                std::fprintf(stderr, "tessarion-cli crops: cannot write \"%s\": %s\n", path.c_str(), LastImageWriteError().c_str());
+            std::string writeError;
+            if (!SaveJpeg(crop, 90, path, &writeError)) {
+                std::fprintf(stderr, "tessarion-cli crops: cannot write \"%s\": %s\n", path.c_str(), writeError.c_str());
                 return 1;
             }
             ++written;

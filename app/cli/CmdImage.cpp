@@ -81,10 +81,11 @@ int RunConvert(int argc, char** argv) {
     const TImageIoOptions saved = ImageIoOptions();
     ImageIoOptions().JpegQuality = quality;
     ImageIoOptions().Dpi = dpi;
-    const bool ok = WriteImageFileInBands(picture, out, bandRows);
+    std::string writeError;
+    const bool ok = WriteImageFileInBands(picture, out, bandRows, &writeError);
     ImageIoOptions() = saved;
     if (!ok) {
-        std::fprintf(stderr, "tessarion-cli %s: cannot write %s: %s\n", cmd, out.c_str(), LastImageWriteError().c_str());
+        std::fprintf(stderr, "tessarion-cli %s: cannot write %s: %s\n", cmd, out.c_str(), writeError.c_str());
         return 1;
     }
     return 0;

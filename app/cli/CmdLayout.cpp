@@ -191,8 +191,9 @@ int RunLayout(int argc, char** argv) {
         std::fprintf(stderr, "tessarion-cli layout: %s\n", result.Error.c_str());
         return 1;
     }
-    if (!SavePng(result.Canvas, out)) {
-        std::fprintf(stderr, "tessarion-cli layout: cannot write \"%s\"\n", out.c_str());
+    std::string writeError;
+    if (!SavePng(result.Canvas, out, &writeError)) {
+        std::fprintf(stderr, "tessarion-cli layout: cannot write \"%s\": %s\n", out.c_str(), writeError.c_str());
         return 1;
     }
     std::printf("%d %d cell %d %d\n", result.Canvas.Width(), result.Canvas.Height(), result.CellWidth,

@@ -22,7 +22,9 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
 
 namespace tess {
 
@@ -32,17 +34,6 @@ namespace {
 constexpr std::int64_t kMaxSide = INT_MAX / 4;
 // Whole-target assembly only below (height div 100) x (width div 100) of this.
 constexpr std::int64_t kWholeTargetBlocks = 9500;
-
-std::string UpperExtension(const std::string& name) {
-    std::string ext = std::filesystem::path(name).extension().string();
-    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-void RemoveFile(const std::string& name) {
-    std::error_code ec;
-    if (!name.empty()) std::filesystem::remove(name, ec);
-}
 
 } // namespace
 
@@ -140,7 +131,8 @@ std::string CheckTargetSize(const TMosaic& m) {
             return name + ": the picture would be " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels, too large to write";
         if (std::string why = CheckImageFileSize(name, int(width), int(height)); !why.empty()) {
-            if (UpperExtension(name) == ".JPG" && width <= 65500 && count == 1)
+            const TImageFormat format = WriteFormatOfName(name);
+            if (MaxImageSide(format) > 0 && width <= MaxImageSide(format) && count == 1)
                 why += " (cut it into strips with NumberOfParts, or choose PNG, TIFF or BMP)";
             return name + ": " + why;
         }
@@ -163,6 +155,8 @@ public:
                 else Patterns();
             }
         } catch (...) {
+            // Whatever was written stays unfinished: it never replaces the target.
+            aborted_ = true;
             try {
                 End();
             } catch (const std::exception& e) {
@@ -183,10 +177,13 @@ private:
         error_ = message;
     }
 
-    std::string WriteError(const std::string& what, const std::string& file) {
-        const std::string why = LastImageWriteError();
-        return what + file + (why.empty() ? std::string() : ": " + why);
+    // A write that failed because of a stop is not a failure of the render.
+    void WriteFailed(const TOutputImageFile& file) {
+        if (Stopped()) return;
+        const std::string& why = file.Error();
+        Fail("Error - write file " + file.FileName() + (why.empty() ? std::string() : ": " + why));
     }
+    TOutputImageFile& Current() { return *files_.back(); }
 
     // ---- Start ----
 
@@ -261,11 +258,14 @@ private:
     bool Open(int i) {
         const int aa = std::max(1, m_.Antialias);
         const std::string name = FileOfStrip(i);
-        if (!BeginImageFile(band_, name, int(g_.Width / aa), StripHeight(i) / aa)) {
-            Fail(WriteError("Error - create file ", name));
+        // Band writes overlap with drawing the next band when there is a second core.
+        auto file = std::make_unique<TOutputImageFile>(std::thread::hardware_concurrency() >= 2);
+        file->SetStopFlag(m_.StopFlag());
+        if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, ImageIoOptions())) {
+            Fail("Error - create file " + name + (file->Error().empty() ? std::string() : ": " + file->Error()));
             return false;
         }
-        open_ = name;
+        files_.push_back(std::move(file));
         strip_ = i;
         rowsInStrip_ = 0;
         return true;
@@ -501,21 +501,22 @@ private:
         }
         if (whole || failed_) return;
         const int aa = std::max(1, m_.Antialias);
+        if (files_.empty()) return;
+        TOutputImageFile& file = Current();
         if (strips_.size() == 1) {
-            if (!WriteBand(band_, open_, n, aa, m_.CellCountY)) Fail(WriteError("Error - write file ", open_));
+            if (!file.WriteBand(band_, n, aa, m_.CellCountY)) WriteFailed(file);
             return;
         }
         const int rowsOfStrip = strips_[std::size_t(strip_)];
-        if (!WriteBand(band_, open_, rowsInStrip_, aa, rowsOfStrip)) {
-            Fail(WriteError("Error - write file ", open_));
+        if (!file.WriteBand(band_, rowsInStrip_, aa, rowsOfStrip)) {
+            WriteFailed(file);
             return;
         }
         if (rowsInStrip_ >= rowsOfStrip && strip_ + 1 < int(strips_.size())) {
-            const std::string done = open_;
-            open_.clear();
-            if (!EndImageFile(done)) {
-                Fail(WriteError("Error - write file ", done));
-                RemoveFile(done);
+            // A finished strip waits beside its target until every strip is done, so a stop or a
+            // failure later leaves the previous set of strips as it was.
+            if (!file.Finish()) {
+                WriteFailed(file);
                 return;
             }
             Open(strip_ + 1);
@@ -523,14 +524,12 @@ private:
     }
 
     void WriteWhole() {
-        if (Stopped() || failed_) return;
+        if (Stopped() || failed_ || files_.empty()) return;
         if (m_.BWmode) GreyscaleBitmap(band_);
         // One band: writing it on the background thread would only copy the whole picture.
-        const bool background = BandWriteInBackground();
-        SetBandWriteInBackground(false);
-        const bool ok = WriteBand(band_, open_, 1, std::max(1, m_.Antialias), 1);
-        SetBandWriteInBackground(background);
-        if (!ok) Fail(WriteError("Error - write file ", open_));
+        TOutputImageFile& file = Current();
+        file.SetBackground(false);
+        if (!file.WriteBand(band_, 1, std::max(1, m_.Antialias), 1)) WriteFailed(file);
     }
 
     // ---- End (always) ----
@@ -550,18 +549,17 @@ private:
         drawer_.AlphaBack.Clear();
         drawer_.ColourMaskPicture.Clear();
         background_.Clear();
-        if (!open_.empty()) {
-            const std::string name = open_;
-            open_.clear();
-            if (failed_ || Stopped()) {
-                AbandonImageFile(name);
-                // A broken file is never left behind; a stopped render leaves no partial JPEG.
-                if (failed_ || UpperExtension(name) == ".JPG") RemoveFile(name);
-            } else if (!EndImageFile(name)) {
-                Fail(WriteError("Error - write file ", name));
-                RemoveFile(name);
+        // The new files take the targets' places only when every one is complete; otherwise
+        // their temporary files go and the previous targets stay as they were.
+        if (!failed_ && !aborted_ && !Stopped()) {
+            for (auto& file : files_)
+                if (!file->Finish()) WriteFailed(*file);
+            for (auto& file : files_) {
+                if (failed_ || Stopped()) break;
+                if (!file->Commit()) WriteFailed(*file);
             }
         }
+        files_.clear();
         if (previewing_) {
             previewing_ = false;
             try {
@@ -580,7 +578,7 @@ private:
     std::vector<int> strips_{1};
     int strip_ = 0;
     int rowsInStrip_ = 0;
-    std::string open_; // the file being written
+    std::vector<std::unique_ptr<TOutputImageFile>> files_; // the target, or the strips so far
     TFastDIB background_;
     bool hasPicture_ = false;
     int sliceStart_ = 0;
@@ -588,6 +586,7 @@ private:
     bool previewing_ = false;
     bool failed_ = false;
     bool ended_ = false;
+    bool aborted_ = false;
     std::string error_;
     std::int64_t last_ = 0;
     long double scale_ = 0;

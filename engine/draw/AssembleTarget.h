@@ -60,9 +60,11 @@ void FitBackgroundToRows(TFastDIB& picture, int cellCountY);
 std::string CheckTargetSize(const TMosaic& m);
 
 // The drawing and assembly stage: draws every cell into the target and writes the file(s).
-// A stop request ends it at its next check; the files started are closed (a partial JPEG is
-// removed). Throws TTargetError when the target could not be written, after closing. Without a
-// target file name nothing is drawn.
+// The files are written beside their targets and take their places only when all are
+// complete: a stop request (seen at the next check, also between the rows of a file being
+// encoded), a failure or an exception leaves the previous targets as they were and no partial
+// file. Throws TTargetError when the target could not be written. Without a target file name
+// nothing is drawn.
 void AssembleTarget(TMosaic& m);
 
 } // namespace tess

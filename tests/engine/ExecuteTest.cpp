@@ -177,22 +177,20 @@ TEST(Execute, AStageFailureRunsTheClosingStepsAndReachesTheCaller) {
     EXPECT_EQ(grid.SizesText(), sizesBefore);
 }
 
-TEST(Execute, AStoppedRunDeletesAJpegTargetOnly) {
+TEST(Execute, AStoppedRunLeavesThePreviousTargetOfAnyFormat) {
     const auto dir = std::filesystem::temp_directory_path() / ("tess_exec_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::pair<const char*, bool> cases[] = {
-        {"out.jpg", true}, {"out.JPG", true}, {"out.Jpg", true}, {"out.png", false}, {"out.jpeg", false}};
-    for (const auto& [name, deleted] : cases) {
+    for (const char* name : {"out.jpg", "out.JPG", "out.png", "out.jpeg", "out.tif", "out.bmp"}) {
         RenderRun run;
         const auto target = dir / name;
+        std::ofstream(target) << "previous";
         run.mosaic->TargetImageFileName = target.string();
-        run.stages.onFill = [&](TMosaic& m) {
-            std::ofstream(target) << "partial";
-            m.Stop();
-        };
+        run.stages.onFill = [&](TMosaic& m) { m.Stop(); };
         run.mosaic->Execute();
-        EXPECT_EQ(!std::filesystem::exists(target), deleted) << name;
-        std::filesystem::remove(target);
+        std::ifstream in(target);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "previous") << name;
     }
     std::filesystem::remove_all(dir);
 }

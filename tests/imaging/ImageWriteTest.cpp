@@ -23,18 +23,18 @@ namespace {
 
 // Writes a picture through a writer of its own, bandRows rows per band, the way the
 // program does: the first band is the one cut short at its top.
-bool WriteInBands(TBandFileWriter& w, const TFastDIB& pic, const std::string& name, int bandRows,
+bool WriteInBands(TOutputImageFile& w, const TFastDIB& pic, const std::string& name, int bandRows,
                   const TImageIoOptions& options) {
     const int count = (pic.Height() + bandRows - 1) / bandRows;
     const int surplus = count * bandRows - pic.Height();
-    if (!w.Begin(name, pic.Width(), pic.Height(), options)) return false;
+    if (!w.Open(name, pic.Width(), pic.Height(), options)) return false;
     TFastDIB band(pic.Width(), bandRows, 24);
     for (int n = 1; n <= count; ++n) {
         band.Fill(0xABCDEF); // rows above the picture must never reach the file
         pic.CopyRectTo(band, 0, 0, 0, (n - 1) * bandRows - surplus, pic.Width(), bandRows);
         if (!w.WriteBand(band, n, 1, count)) return false;
     }
-    return w.End();
+    return w.Commit();
 }
 
 TFastDIB ReadBack(const std::string& name) {
@@ -86,7 +86,7 @@ TEST(ImageWrite, LosslessBandWiseRoundTripsAreExact) {
             for (bool background : {false, true}) {
                 TImageIoOptions options;
                 options.TiffCompression = f.tiffCompression;
-                TBandFileWriter w(background);
+                TOutputImageFile w(background);
                 const std::string name = dir / ("out" + std::to_string(file++) + f.ext);
                 ASSERT_TRUE(WriteInBands(w, pic, name, s.bandRows, options)) << name << ": " << w.Error();
                 EXPECT_EQ(ReadBack(name), pic) << s.w << "x" << s.h << " " << f.ext << " " << f.tiffCompression
@@ -103,7 +103,7 @@ TEST(ImageWrite, JpegBandWiseEqualsJpegWhole) {
         OptionsGuard guard;
         ImageIoOptions().JpegProgressive = progressive;
         ImageIoOptions().JpegQuality = 75;
-        TBandFileWriter w(true);
+        TOutputImageFile w(true);
         ASSERT_TRUE(WriteInBands(w, pic, dir / "bands.jpg", 50, ImageIoOptions()));
         ASSERT_TRUE(SaveJpeg(pic, 75, dir / "whole.jpg"));
         EXPECT_EQ(ReadBytes(dir / "bands.jpg"), ReadBytes(dir / "whole.jpg"));
@@ -131,7 +131,7 @@ TEST(ImageWrite, LargeJpegsAreWrittenBaselineToKeepMemoryBounded) {
     OptionsGuard guard;
     ImageIoOptions().JpegProgressive = true;
     ImageIoOptions().MaxProgressivePixels = 120 * 90 - 1;
-    TBandFileWriter w(true);
+    TOutputImageFile w(true);
     ASSERT_TRUE(WriteInBands(w, pic, dir / "big.jpg", 30, ImageIoOptions()));
     const auto bytes = ReadBytes(dir / "big.jpg");
     bool sof0 = false, sof2 = false;
@@ -146,17 +146,17 @@ TEST(ImageWrite, LargeJpegsAreWrittenBaselineToKeepMemoryBounded) {
 TEST(ImageWrite, BmpBandsArePlacedByOffset) {
     TempFolder dir;
     const PixelColour colours[] = {0x102030, 0x405060, 0x708090};
-    TBandFileWriter w;
+    TOutputImageFile w;
     TImageIoOptions options;
     options.Dpi = 100;
-    ASSERT_TRUE(w.Begin(dir / "out.bmp", 1000, 300, options));
+    ASSERT_TRUE(w.Open(dir / "out.bmp", 1000, 300, options));
     // Bands may arrive in any order; each lands at 54 + (N - n) x band size.
     for (int n : {2, 3, 1}) {
         TFastDIB band(1000, 100);
         band.Fill(colours[n - 1]);
         ASSERT_TRUE(w.WriteBand(band, n, 1, 3));
     }
-    ASSERT_TRUE(w.End());
+    ASSERT_TRUE(w.Commit());
     const auto f = ReadBytes(dir / "out.bmp");
     ASSERT_EQ(f.size(), 900054u);
     EXPECT_EQ(f[0], 'B');
@@ -226,7 +226,8 @@ TEST(ImageWrite, TiffTagsAndCompressionTable) {
         ImageIoOptions().Dpi = 300;
         const std::string name = dir / ("out" + std::to_string(c.code) + ".tiff");
         const TFastDIB pic = MakeSmooth(33, 40);
-        ASSERT_TRUE(WriteImageFileInBands(pic, name, 10)) << LastImageWriteError();
+        std::string error;
+        ASSERT_TRUE(WriteImageFileInBands(pic, name, 10, &error)) << error;
         const TiffTags t = ReadTiffTags(name);
         EXPECT_EQ(t.compression, c.compression) << c.code;
         EXPECT_EQ(t.rowsPerStrip, c.rowsPerStrip) << c.code;
@@ -257,8 +258,9 @@ TEST(ImageWrite, TiffTagsAndCompressionTable) {
     OptionsGuard guard;
     ImageIoOptions().TiffCompression = 4;
     LogCapture log;
-    EXPECT_FALSE(WriteImageFileInBands(MakeSmooth(8, 8), dir / "g4.tif", 8));
-    EXPECT_FALSE(LastImageWriteError().empty());
+    std::string error;
+    EXPECT_FALSE(WriteImageFileInBands(MakeSmooth(8, 8), dir / "g4.tif", 8, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(ImageWrite, MissingRowsAtTheBottomAreFilled) {
@@ -266,11 +268,11 @@ TEST(ImageWrite, MissingRowsAtTheBottomAreFilled) {
     TempFolder dir;
     const TFastDIB band = MakePattern(9, 6);
     for (const char* ext : {".png", ".tif"}) {
-        TBandFileWriter w;
+        TOutputImageFile w;
         const std::string name = dir / (std::string("fill") + ext);
-        ASSERT_TRUE(w.Begin(name, 9, 10, TImageIoOptions{}));
+        ASSERT_TRUE(w.Open(name, 9, 10, TImageIoOptions{}));
         ASSERT_TRUE(w.WriteBand(band, 1, 1, 1));
-        ASSERT_TRUE(w.End());
+        ASSERT_TRUE(w.Commit());
         const TFastDIB back = ReadBack(name);
         ASSERT_EQ(back.Height(), 10);
         EXPECT_EQ(Slice(back, 0, 6), band);
@@ -286,11 +288,11 @@ TEST(ImageWrite, AntialiasFactorShrinksACopyOfTheBand) {
     TFastDIB expected = big;
     ResizeSmooth(expected, 20, 10);
     for (bool background : {false, true}) {
-        TBandFileWriter w(background);
+        TOutputImageFile w(background);
         TFastDIB band = big;
-        ASSERT_TRUE(w.Begin(dir / "aa.bmp", 20, 10, TImageIoOptions{}));
+        ASSERT_TRUE(w.Open(dir / "aa.bmp", 20, 10, TImageIoOptions{}));
         ASSERT_TRUE(w.WriteBand(band, 1, 2, 1));
-        ASSERT_TRUE(w.End());
+        ASSERT_TRUE(w.Commit());
         EXPECT_EQ(band, big); // the caller's band keeps its size and pixels
         TFastDIB back;
         ReadImage(dir / "aa.bmp", back);
@@ -307,10 +309,11 @@ TEST(ImageWrite, WriteFailuresAreReportedNeverSuccess) {
     std::filesystem::create_directories(dir / "folder.tif");
     for (const char* name : {"folder.jpg", "folder.bmp", "folder.png", "folder.tif"}) {
         LogCapture log;
-        EXPECT_FALSE(WriteImageFileInBands(pic, dir / name, 16)) << name;
+        std::string error;
+        EXPECT_FALSE(WriteImageFileInBands(pic, dir / name, 16, &error)) << name;
         ASSERT_FALSE(log.lines.empty());
         EXPECT_EQ(log.lines[0].rfind("ERROR BeginImageFile, " + dir / name + ": ", 0), 0u) << log.lines[0];
-        EXPECT_FALSE(LastImageWriteError().empty());
+        EXPECT_FALSE(error.empty());
     }
     // A full disk: every format fails at a write or at the end, and says so.
     if (access("/dev/full", W_OK) == 0) {
@@ -336,21 +339,22 @@ TEST(ImageWrite, WriteFailuresAreReportedNeverSuccess) {
     // A missing folder is created.
     EXPECT_TRUE(WriteImageFileInBands(pic, dir / "new/sub/x.png", 16));
     // JPEG cannot hold more than 65500 pixels on a side: refused before any work.
-    TBandFileWriter w;
-    EXPECT_FALSE(w.Begin(dir / "wide.jpg", 70000, 10, TImageIoOptions{}));
+    TOutputImageFile w;
+    EXPECT_FALSE(w.Open(dir / "wide.jpg", 70000, 10, TImageIoOptions{}));
     EXPECT_FALSE(std::filesystem::exists(dir / "wide.jpg"));
     EXPECT_FALSE(CheckImageFileSize("x.jpg", 10, 65501).empty());
     EXPECT_TRUE(CheckImageFileSize("x.jpg", 65500, 65500).empty());
     EXPECT_TRUE(CheckImageFileSize("x.png", 70000, 10).empty());
     EXPECT_FALSE(CheckImageFileSize("x.bmp", 0, 10).empty());
-    // Bands without a file, and a file name that is not the one being written.
-    LogCapture log;
-    EXPECT_FALSE(WriteBand(pic, dir / "none.bmp", 1, 1, 1));
-    ASSERT_TRUE(BeginImageFile(pic, dir / "one.bmp", 64, 64));
-    EXPECT_FALSE(WriteBand(pic, dir / "other.bmp", 1, 1, 1));
-    EXPECT_TRUE(WriteBand(pic, dir / "one.bmp", 1, 1, 1));
-    EXPECT_TRUE(EndImageFile(dir / "one.bmp"));
-    EXPECT_FALSE(EndImageFile(dir / "one.bmp")); // already finished
+    // Bands without a file, or after it was committed.
+    TOutputImageFile none;
+    EXPECT_FALSE(none.WriteBand(pic, 1, 1, 1));
+    EXPECT_FALSE(none.Commit());
+    TOutputImageFile one;
+    ASSERT_TRUE(one.Open(dir / "one.bmp", 64, 64, TImageIoOptions{}));
+    EXPECT_TRUE(one.WriteBand(pic, 1, 1, 1));
+    EXPECT_TRUE(one.Commit());
+    EXPECT_FALSE(one.WriteBand(pic, 1, 1, 1));
 }
 
 TEST(ImageWrite, PngBandWiseEqualsSavePng) {
@@ -365,12 +369,12 @@ TEST(ImageWrite, BmpOffsetsBeyondTwoGigabytes) {
     // 1000 x 800000 pixels: band 1 of 8000 lands at 54 + 7999 x 300000 bytes, past 2 GiB.
     // The pixel area is never written with zeros, so the file stays sparse and cheap.
     TempFolder dir;
-    TBandFileWriter w;
-    ASSERT_TRUE(w.Begin(dir / "tall.bmp", 1000, 800000, TImageIoOptions{}));
+    TOutputImageFile w;
+    ASSERT_TRUE(w.Open(dir / "tall.bmp", 1000, 800000, TImageIoOptions{}));
     TFastDIB band(1000, 100);
     band.Fill(0x123456);
     ASSERT_TRUE(w.WriteBand(band, 1, 1, 8000));
-    ASSERT_TRUE(w.End());
+    ASSERT_TRUE(w.Commit());
     EXPECT_EQ(std::filesystem::file_size(dir / "tall.bmp"), 2400000054u);
     std::FILE* f = std::fopen((dir / "tall.bmp").c_str(), "rb");
     ASSERT_NE(f, nullptr);
