@@ -10,9 +10,4 @@ void TEngineRandom::Randomize() {
     state_ = State(std::uint64_t(ticks) ^ (std::uint64_t(ticks) >> 32) ^ (State(getpid()) << 16));
 }
 
-TEngineRandom& EngineRandom() {
-    static TEngineRandom generator;
-    return generator;
-}
-
 } // namespace tess

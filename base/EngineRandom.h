@@ -1,4 +1,5 @@
-// The one pseudo-random generator of the render engine and the grid editor.
+// The pseudo-random generator of the render engine and the grid editor. Every render owns one
+// (in its render context); the grid editor is handed the one it draws from.
 //
 // A 32-bit linear congruential generator (x' = x * 134775813 + 1), so a seed given by a
 // user (a pattern's random seed, a project value) yields the same layout and the same
@@ -36,8 +37,5 @@ private:
     void Step() { state_ = state_ * 134775813u + 1u; }
     State state_ = 0;
 };
-
-// The generator every stage of a render draws from. Renders run one at a time.
-TEngineRandom& EngineRandom();
 
 } // namespace tess

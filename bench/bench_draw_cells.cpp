@@ -89,8 +89,8 @@ std::unique_ptr<tess::TMosaic> Scene(bool privatePictures) {
     m->UseBorders = false;
     m->DisableImageCaching = privatePictures;
     m->CellImageFiles = Library();
-    m->CellImages = std::make_unique<tess::TImageL>();
-    m->SourceCells = std::make_unique<tess::TImageL>();
+    m->CellImages = m->NewList();
+    m->SourceCells = m->NewList();
     for (const std::string& f : Library()) m->CellImages->Append(f);
     for (int q = 0; q < kCountX * kCountY; ++q) {
         tess::TImageLItem cell;

@@ -37,8 +37,8 @@ void BM_CellExportText(benchmark::State& state) {
     m.CellCountY = 200;
     m.CellWidth = m.CellHeight = 40;
     m.TargetImageFileName = "/out/target.jpg";
-    m.SourceCells = std::make_unique<TImageL>();
-    m.CellImages = std::make_unique<TImageL>();
+    m.SourceCells = m.NewList();
+    m.CellImages = m.NewList();
     for (int k = 0; k < 1000; ++k) m.CellImages->Append("/pictures/holiday/img_" + std::to_string(k) + ".jpg");
     for (int j = 0; j < 60000; ++j) {
         TImageLItem item;

@@ -37,8 +37,8 @@ void BM_PrepareLayout(benchmark::State& state) {
     s.BorderSize = 2;
     s.Options.PositionJitter = 10;
     s.Options.RotationAngle = 10;
+    TLayout l;
     for (auto _ : state) {
-        TLayout& l = Layout();
         l.Initialise(s, 1);
         l.BuildCellTables();
         l.LoadPattern();

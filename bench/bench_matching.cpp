@@ -7,6 +7,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/match/Matching.h"
 #include "engine/library/U_ImageL.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
 #include "layout/FillingGrid.h"
@@ -57,9 +58,9 @@ struct TWorkload {
         M->CellCountX = kCellsX;
         M->CellCountY = kCellsY;
         M->SampleCountX = M->SampleCountY = kGrid;
-        M->SourceCells = std::make_unique<TImageL>();
-        M->CellImages = std::make_unique<TImageL>();
-        M->PriorityCells = std::make_unique<TImageL>();
+        M->SourceCells = M->NewList();
+        M->CellImages = M->NewList();
+        M->PriorityCells = M->NewList();
         std::mt19937 rng(42);
         std::uniform_real_distribution<double> u(0, 255), slope(-6, 6);
         for (int k = 0; k < kImages; ++k) AddItem(*M->CellImages, "img" + std::to_string(k) + ".jpg", u(rng), u(rng), u(rng), slope(rng), rng);
@@ -74,7 +75,7 @@ struct TWorkload {
     void Reset() {
         for (int g = 0; g < M->SourceCells->Count(); ++g) M->SourceCells->GetItem(g)->Assigned = -1;
         for (int k = 0; k < M->CellImages->Count(); ++k) M->CellImages->GetItem(k)->UseCount = 0;
-        EngineRandom().Seed(1);
+        M->Context().Random.Seed(1);
     }
 };
 
@@ -85,7 +86,7 @@ TWorkload& Workload() {
 
 void Match(benchmark::State& state, bool fast) {
     TWorkload& w = Workload();
-    EngineOptions() = TEngineOptions{};
+    w.M->Context().Options = TEngineOptions{};
     w.M->FastRender = fast;
     std::int64_t candidates = 0, compares = 0;
     TMatchReport report;

@@ -97,7 +97,7 @@ tess::TCellMeasureReport MeasureOnce(int threads) {
     m.CellImageFiles = Library();
     m.SampleCountX = 5;
     m.SampleCountY = 5;
-    m.CellImages = std::make_unique<tess::TImageL>();
+    m.CellImages = m.NewList();
     tess::TCellMeasureReport report;
     tess::MeasureCellImages(m, threads, &report);
     return report;

@@ -71,9 +71,9 @@ std::unique_ptr<tess::TMosaic> Mosaic(bool sizeGiven) {
     m->CellCountY = 80;
     m->ColorizeDetail = 5;
     m->UseColorSpaceFixing = false;
-    m->SourceCells = std::make_unique<tess::TImageL>();
-    m->CellImages = std::make_unique<tess::TImageL>();
-    m->PriorityCells = std::make_unique<tess::TImageL>();
+    m->SourceCells = m->NewList();
+    m->CellImages = m->NewList();
+    m->PriorityCells = m->NewList();
     return m;
 }
 

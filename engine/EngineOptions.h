@@ -1,6 +1,6 @@
-// Render options that are not settings of one TMosaic but of the whole engine: the main
-// window (or the CLI, or a test) sets them before a render and they stay in force until
-// the next render sets them. Gathered here so that every stage reads them from one place.
+// Render options that are not published properties of TMosaic: the main window's switches
+// (or the CLI's, or a test's). Every render holds its own copy in its render context; the
+// caller fills it before Execute and the stages only read it.
 #pragma once
 
 #include <array>
@@ -45,8 +45,6 @@ struct TEngineOptions {
     int ShadowSize = 50;            // 100 - slider (1..99)
     int ShadowBlur = 0;
     int SeamMerge = 0;              // index into SeamMergeNames
-    bool UseSizeMask = false;       // the size mask file exists and is wanted
-    bool UseDifferentCellSizes = false;
 
     // Matching.
     TColourMetric ColourMetric = TColourMetric::Default;
@@ -65,23 +63,15 @@ struct TEngineOptions {
 
     // Source preparation.
     bool GradientMosaic = false;    // mosaic type "Gradient mosaic": the source cache is not read
-    bool StretchCells = false;      // set by PrepareSource: StretchCellImages, ColorMaskStretch or AlphaMaskStretch
 
     // Assembly.
     bool InMemoryRender = true;     // "Enable in memory mosaic render": small targets are assembled whole
     bool DisplayCellId = false;     // "Display cell ID in mosaic"
 
     // Outputs driven from the run's closing steps.
-    bool HtmlThumbnail = false;     // the thumbnail gallery page is written after the run
+    bool HtmlThumbnail = false;     // the thumbnail gallery page is wanted (below 10000 cells)
     bool MatrixFile = false;        // "Img_matrix.txt" is written after the run
-
-    // Set by the driver for the other stages (see TMosaic::Execute).
-    int VariantsPerFile = 1;        // CellImages items made from one file
-    int DuplicateGroupSize = 1;     // VariantsPerFile when the variants count as one image
 };
-
-// The options in force. Renders run one at a time.
-TEngineOptions& EngineOptions();
 
 // Number of CellImages items one file gives for a CellModificationType (1 for unknown types).
 int VariantsPerFileFor(int cellModificationType);

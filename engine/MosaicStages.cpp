@@ -9,6 +9,7 @@
 #include "engine/reports/Reports.h"
 #include "engine/text/TextMosaic.h"
 #include "engine/layout/U_Layout.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 
 namespace tess {
@@ -25,7 +26,7 @@ public:
         tess::PrepareSource(m);
     }
     void PrepareLayout(TMosaic& m) override { tess::PrepareLayout(m); }
-    void FreeLayout(TMosaic&) override { tess::FreeLayout(); }
+    void FreeLayout(TMosaic& m) override { tess::FreeLayout(m); }
     void PrepareImages(TMosaic& m) override {
         if (!MeasureCellImages(m)) return; // a stop request ends the stage at once
         PrepareSourceCells(m);
@@ -37,8 +38,8 @@ public:
     void ResetDrawingCounters(TMosaic&) override {}
     void FillMosaic(TMosaic& m) override { AssembleTarget(m); }
     void WriteThumbnailPage(TMosaic&) override {}
-    void WriteMatrixFile(TMosaic&) override { SaveMatrix(); }
-    void ResetMatrixList(TMosaic&) override { CellMatrixList().Clear(); }
+    void WriteMatrixFile(TMosaic& m) override { SaveMatrix(m); }
+    void ResetMatrixList(TMosaic& m) override { m.Context().MatrixList.Clear(); }
 
 private:
     // The second half of PrepareImages: source cells and priority cells.

@@ -1,9 +1,8 @@
 #include "engine/U_MosaicComp.h"
 #include "base/Text.h"
 
-#include "engine/EngineOptions.h"
 #include "engine/MosaicProperties.h"
-#include "base/EngineRandom.h"
+#include "engine/RenderContext.h"
 #include "base/Log.h"
 
 #include <algorithm>
@@ -15,12 +14,17 @@
 
 namespace tess {
 
-TMosaic::TMosaic(TFillingGrid* fillingGrid) : fillingGrid_(fillingGrid) {
-    EngineOptions().VariantsPerFile = 1;
-    EngineOptions().DuplicateGroupSize = 1;
+TMosaic::TMosaic(TFillingGrid* fillingGrid, TRenderContext* context) : fillingGrid_(fillingGrid), context_(context) {
+    if (!context_) {
+        ownContext_ = std::make_unique<TRenderContext>();
+        context_ = ownContext_.get();
+    }
 }
 
-TMosaic::~TMosaic() = default;
+TMosaic::~TMosaic() {
+    // The lists share the context's image cache; they go first.
+    FreeLists();
+}
 
 void TMosaic::SetCellImageList(const std::string& text) {
     CellImageFiles = SplitLines(text);
@@ -29,8 +33,8 @@ void TMosaic::SetCellImageList(const std::string& text) {
 void TMosaic::ShuffleCellImageList() {
     const auto count = std::int32_t(CellImageFiles.size());
     for (std::int32_t round = 0; round < 2 * count; ++round) {
-        const auto a = EngineRandom().Next(count);
-        const auto b = EngineRandom().Next(count);
+        const auto a = context_->Random.Next(count);
+        const auto b = context_->Random.Next(count);
         std::swap(CellImageFiles[std::size_t(a)], CellImageFiles[std::size_t(b)]);
     }
 }
@@ -64,10 +68,14 @@ void TMosaic::ProgressUpgrader(double i, double base, double scale) {
     }
 }
 
+std::unique_ptr<TImageL> TMosaic::NewList() const {
+    return std::make_unique<TImageL>(&context_->ImageCache, context_->Options.MultiResolutionCompare);
+}
+
 void TMosaic::CreateLists() {
-    SourceCells = std::make_unique<TImageL>();
-    CellImages = std::make_unique<TImageL>();
-    PriorityCells = std::make_unique<TImageL>();
+    SourceCells = NewList();
+    CellImages = NewList();
+    PriorityCells = NewList();
 }
 
 void TMosaic::FreeLists() {
@@ -95,17 +103,19 @@ void TMosaic::Execute() {
     // that runs for hours, a distance that overflows): nothing runs with one.
     if (auto why = CheckMosaicSettings(*this)) throw std::invalid_argument(*why);
 
-    // 1-2
+    // Start: the run state from the settings, the position at 0.
     stop_.store(false);
     position_ = 0;
     PassIndex = 0;
     DrawModificationCode = 0;
     Results = TRunResults{};
+    TRunState& run = context_->Run;
+    run = TRunState{};
     DoProgress();
     passesLeft_ = AutodivideCells;
 
-    // 3: a gallery page with an area per cell is only made for fewer than 10000 cells.
-    if (EngineOptions().HtmlThumbnail && CellCount() >= 10000) EngineOptions().HtmlThumbnail = false;
+    // A gallery page with an area per cell is only made for fewer than 10000 cells.
+    run.HtmlThumbnail = context_->Options.HtmlThumbnail && CellCount() < 10000;
 
     try {
         // 4
@@ -160,21 +170,22 @@ void TMosaic::RunPasses() {
             LayoutBounds = {TargetWidth(), TargetHeight(), 0, 0};
         }
         // Auto-divide needs merged cells.
-        if (!UseDifferentCellSizes) AutodivideCells = 0;
-        EngineOptions().VariantsPerFile = VariantsPerFileFor(CellModificationType);
-        EngineOptions().DuplicateGroupSize = ModificationDuplicates ? EngineOptions().VariantsPerFile : 1;
+        TRunState& run = context_->Run;
+        run.AutodivideCells = UseDifferentCellSizes ? AutodivideCells : 0;
+        run.VariantsPerFile = VariantsPerFileFor(CellModificationType);
+        run.DuplicateGroupSize = ModificationDuplicates ? run.VariantsPerFile : 1;
 
         if (FireAndCheck(2)) return;
         Log("Prepare images");
         stages_->PrepareImages(*this);
 
-        if (AutodivideCells > 0) AutodivideErrors.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
+        if (run.AutodivideCells > 0) AutodivideErrors.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
 
         if (FireAndCheck(25)) return;
         Log("Image recognition");
         stages_->MatchCells(*this);
 
-        if (AutodivideCells > 0 && passesLeft_ > 0 && AutodivideStep() > 0) {
+        if (run.AutodivideCells > 0 && passesLeft_ > 0 && AutodivideStep() > 0) {
             --passesLeft_;
             stages_->FreeLayout(*this);
             FreeLists();
@@ -222,7 +233,7 @@ void TMosaic::ClosingSteps() {
         gridSnapshotTaken_ = false;
     }
     // 11: the gallery page; its failures must not spoil the render.
-    if (EngineOptions().HtmlThumbnail && !stop_.load()) {
+    if (context_->Run.HtmlThumbnail && !stop_.load()) {
         try {
             if (ImageNumber == 0 && host_) host_->RecountSheets(*this);
             stages_->WriteThumbnailPage(*this);
@@ -232,7 +243,7 @@ void TMosaic::ClosingSteps() {
         }
     }
     // 12
-    if (EngineOptions().MatrixFile && !stop_.load()) {
+    if (context_->Options.MatrixFile && !stop_.load()) {
         stages_->WriteMatrixFile(*this);
         stages_->ResetMatrixList(*this);
     }

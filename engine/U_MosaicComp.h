@@ -2,9 +2,14 @@
 // published property, owns the working lists of one run, and turns a source image and a
 // list of cell image files into the target image with Execute.
 //
-// Calling order for a render: create, set properties, SetCellImageList, optionally
-// ShuffleCellImageList, assign FOnProgress, Execute, read back the stop flag and Results,
-// destroy. A TMosaic is never run twice with different settings.
+// Calling order for a render: create, set properties and the render context's options and
+// hosts, SetCellImageList, optionally ShuffleCellImageList, assign FOnProgress, Execute, read
+// back the stop flag, Results and the handed-back cell size, destroy.
+//
+// Everything a render uses besides its properties lives in its render context (options,
+// hosts, generator, layout, caches, run state), so renders in different threads do not touch
+// each other. Execute leaves the properties as the caller set them, except CellWidth and
+// CellHeight, which a pattern layout hands back normalised.
 #pragma once
 
 #include "engine/library/U_ImageL.h"
@@ -22,6 +27,7 @@
 namespace tess {
 
 class TMosaic;
+class TRenderContext;
 
 // Progress event: position 0..100; a handler that sets stop to true stops the run.
 using TMosaicProgress = std::function<void(TMosaic& sender, int progress, bool& stop)>;
@@ -88,7 +94,8 @@ public:
 
 class TMosaic {
 public:
-    explicit TMosaic(TFillingGrid* fillingGrid = nullptr);
+    // Without a context the mosaic makes and owns one; a given context must outlive it.
+    explicit TMosaic(TFillingGrid* fillingGrid = nullptr, TRenderContext* context = nullptr);
     ~TMosaic();
     TMosaic(const TMosaic&) = delete;
     TMosaic& operator=(const TMosaic&) = delete;
@@ -249,7 +256,7 @@ public:
     // ---- Operations -------------------------------------------------------------------
     // Replaces the cell image file list by the lines of the text (LF or CR LF).
     void SetCellImageList(const std::string& text);
-    // 2 x count rounds of swapping two random entries, from the engine's generator.
+    // 2 x count rounds of swapping two random entries, from the render's generator.
     void ShuffleCellImageList();
     void Execute();
     // Safe to call from any thread; the run ends at its next check.
@@ -267,6 +274,10 @@ public:
     IMosaicHost* Host() const { return host_; }
     void SetStages(IMosaicStages* stages) { stages_ = stages; }
     TFillingGrid* FillingGrid() const { return fillingGrid_; }
+    // The render context: its options and hosts are set by the caller, the rest is the run's.
+    // (Not part of the mosaic's constness: stages that only read the mosaic still draw from
+    // the run's generator.)
+    TRenderContext& Context() const { return *context_; }
 
     // ---- Working state of one run -------------------------------------------------------
     std::vector<std::string> CellImageFiles;
@@ -287,6 +298,9 @@ public:
     std::int64_t TargetHeight() const { return std::int64_t(CellHeight) * CellCountY; }
     std::int64_t CellCount() const { return std::int64_t(CellCountX) * CellCountY; }
 
+    // An empty list sharing the render's image cache, multi-resolution as the options say.
+    std::unique_ptr<TImageL> NewList() const;
+
     // Scales every score to percent of the largest when the largest is at least 2.
     void NormalizeCellScores();
     // One auto-divide step on the filling grid; returns the number of cells split.
@@ -302,6 +316,8 @@ private:
     void ClosingSteps();
 
     TFillingGrid* fillingGrid_ = nullptr;
+    std::unique_ptr<TRenderContext> ownContext_;
+    TRenderContext* context_ = nullptr;
     IMosaicHost* host_ = nullptr;
     IMosaicStages* stages_ = nullptr;
     std::unique_ptr<IMosaicStages> ownStages_;

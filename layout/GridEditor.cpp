@@ -151,7 +151,7 @@ void TGridEditorModel::EmptyFromImage(const TFastDIB& image) {
     Snapshot();
 }
 
-void TGridEditorModel::RandomFill(int item) {
+void TGridEditorModel::RandomFill(int item, TEngineRandom& random) {
     if (item < 0 || item >= 30) return; // the empty item does nothing
     TFillingGrid& g = grid_;
     const int p = (item % 10 + 1) * 10;
@@ -159,7 +159,7 @@ void TGridEditorModel::RandomFill(int item) {
     for (int r = 0; r < g.Rows(); ++r)
         for (int c = 0; c < g.Columns(); ++c) {
             if (g.Span(r, c).Covered()) continue;
-            const bool hit = EngineRandom().Next(100) <= p;
+            const bool hit = random.Next(100) <= p;
             if (item < 10) {
                 ApplyBrush(r, c, hit ? 1 : 0, brush, false);
             } else if (item < 20) {

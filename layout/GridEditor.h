@@ -3,6 +3,8 @@
 // edges, and undo snapshots.
 #pragma once
 
+#include "base/EngineRandom.h"
+
 #include "imaging/FastDIB.h"
 #include "layout/FillingGrid.h"
 
@@ -58,8 +60,8 @@ public:
     // Empties the cells under dark pixels of a picture resized to the grid.
     void EmptyFromImage(const TFastDIB& image);
     // Random fill with item k of the random list ("10".."100", "+10".."+100",
-    // "-10".."-100", then the empty item).
-    void RandomFill(int item);
+    // "-10".."-100", then the empty item), drawing from the caller's generator.
+    void RandomFill(int item, TEngineRandom& random);
     // Merges the grid into a x a squares centred, and fills the margins with smaller ones.
     void Prefill(int a);
     // The square size "Max" prefills with (the gcd rule), or nullopt when none fits.

@@ -180,7 +180,7 @@ int RunLayout(int argc, char** argv) {
                          grid.Columns(), grid.Rows(), test.CountX, test.CountY);
             return 1;
         }
-        options.UseDifferentCellSizes = true;
+        mosaic.UseDifferentCellSizes = true;
     }
 
     test.Base = TLayoutSettings::From(mosaic, options);

@@ -5,6 +5,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/library/MeasureCellImages.h"
 #include "engine/MosaicProperties.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "base/Log.h"
@@ -110,12 +111,11 @@ int RunMeasure(int argc, char** argv) {
     // What the render driver sets before a pass measures its cell images.
     mosaic.SampleCountX = gridX;
     mosaic.SampleCountY = gridY;
-    mosaic.CellImages = std::make_unique<TImageL>();
-    TEngineOptions& options = EngineOptions();
-    options.MultiResolutionCompare = multiResolution;
-    mosaic.CellImages->MultiResolution = multiResolution;
-    options.VariantsPerFile = VariantsPerFileFor(mosaic.CellModificationType);
-    options.DuplicateGroupSize = mosaic.ModificationDuplicates ? options.VariantsPerFile : 1;
+    TRenderContext& context = mosaic.Context();
+    context.Options.MultiResolutionCompare = multiResolution;
+    mosaic.CellImages = mosaic.NewList();
+    context.Run.VariantsPerFile = VariantsPerFileFor(mosaic.CellModificationType);
+    context.Run.DuplicateGroupSize = mosaic.ModificationDuplicates ? context.Run.VariantsPerFile : 1;
 
     TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
     mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };

@@ -9,6 +9,7 @@
 #include "engine/MosaicProperties.h"
 #include "engine/reports/Reports.h"
 #include "engine/text/TextMosaic.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "base/Log.h"
@@ -244,11 +245,11 @@ int RunRender(int argc, char** argv) {
             mosaic.TargetImageFileName = argv[++i];
             if (mosaic.TargetImageFileName.empty()) return Usage("--target needs a file name");
         } else if (arg == "--bands") {
-            EngineOptions().InMemoryRender = false;
+            mosaic.Context().Options.InMemoryRender = false;
         } else if (arg == "--reports") {
             // "Generate cell image matrix" and "Generate detailed export file".
-            EngineOptions().MatrixFile = true;
-            ReportOptions().DetailedExport = true;
+            mosaic.Context().Options.MatrixFile = true;
+            mosaic.Context().Reports.DetailedExport = true;
             // The used-images list and the matrix go to the work folder.
             if (!MakeFolders(WorkFolder())) {
                 std::fprintf(stderr, "tessarion-cli render: cannot create the work folder %s\n", WorkFolder().c_str());
@@ -314,7 +315,7 @@ int RunRender(int argc, char** argv) {
     // failing after minutes of work.
     if (mosaic.UseRandomSource) sourceWidth = mosaic.CellCountX, sourceHeight = mosaic.CellCountY;
     const TMemoryEstimate memory = EstimateRenderMemory(mosaic, sourceWidth, sourceHeight, mosaic.CellImageFiles.size(),
-                                                        EngineOptions().InMemoryRender);
+                                                        mosaic.Context().Options.InMemoryRender);
     if (auto why = CheckRenderMemory(memory, UsableMemory())) {
         std::fprintf(stderr, "tessarion-cli render: %s\n", why->c_str());
         return 2;
@@ -402,8 +403,9 @@ int RunRender(int argc, char** argv) {
                         StripFileName(target, int(strips.size()), int(strips.size())).c_str());
         else if (!target.empty())
             std::printf("%s\n", target.c_str());
-        if (EngineOptions().MatrixFile) {
-            std::printf("%sImg_Used.txt\n%sImg_matrix.txt\n", WorkFolder().c_str(), WorkFolder().c_str());
+        if (mosaic.Context().Options.MatrixFile) {
+            const std::string& folder = mosaic.Context().OutputFolder;
+            std::printf("%sImg_Used.txt\n%sImg_matrix.txt\n", folder.c_str(), folder.c_str());
             if (!target.empty()) std::printf("%s_mosaic_export.csv\n", target.c_str());
         }
     }

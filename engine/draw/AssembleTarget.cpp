@@ -6,6 +6,7 @@
 #include "engine/source/SourceCorrection.h"
 #include "engine/library/U_ImageL.h"
 #include "engine/layout/U_Layout.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/Composite.h"
 #include "imaging/ImageRead.h"
@@ -188,12 +189,13 @@ private:
     // ---- Start ----
 
     bool Start() {
-        const TEngineOptions& options = EngineOptions();
+        TRenderContext& context = m_.Context();
+        const TEngineOptions& options = context.Options;
         // 1
         drawer_.LoadPictureCache();
         if (options.MatrixFile) {
-            StartMatrix();
-            drawer_.Matrix = &CellMatrixList();
+            context.MatrixList.Start(context.Reports.Translator);
+            drawer_.Matrix = &context.MatrixList;
         }
         drawer_.DisplayCellId = options.DisplayCellId;
         // 2: the alpha mask, and what shows through it.
@@ -280,7 +282,7 @@ private:
                 if (!(type == 1 && m_.UseRandomSource) && !file.empty() && FileExists(file)) {
                     ReadImage(file, background_);
                     if (type == 1) {
-                        if (ISourceCorrection* c = ActiveSourceCorrection()) {
+                        if (ISourceCorrection* c = m_.Context().ActiveSourceCorrection()) {
                             c->ApplyCrop(background_);
                             c->ApplyAdjustments(background_, 1);
                         }
@@ -367,7 +369,7 @@ private:
     }
 
     bool Ignored(int q) const {
-        const TEngineOptions& o = EngineOptions();
+        const TEngineOptions& o = m_.Context().Options;
         if (!o.IgnoreBlackSource && !o.IgnoreWhiteSource) return false;
         const TImageLItem* cell = m_.SourceCells ? m_.SourceCells->GetItem(q) : nullptr;
         if (!cell) return false;
@@ -431,7 +433,7 @@ private:
     // ---- Pattern layouts ----
 
     int CandidateReach() const {
-        const TEngineOptions& o = EngineOptions();
+        const TEngineOptions& o = m_.Context().Options;
         int reach = 5;
         if (o.PositionJitter > 0) {
             const int j = (o.PositionJitter + 99) / 100; // the jitter range in cell rows, rounded up
@@ -440,7 +442,7 @@ private:
         if (o.RotationAngle != 0 || o.DropShadows) reach += 5;
         const int e = g_.AddedRows;
         if (g_.BandHeight < e && e >= 11) reach = e <= 50 ? 10 : e <= 100 ? 16 : 20;
-        if ((m_.UseDifferentCellSizes || o.UseDifferentCellSizes) && m_.FillingGrid())
+        if (m_.UseDifferentCellSizes && m_.FillingGrid())
             reach = m_.FillingGrid()->LargestSpan() + 10;
         return reach;
     }

@@ -1,6 +1,8 @@
 #include "engine/draw/DrawCell.h"
 #include "base/Text.h"
 
+#include "engine/RenderContext.h"
+
 #include "engine/layout/CellShapes.h"
 #include "engine/EngineOptions.h"
 #include "engine/library/U_ImageL.h"
@@ -81,7 +83,7 @@ TCellDrawer::TCellDrawer(TMosaic& m, bool prefetchThread) : m_(m) {
     pictures_ = std::make_unique<TCellPictureCache>(TCellPictureSettings::From(m, folder),
                                                     std::int64_t(m.ImageCacheSizeMax), prefetchThread);
     if (!folder.empty())
-        cachePath_ = folder + PictureCacheFileName(m.CellImageFiles, EngineOptions().MultiResolutionCompare,
+        cachePath_ = folder + PictureCacheFileName(m.CellImageFiles, m.Context().Options.MultiResolutionCompare,
                                                    pictures_->Settings());
     GlyphFolder = WorkFolder() + "Images/chars/";
 }
@@ -142,10 +144,10 @@ void TCellDrawer::ChooseColourMask(int q) {
             ++ColourMaskCounter;
             k = ColourMaskCounter % n;
         } else if (m_.ColorMaskMode == 1) {
-            k = EngineRandom().Next(n);
+            k = m_.Context().Random.Next(n);
         }
-        if (m_.ColorMaskRandomFlip & 1) k += 65536 * EngineRandom().Next(2);
-        if (m_.ColorMaskRandomFlip & 2) k += 131072 * EngineRandom().Next(2);
+        if (m_.ColorMaskRandomFlip & 1) k += 65536 * m_.Context().Random.Next(2);
+        if (m_.ColorMaskRandomFlip & 2) k += 131072 * m_.Context().Random.Next(2);
     }
     // 2
     const int line = k & 65535;
@@ -488,13 +490,13 @@ const TFastDIB* TCellDrawer::PlacementMask(TFastDIB& scratch, int width, int hei
 
 std::string TCellDrawer::CellIdText(int q) const {
     const TImageLItem* cell = m_.SourceCells ? m_.SourceCells->GetItem(q) : nullptr;
-    const int per = std::max(1, EngineOptions().VariantsPerFile);
+    const int per = std::max(1, m_.Context().Run.VariantsPerFile);
     return std::to_string((cell ? cell->Assigned : 0) / per + 1);
 }
 
 void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const TCellPlacement& place) {
     TFastDIB& band = *place.Band;
-    const TEngineOptions& options = EngineOptions();
+    const TEngineOptions& options = m_.Context().Options;
     const bool colourMask = m_.UseColorMask && !ColourMaskPicture.Empty();
     const bool masked = MaskedPlacement();
     const TFastDIB none;
@@ -502,7 +504,7 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
     const int row = m_.CellCountX > 0 ? q / m_.CellCountX : 0;
 
     if (m_.CellType != 0) {
-        TLayout& layout = Layout();
+        TLayout& layout = m_.Context().Layout;
         const PatternDrawSettings& draw = layout.DrawSettings();
         TPatternCellOptions o;
         o.TargetHeight = place.TargetHeight;
@@ -628,7 +630,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
     TRect shapeBox;
     const TRect* shape = nullptr;
     if (m_.CellType != 0 && (m_.StretchCellImages || m_.CellAspectRatio || m_.ColorMaskStretch)) {
-        if (const TCellShape* s = Layout().CellShape(column, row); s && !s->Empty) {
+        if (const TCellShape* s = m_.Context().Layout.CellShape(column, row); s && !s->Empty) {
             shapeBox = {s->Left, s->Top, s->Width, s->Height};
             shape = &shapeBox;
         }

@@ -296,7 +296,8 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
             return result;
         }
     }
-    TLayout& layout = Layout();
+    TLayout layout;
+    layout.SetHost(t.Host);
     try {
         TLayoutSettings s = t.Base;
         s.CellCountX = t.CountX;
@@ -332,9 +333,9 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
         options.CropToShape = true;
         for (int r = 0; r < t.CountY; ++r)
             for (int c = 0; c < t.CountX; ++c) {
-                const int red = 50 + EngineRandom().Next(200);
-                const int green = 50 + EngineRandom().Next(200);
-                const int blue = 50 + EngineRandom().Next(200);
+                const int red = 50 + layout.Random().Next(200);
+                const int green = 50 + layout.Random().Next(200);
+                const int blue = 50 + layout.Random().Next(200);
                 const PixelColour colour = MakePixel(red, green, blue);
                 options.CellColour = colour;
                 // Merged cells are drawn at their size, as the render draws them; the units they

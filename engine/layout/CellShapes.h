@@ -53,6 +53,8 @@ struct TPatternTestSettings {
     // border resize, background colour); their counts, sizes, pattern and border fields are
     // replaced by the ones above.
     TLayoutSettings Base;
+    // Told about the loaded pattern and its messages; none: the log and stderr.
+    ILayoutHost* Host = nullptr;
 };
 
 struct TPatternTestResult {
@@ -69,7 +71,7 @@ inline constexpr std::int64_t kMaxPatternTestPixels = std::int64_t(200) * 1000 *
 // Lays out the pattern for a CountX x CountY grid with the fixed test seed, gives every cell a
 // random plain colour and composites it through its shape. With merged cells (different cell
 // sizes and a grid) a merged cell is drawn at its merged size and the units it covers are left
-// to it. Uses and releases the process-wide layout.
+// to it. Builds a layout of its own with its own generator, so no render is disturbed.
 TPatternTestResult DrawPatternTest(const TPatternTestSettings& settings);
 
 } // namespace tess

@@ -20,12 +20,13 @@ namespace {
 // Restores the generator's state when a table is done.
 class TRandomStateGuard {
 public:
-    TRandomStateGuard() : saved_(EngineRandom().SaveState()) {}
-    ~TRandomStateGuard() { EngineRandom().RestoreState(saved_); }
+    explicit TRandomStateGuard(TEngineRandom& random) : random_(random), saved_(random.SaveState()) {}
+    ~TRandomStateGuard() { random_.RestoreState(saved_); }
     TRandomStateGuard(const TRandomStateGuard&) = delete;
     TRandomStateGuard& operator=(const TRandomStateGuard&) = delete;
 
 private:
+    TEngineRandom& random_;
     TEngineRandom::State saved_;
 };
 
@@ -33,9 +34,9 @@ constexpr long double kTwiceDegrees = 114.6681299L; // the calc modes' scale
 constexpr long double kDegrees = 57.33406495L;      // the circle modes' scale
 
 // Small random wobble of the random rotation modes: whole degrees get a random tenth.
-long double Adjusted(long double v) {
-    if (v > 0.99L) v += (long double)(EngineRandom().Next(10) - 10) / 10.0L;
-    else if (v < -0.99L) v += (long double)EngineRandom().Next(10) / 10.0L;
+long double Adjusted(TEngineRandom& random, long double v) {
+    if (v > 0.99L) v += (long double)(random.Next(10) - 10) / 10.0L;
+    else if (v < -0.99L) v += (long double)random.Next(10) / 10.0L;
     return v;
 }
 
@@ -51,13 +52,13 @@ void TLayout::BuildCellTables() {
 void TLayout::BuildJitterTable() {
     jitter_.clear();
     if (settings_.Options.PositionJitter <= 0) return;
-    TRandomStateGuard guard;
+    TRandomStateGuard guard(*random_);
     const std::size_t cells = std::size_t(countX_) * std::size_t(countY_);
     jitter_.resize(cells);
     const bool halve = settings_.Antialias > 1;
     for (TLayoutPoint& d : jitter_) {
-        d.X = EngineRandom().Next(jitterRangeX_);
-        d.Y = settings_.Options.JitterHorizontalOnly ? 0 : EngineRandom().Next(jitterRangeY_);
+        d.X = random_->Next(jitterRangeX_);
+        d.Y = settings_.Options.JitterHorizontalOnly ? 0 : random_->Next(jitterRangeY_);
         if (halve) {
             d.X /= 2;
             d.Y /= 2;
@@ -69,7 +70,7 @@ void TLayout::BuildRotationTable() {
     rotation_.clear();
     const int range = settings_.Options.RotationAngle;
     if (range == 0) return;
-    TRandomStateGuard guard;
+    TRandomStateGuard guard(*random_);
     const int mode = settings_.Options.RotationMode;
     const int midX = countX_ / 2, midY = countY_ / 2;
     rotation_.resize(std::size_t(countX_) * std::size_t(countY_));
@@ -90,9 +91,9 @@ void TLayout::BuildRotationTable() {
                 return a;
             };
             switch (mode) {
-            case 0: angle = Adjusted(EngineRandom().Next(std::abs(2 * range)) - range); break;
-            case 1: angle = Adjusted(EngineRandom().Next(range)); break;
-            case 2: angle = Adjusted(-EngineRandom().Next(range)); break;
+            case 0: angle = Adjusted(*random_, random_->Next(std::abs(2 * range)) - range); break;
+            case 1: angle = Adjusted(*random_, random_->Next(range)); break;
+            case 2: angle = Adjusted(*random_, -random_->Next(range)); break;
             case 3: angle = range; break;
             case 4: angle = -range; break;
             case 5:
@@ -147,16 +148,16 @@ void TLayout::BuildInsetTable() {
     inset_.clear();
     const int erode = settings_.Options.PatternErode;
     if (erode <= 0) return;
-    TRandomStateGuard guard;
+    TRandomStateGuard guard(*random_);
     inset_.resize(std::size_t(countX_) * std::size_t(countY_));
     for (std::uint16_t& v : inset_)
-        v = std::uint16_t(settings_.Options.PatternErodeRandom ? EngineRandom().Next(erode) : erode);
+        v = std::uint16_t(settings_.Options.PatternErodeRandom ? random_->Next(erode) : erode);
 }
 
 void TLayout::BuildSizeMaskTable() {
     sizeMask_.clear();
     if (!settings_.UseSizeMask) return;
-    TRandomStateGuard guard;
+    TRandomStateGuard guard(*random_);
     const std::string& file = settings_.SizeMaskFileName;
     std::error_code ec;
     TFastDIB mask;

@@ -1,5 +1,6 @@
 #include "engine/layout/U_Layout.h"
 
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
 #include "base/Log.h"
@@ -13,16 +14,6 @@ namespace tess {
 
 namespace {
 
-ILayoutHost* gHost = nullptr;
-
-void ShowMessage(const std::string& text) {
-    if (gHost) {
-        gHost->ShowLayoutMessage(text);
-        return;
-    }
-    Log(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
 
 // Characters of a UTF-8 text (continuation bytes not counted).
 std::size_t CharacterCount(const std::string& s) {
@@ -54,10 +45,13 @@ const TLayoutNode kEmptyEntry{}; // X = Y = 1, XE = YE = 200
 
 } // namespace
 
-ILayoutHost* SetLayoutHost(ILayoutHost* host) {
-    ILayoutHost* previous = gHost;
-    gHost = host;
-    return previous;
+void ShowLayoutMessage(ILayoutHost* host, const std::string& text) {
+    if (host) {
+        host->ShowLayoutMessage(text);
+        return;
+    }
+    Log(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 TLayoutSettings TLayoutSettings::From(const TMosaic& m, const TEngineOptions& options) {
@@ -74,9 +68,9 @@ TLayoutSettings TLayoutSettings::From(const TMosaic& m, const TEngineOptions& op
     s.BorderResize = m.BorderResize;
     s.BorderColorizeIntensity = m.BorderColorizeIntensity;
     s.BackgroundColour = m.BackgoundColor;
-    s.UseDifferentCellSizes = m.UseDifferentCellSizes || options.UseDifferentCellSizes;
+    s.UseDifferentCellSizes = m.UseDifferentCellSizes;
     s.Grid = m.FillingGrid();
-    s.UseSizeMask = m.UseSizeMask || options.UseSizeMask;
+    s.UseSizeMask = m.UseSizeMask;
     s.UseSizeMaskNegative = m.UseSizeMaskNegative;
     s.SizeMaskFileName = m.SizeMaskFileName;
     s.Options = options;
@@ -119,25 +113,25 @@ void MoveRun(std::vector<std::int32_t>& seq, std::size_t n, std::int64_t k, std:
     std::rotate(seq.begin() + std::ptrdiff_t(base + a), seq.begin() + std::ptrdiff_t(base + b), seq.end());
 }
 
-void RowShuffle(std::vector<std::int32_t>& seq, std::size_t n) {
+void RowShuffle(TEngineRandom& random, std::vector<std::int32_t>& seq, std::size_t n) {
     if (n > seq.size()) return;
     const std::int64_t moves = std::int64_t(n / 2);
     const std::int64_t nn = std::int64_t(n) * std::int64_t(n);
     const std::int32_t range = nn > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
                                                                               : std::int32_t(nn);
     for (std::int64_t i = 0; i < moves; ++i) {
-        const std::int64_t k = EngineRandom().Next(std::int32_t(n));
-        const std::int64_t m = EngineRandom().Next(range);
+        const std::int64_t k = random.Next(std::int32_t(n));
+        const std::int64_t m = random.Next(range);
         MoveRun(seq, n, k, m);
     }
 }
 
-void ColumnShuffle(std::vector<std::int32_t>& seq, std::size_t n) {
+void ColumnShuffle(TEngineRandom& random, std::vector<std::int32_t>& seq, std::size_t n) {
     if (n > seq.size()) return;
     const std::int64_t moves = std::int64_t(n) * std::int64_t(n);
     for (std::int64_t i = 0; i < moves; ++i) {
-        const std::int64_t k = EngineRandom().Next(std::int32_t(n));
-        const std::int64_t m = EngineRandom().Next(std::int32_t(n));
+        const std::int64_t k = random.Next(std::int32_t(n));
+        const std::int64_t m = random.Next(std::int32_t(n));
         MoveRun(seq, n, k, m);
     }
 }
@@ -200,7 +194,7 @@ void TLayout::BuildRowSequence() {
     std::vector<std::int32_t>& rows = rowSequence_;
     const std::size_t count = std::size_t(std::max(0, countY_));
     const auto shuffleIfRandom = [&](int lastGroup, std::size_t start) {
-        if (lastGroup >= 0 && nodes_[std::size_t(lastGroup)].Random) RowShuffle(rows, rows.size() - start);
+        if (lastGroup >= 0 && nodes_[std::size_t(lastGroup)].Random) RowShuffle(*random_, rows, rows.size() - start);
     };
 
     // First
@@ -239,7 +233,7 @@ void TLayout::BuildCellPatterns() {
     const std::size_t columns = std::size_t(std::max(0, countX_));
     cells.reserve(columns * rowSequence_.size());
     const auto shuffleIfRandom = [&](int lastGroup, std::size_t start) {
-        if (lastGroup >= 0 && nodes_[std::size_t(lastGroup)].Random) ColumnShuffle(cells, cells.size() - start);
+        if (lastGroup >= 0 && nodes_[std::size_t(lastGroup)].Random) ColumnShuffle(*random_, cells, cells.size() - start);
     };
     for (const std::int32_t line : rowSequence_) {
         const std::size_t rowStart = cells.size();
@@ -267,7 +261,7 @@ void TLayout::BuildCellPatterns() {
         }
     }
     const std::size_t expected = columns * std::size_t(std::max(0, countY_));
-    if (cells.size() != expected) ShowMessage(kPatternCountMessage);
+    if (cells.size() != expected) ShowLayoutMessage(host_, kPatternCountMessage);
     // Missing entries read as cells without a pattern.
     cellPatterns_.assign(expected, TCellPattern{});
     for (std::size_t i = 0; i < expected && i < cells.size(); ++i) cellPatterns_[i].Node = cells[i];
@@ -282,7 +276,7 @@ void TLayout::Initialise(const TLayoutSettings& settings, std::int32_t seed) {
     countY_ = std::max(0, settings.CellCountY);
     cellW_ = settings.CellWidth;
     cellH_ = settings.CellHeight;
-    EngineRandom().Seed(seed);
+    random_->Seed(seed);
     bounds_ = {};
     borderColorize_ = 0.5;
     const int jitter = settings.Options.PositionJitter;
@@ -328,8 +322,8 @@ void TLayout::UsePattern(TPatternDefinition definition) {
         if (n.Kind == pkLine) ++lineCount_;
         nodes_.push_back(n);
     }
-    if (!nodes_.empty() && gHost)
-        gHost->PatternLoaded(definition_.MultiX, definition_.MultiY, definition_.StretchCellImages);
+    if (!nodes_.empty() && host_)
+        host_->PatternLoaded(definition_.MultiX, definition_.MultiY, definition_.StretchCellImages);
     BuildRowSequence();
     BuildCellPatterns();
 }
@@ -515,11 +509,6 @@ void TLayout::Release() {
     shapeIndex_ = {};
 }
 
-TLayout& Layout() {
-    static TLayout layout;
-    return layout;
-}
-
 void PrepareLayout(TMosaic& m) {
     // 1
     if (CharacterCount(m.PatternName) <= 3) {
@@ -528,9 +517,9 @@ void PrepareLayout(TMosaic& m) {
         m.LayoutBounds = {m.TargetWidth(), m.TargetHeight(), 0, 0};
         return;
     }
-    TLayout& layout = Layout();
+    TLayout& layout = m.Context().Layout;
     // 2-3
-    layout.Initialise(TLayoutSettings::From(m, EngineOptions()), m.RandomSeed);
+    layout.Initialise(TLayoutSettings::From(m, m.Context().Options), m.RandomSeed);
     layout.BuildCellTables();
     // 4
     layout.LoadPattern();
@@ -546,6 +535,6 @@ void PrepareLayout(TMosaic& m) {
     m.LayoutBounds = {std::int64_t(b.Right) - b.MinX, std::int64_t(b.Bottom) - b.MinY, b.MinX, b.MinY};
 }
 
-void FreeLayout() { Layout().Release(); }
+void FreeLayout(TMosaic& m) { m.Context().Layout.Release(); }
 
 } // namespace tess

@@ -3,12 +3,14 @@
 // rotation, inset, size mask, aspect) and the shape records the drawing stage composites
 // cells through.
 //
-// There is one layout per process (Layout()); a render rebuilds it at the start of every pass
-// and releases it in its clean-up. The pattern test drawing builds the same layout step by
-// step with a fixed seed. Only one user may hold it at a time.
+// Every render owns one layout (in its render context); it is rebuilt at the start of every
+// pass and released in the clean-up. The pattern test drawing builds its own layout step by
+// step with a fixed seed. A layout draws from the generator it is given, so the tables it
+// builds continue the render's sequence.
 #pragma once
 
 #include "engine/EngineOptions.h"
+#include "base/EngineRandom.h"
 #include "imaging/FastDIB.h"
 #include "imaging/PatternDrawSettings.h"
 #include "layout/FillingGrid.h"
@@ -40,8 +42,8 @@ public:
         (void)stretchImages;
     }
 };
-// Installs the host; nullptr restores the log-and-stderr default. Returns the previous host.
-ILayoutHost* SetLayoutHost(ILayoutHost* host);
+// Shows a layout message through the host, or (no host) logs it and prints it to stderr.
+void ShowLayoutMessage(ILayoutHost* host, const std::string& text);
 
 inline constexpr const char* kPatternCountMessage = "Calculate Pattern LIST: Error Data Count";
 
@@ -133,6 +135,17 @@ struct TLayoutNode {
 
 class TLayout {
 public:
+    // A layout with a generator of its own (the pattern test drawing, tests).
+    TLayout() = default;
+    // A layout that draws from the render's generator and tells the render's host.
+    explicit TLayout(TEngineRandom& random, ILayoutHost* host = nullptr) : random_(&random), host_(host) {}
+    TLayout(const TLayout&) = delete;
+    TLayout& operator=(const TLayout&) = delete;
+
+    void SetHost(ILayoutHost* host) { host_ = host; }
+    ILayoutHost* Host() const { return host_; }
+    TEngineRandom& Random() { return *random_; }
+
     static constexpr int kMaxSearch = 5000;       // nodes examined per node search
     static constexpr int kMaxColumnPasses = 10000;
 
@@ -230,6 +243,9 @@ private:
     TLayoutPoint ApplyGap(TLayoutPoint p) const;
     void MakeRotationCurrent(int c, int r);
 
+    TEngineRandom ownRandom_;
+    TEngineRandom* random_ = &ownRandom_;
+    ILayoutHost* host_ = nullptr;
     TLayoutSettings settings_;
     bool prepared_ = false;
     int countX_ = 0, countY_ = 0;
@@ -265,20 +281,17 @@ private:
 // One move: from index k step forward past m runs (back to 0 on reaching the last entry), then
 // move the run around that index to the end.
 void MoveRun(std::vector<std::int32_t>& sequence, std::size_t n, std::int64_t k, std::int64_t m);
-// n / 2 moves, k below n and m below n x n, from the engine's generator.
-void RowShuffle(std::vector<std::int32_t>& sequence, std::size_t n);
+// n / 2 moves, k below n and m below n x n, from the given generator.
+void RowShuffle(TEngineRandom& random, std::vector<std::int32_t>& sequence, std::size_t n);
 // n x n moves, k and m below n.
-void ColumnShuffle(std::vector<std::int32_t>& sequence, std::size_t n);
-
-// The process-wide layout.
-TLayout& Layout();
+void ColumnShuffle(TEngineRandom& random, std::vector<std::int32_t>& sequence, std::size_t n);
 
 // The render's layout stage: all steps for the mosaic's settings, seeded with RandomSeed.
 // A pattern name of 3 characters or fewer turns the mosaic into a plain grid (CellType 0).
 // The normalised cell size is written back into CellWidth and CellHeight and the bounds into
 // LayoutBounds. Throws TLayoutError when the pattern file cannot be read.
 void PrepareLayout(TMosaic& mosaic);
-// Releases the layout and its tables.
-void FreeLayout();
+// Releases the render's layout and its tables.
+void FreeLayout(TMosaic& mosaic);
 
 } // namespace tess

@@ -3,6 +3,7 @@
 
 #include "engine/EngineOptions.h"
 #include "engine/library/U_ImageL.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
@@ -58,8 +59,10 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     TCellMeasureReport local;
     TCellMeasureReport& r = report ? *report : local;
     r = TCellMeasureReport{};
-    TEngineOptions& options = EngineOptions();
-    if (!m.CellImages) m.CellImages = std::make_unique<TImageL>();
+    TRenderContext& context = m.Context();
+    const TEngineOptions& options = context.Options;
+    TRunState& run = context.Run;
+    if (!m.CellImages) m.CellImages = m.NewList();
     TImageL& list = *m.CellImages;
 
     if (m.CellImageFiles.size() == 1) m.CellRepetition = 1.0;
@@ -68,8 +71,8 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
             std::stable_sort(m.CellImageFiles.begin(), m.CellImageFiles.end(), NameLess);
         m.CellModificationType = 0;
         // The items per file follow the type just changed.
-        options.VariantsPerFile = VariantsPerFileFor(0);
-        options.DuplicateGroupSize = 1;
+        run.VariantsPerFile = VariantsPerFileFor(0);
+        run.DuplicateGroupSize = 1;
     }
     const std::vector<std::string>& files = m.CellImageFiles;
     r.Files = int(files.size());
@@ -94,7 +97,7 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     const bool groupsInUse = grid && grid->GroupsDefined;
     const std::vector<int> variantIds = CellVariantIds(m.CellModificationType);
     if (!groupsInUse && !options.AutoresizeVideoCells && !r.CachePath.empty() &&
-        list.LoadFromFile(r.CachePath, r.Identifier, options.DuplicateGroupSize, int(files.size()))) {
+        list.LoadFromFile(r.CachePath, r.Identifier, run.DuplicateGroupSize, int(files.size()))) {
         // The count check divides by the group size; item k must still belong to file
         // k / items per file, so anything but the exact count is measured anew.
         if (std::size_t(list.Count()) == files.size() * (1 + variantIds.size())) {

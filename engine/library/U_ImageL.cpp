@@ -174,11 +174,6 @@ std::vector<int> CellVariantIds(int cellModificationType) {
     return ids;
 }
 
-TLastImageCache& LastImageCache() {
-    static TLastImageCache cache;
-    return cache;
-}
-
 // ---- Measuring --------------------------------------------------------------------------
 
 namespace imagel {
@@ -300,13 +295,13 @@ public:
 // Reads as the list reads one item at a time, through the shared LastImageCache.
 class TSharedCacheSource final : public TPictureSource {
 public:
-    TSharedCacheSource(const TMeasureParams& p, int cmt) : p_(p), cmt_(cmt) {}
+    TSharedCacheSource(const TMeasureParams& p, int cmt, TLastImageCache& cache) : p_(p), cmt_(cmt), cache_(cache) {}
     void Picture(const std::string& name, int variant, TFastDIB& out) override {
         if (variant == 0) {
             ReadImageForSize(name, out, 24, p_.X, p_.Y, cmt_ == 0 ? 1 : 2);
             return;
         }
-        TLastImageCache& cache = LastImageCache();
+        TLastImageCache& cache = cache_;
         if (cache.FileName == name && cache.Bitmap.Width() >= 2 && cache.Bitmap.Height() >= 2) {
             out = cache.Bitmap;
         } else {
@@ -320,6 +315,7 @@ public:
 private:
     TMeasureParams p_;
     int cmt_;
+    TLastImageCache& cache_;
 };
 
 // The same pictures for the items of one file, decoding the file at most twice (once at the
@@ -453,9 +449,12 @@ void MeasureFile(const std::string& name, const std::vector<int>& variantIds, co
 
 // ---- The list ---------------------------------------------------------------------------
 
-TImageL::TImageL() : MultiResolution(EngineOptions().MultiResolutionCompare) { LastImageCache() = TLastImageCache{}; }
+TImageL::TImageL(TLastImageCache* sharedCache, bool multiResolution) : MultiResolution(multiResolution) {
+    if (sharedCache) lastImage_ = sharedCache;
+    *lastImage_ = TLastImageCache{};
+}
 
-TImageL::~TImageL() { LastImageCache() = TLastImageCache{}; }
+TImageL::~TImageL() { *lastImage_ = TLastImageCache{}; }
 
 int TImageL::ExpectedSampleCount() const {
     const int x = std::max(1, MosaicXCount), y = std::max(1, MosaicYCount);
@@ -536,7 +535,7 @@ void TImageL::CalculateMosaic(const std::string& fileName, int i, bool backgroun
         }
         const TMeasureParams p{std::max(1, MosaicXCount), std::max(1, MosaicYCount), Crop, CropMode,
                                CellWidth, CellHeight, MultiResolution};
-        TSharedCacheSource source(p, CellModificationType);
+        TSharedCacheSource source(p, CellModificationType, *lastImage_);
         MeasureItem(fileName, items_[std::size_t(i)], Samples(i), p, backgroundDetection, bitmap, &source);
     } catch (const std::exception& e) {
         LogMeasureError(fileName, ErrorText(e));
@@ -559,7 +558,7 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
     // state now before the first file; after a file with variants, that file's cached copy.
     // Only a copy of the same file matters, and then it is what decoding the file gives -
     // unless a run of that file starts the list and the state now already holds it.
-    const TLastImageCache initial = LastImageCache();
+    const TLastImageCache initial = *lastImage_;
     const bool initialUsable = initial.Bitmap.Width() >= 2 && initial.Bitmap.Height() >= 2;
     auto measure = [&](int i, TFileMeasure& out) {
         const std::string& name = files[std::size_t(i)];
@@ -608,7 +607,7 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
                 std::copy_n(r.Samples.data() + v * sampleCount, sampleCount, Samples(Count() - 1));
         }
         ImageModification = variantIds.empty() ? 0 : variantIds.back();
-        if (!variantIds.empty()) LastImageCache() = std::move(r.Cache);
+        if (!variantIds.empty()) *lastImage_ = std::move(r.Cache);
     };
     auto checkpoint = [&](int i) { return i % 5 == 0 && options.Checkpoint && options.Checkpoint(i); };
 

@@ -83,13 +83,12 @@ int LevelSampleCount(int x, int y);
 // order they are added; empty for 0 and unknown types.
 std::vector<int> CellVariantIds(int cellModificationType);
 
-// The last decoded cell image file, shared by every list so that the variants of one file
-// are decoded once. Large pictures are kept at half size.
+// The last decoded cell image file, shared by the lists of one render so that the variants
+// of one file are decoded once. Large pictures are kept at half size.
 struct TLastImageCache {
     std::string FileName;
     TFastDIB Bitmap{1, 1, 24};
 };
-TLastImageCache& LastImageCache();
 
 // Options of measuring a list of files (TImageL::AddFiles).
 struct TMeasureFilesOptions {
@@ -113,7 +112,9 @@ struct TUnreadableFile {
 
 class TImageL {
 public:
-    TImageL();
+    // A list sharing the given cache of the last decoded file with the other lists of its
+    // render (none: a cache of its own); making or destroying a list empties the cache.
+    explicit TImageL(TLastImageCache* sharedCache = nullptr, bool multiResolution = false);
     virtual ~TImageL();
     TImageL(const TImageL&) = delete;
     TImageL& operator=(const TImageL&) = delete;
@@ -127,8 +128,10 @@ public:
     int CellWidth = 0;
     int ImageModification = 0;    // variant id given to the next item added
     int CellModificationType = 0; // 0 lets the reader shrink straight to the sample grid
-    // Halved levels after the grid (from the engine options when the list is made).
+    // Halved levels after the grid (from the render's options when the list is made).
     bool MultiResolution = false;
+    // The cache of the last decoded file this list reads through.
+    TLastImageCache& LastImageCache() const { return *lastImage_; }
     // Where AddImage's group lookup asks; none gives group 0.
     const TFillingGrid* GroupSource = nullptr;
 
@@ -189,6 +192,9 @@ public:
 
 private:
     void Restride(std::size_t stride);
+
+    TLastImageCache ownLastImage_;
+    TLastImageCache* lastImage_ = &ownLastImage_;
     void TruncateTo(int count);
 
     std::vector<std::string> names_;

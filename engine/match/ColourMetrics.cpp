@@ -16,16 +16,6 @@ double Linear(int channel) {
 
 double LabF(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 0.138; }
 
-// 16,777,216 colours x 3 numbers; allocated on first use, zero-filled by the system.
-struct TLabCache {
-    std::uint16_t* Table = nullptr;
-    ~TLabCache() { std::free(Table); }
-};
-TLabCache& LabCacheStore() {
-    static TLabCache cache;
-    return cache;
-}
-
 std::uint16_t Packed(double v) {
     const double r = std::nearbyint(v * 100.0);
     return std::uint16_t(std::clamp(r, 0.0, 65535.0));
@@ -46,13 +36,15 @@ TLab PixelToLab(PixelColour c) {
     return lab;
 }
 
-TLab CachedLab(PixelColour c) {
-    TLabCache& cache = LabCacheStore();
-    if (!cache.Table) {
-        cache.Table = static_cast<std::uint16_t*>(std::calloc(std::size_t(1) << 24, 3 * sizeof(std::uint16_t)));
-        if (!cache.Table) return PixelToLab(c);
+TLabCache::~TLabCache() { std::free(table_); }
+
+TLab TLabCache::Lab(PixelColour c) {
+    // 16,777,216 colours x 3 numbers, zero-filled by the system.
+    if (!table_) {
+        table_ = static_cast<std::uint16_t*>(std::calloc(std::size_t(1) << 24, 3 * sizeof(std::uint16_t)));
+        if (!table_) return PixelToLab(c);
     }
-    std::uint16_t* e = cache.Table + std::size_t(c & 0xFFFFFF) * 3;
+    std::uint16_t* e = table_ + std::size_t(c & 0xFFFFFF) * 3;
     if (e[0] != 0) return {e[0] / 100.0, e[1] / 100.0 - 128.0, e[2] / 100.0 - 128.0};
     const TLab lab = PixelToLab(c);
     e[0] = Packed(lab.L);
@@ -61,14 +53,13 @@ TLab CachedLab(PixelColour c) {
     return lab;
 }
 
-void ClearLabCache() {
-    TLabCache& cache = LabCacheStore();
-    std::free(cache.Table);
-    cache.Table = nullptr;
+void TLabCache::Clear() {
+    std::free(table_);
+    table_ = nullptr;
 }
 
-int LabDistance(PixelColour a, PixelColour b) {
-    const TLab x = CachedLab(a), y = CachedLab(b);
+int LabDistance(TLabCache& cache, PixelColour a, PixelColour b) {
+    const TLab x = cache.Lab(a), y = cache.Lab(b);
     const double dl = x.L - y.L, da = x.A - y.A, db = x.B - y.B;
     return int(std::nearbyint(4.5 * (dl * dl + da * da + db * db)));
 }
@@ -117,8 +108,8 @@ double Ciede2000(const TLab& x, const TLab& y) {
     return std::sqrt(tl * tl + tc * tc + th * th + rt * tc * th);
 }
 
-int Ciede2000Distance(PixelColour a, PixelColour b) {
-    return int(std::nearbyint(Ciede2000(CachedLab(a), CachedLab(b))));
+int Ciede2000Distance(TLabCache& cache, PixelColour a, PixelColour b) {
+    return int(std::nearbyint(Ciede2000(cache.Lab(a), cache.Lab(b))));
 }
 
 int WeightedDistance(PixelColour a, PixelColour b, int oR, int oG, int oB, int oY) {
@@ -146,10 +137,10 @@ int WeightedDistance(PixelColour a, PixelColour b, int oR, int oG, int oB, int o
     return int(r);
 }
 
-int AverageDistance(const TEngineOptions& options, PixelColour a, PixelColour b) {
+int AverageDistance(const TEngineOptions& options, TLabCache& labs, PixelColour a, PixelColour b) {
     switch (options.ColourMetric) {
-    case TColourMetric::Fast: return LabDistance(a, b);
-    case TColourMetric::Slow: return Ciede2000Distance(a, b);
+    case TColourMetric::Fast: return LabDistance(labs, a, b);
+    case TColourMetric::Slow: return Ciede2000Distance(labs, a, b);
     case TColourMetric::Weighted:
         return WeightedDistance(a, b, options.ChannelOffsetR, options.ChannelOffsetG, options.ChannelOffsetB,
                                 options.ChannelOffsetY);

@@ -5,6 +5,7 @@
 #include "engine/match/MaterialPriorities.h"
 #include "engine/text/TextMosaic.h"
 #include "engine/layout/U_Layout.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ColourDistance.h"
 #include "base/EngineRandom.h"
@@ -159,8 +160,8 @@ std::int64_t CellDeviation(const std::uint32_t* samples, int n, int divisor, Pix
     return divisor == 0 ? t : t / divisor;
 }
 
-double RandomNoise(int n, double x) {
-    return x + x * (n * 0.01) * 0.000001 * double(EngineRandom().Next(1000000));
+double RandomNoise(TEngineRandom& random, int n, double x) {
+    return x + x * (n * 0.01) * 0.000001 * double(random.Next(1000000));
 }
 
 std::vector<std::int32_t> SpiralOrder(int countX, int countY) {
@@ -186,19 +187,19 @@ std::vector<std::int32_t> SpiralOrder(int countX, int countY) {
     return out;
 }
 
-void FullShuffle(std::vector<std::int32_t>& order) {
+void FullShuffle(TEngineRandom& random, std::vector<std::int32_t>& order) {
     const auto count = std::int32_t(order.size());
     if (count < 3) return;
     for (int pass = 0; pass < 4; ++pass)
-        for (std::int32_t i = 0; i < count; ++i) std::swap(order[std::size_t(i)], order[std::size_t(EngineRandom().Next(count))]);
+        for (std::int32_t i = 0; i < count; ++i) std::swap(order[std::size_t(i)], order[std::size_t(random.Next(count))]);
 }
 
-void LightShuffle(std::vector<std::int32_t>& order) {
+void LightShuffle(TEngineRandom& random, std::vector<std::int32_t>& order) {
     const auto count = std::int32_t(order.size());
     if (count < 3) return;
     for (std::int32_t s = 0; s < count / 2 + 1; ++s) {
-        const std::int32_t a = EngineRandom().Next(count);
-        const std::int32_t b = EngineRandom().Next(count);
+        const std::int32_t a = random.Next(count);
+        const std::int32_t b = random.Next(count);
         std::swap(order[std::size_t(a)], order[std::size_t(b)]);
     }
 }
@@ -252,11 +253,11 @@ std::vector<std::int32_t> BuildFillOrder(const TMosaic& m) {
     switch (mode) {
     case 0: order = DefaultOrder(m) ? spiral() : rowOrder; break;
     case 1: order = spiral(); break;
-    case 2: order = rowOrder; FullShuffle(order); break;
-    case 3: order = spiral(); LightShuffle(order); break;
+    case 2: order = rowOrder; FullShuffle(m.Context().Random, order); break;
+    case 3: order = spiral(); LightShuffle(m.Context().Random, order); break;
     case 5: order = reversed(); break;
-    case 6: order = rowOrder; LightShuffle(order); break;
-    case 7: order = reversed(); LightShuffle(order); break;
+    case 6: order = rowOrder; LightShuffle(m.Context().Random, order); break;
+    case 7: order = reversed(); LightShuffle(m.Context().Random, order); break;
     default: order = rowOrder; break;
     }
     return order;
@@ -325,18 +326,14 @@ TBrightnessBuckets BuildBrightnessBuckets(const TMosaic& m) {
     return b;
 }
 
-TMovieFrameState& MovieFrameState() {
-    static TMovieFrameState state;
-    return state;
-}
-
 // ---- The cell loop ----------------------------------------------------------------------------
 
 namespace {
 
 class TMatcher {
 public:
-    TMatcher(TMosaic& m, TMatchReport& report) : m_(m), report_(report), opt_(EngineOptions()) {}
+    TMatcher(TMosaic& m, TMatchReport& report)
+        : m_(m), report_(report), context_(m.Context()), opt_(context_.Options), random_(context_.Random) {}
     void Run();
 
 private:
@@ -361,7 +358,9 @@ private:
 
     TMosaic& m_;
     TMatchReport& report_;
+    TRenderContext& context_;
     const TEngineOptions& opt_;
+    TEngineRandom& random_;
     TImageL* src_ = nullptr;
     TImageL* imgs_ = nullptr;
     TLayout* layout_ = nullptr;
@@ -413,8 +412,8 @@ void TMatcher::Prepare() {
     countY_ = std::max(1, m_.CellCountY);
     cells_ = int(std::clamp<std::int64_t>(std::min<std::int64_t>(m_.CellCount(), src_->Count()), 0, INT_MAX));
     k_ = imgs_->Count();
-    groupSize_ = std::max(1, opt_.DuplicateGroupSize);
-    variants_ = std::max(1, opt_.VariantsPerFile);
+    groupSize_ = std::max(1, context_.Run.DuplicateGroupSize);
+    variants_ = std::max(1, context_.Run.VariantsPerFile);
 
     imageData_ = imgs_->SampleData();
     imageStride_ = imgs_->SampleStride();
@@ -438,18 +437,18 @@ void TMatcher::Prepare() {
         assigned_[std::size_t(g)] = a >= 0 && a < k_ ? a : -1;
     }
 
-    IMaterialPriorities* material = MaterialPriorities();
+    IMaterialPriorities* material = context_.MaterialPriorities;
     usedPriority_ = m_.UsedCellPriority && material;
     if (usedPriority_) {
         priority_.resize(std::size_t(k_));
         for (int k = 0; k < k_; ++k) priority_[std::size_t(k)] = material->PriorityOfRow(k / variants_);
     }
-    movieFirst_ = m_.VideoRendering && m_.VideoCellImageSequenceFirst && !MovieFrameState().LaterFrame;
+    movieFirst_ = m_.VideoRendering && m_.VideoCellImageSequenceFirst && !context_.Movie.LaterFrame;
     if (movieFirst_) {
         movieOk_.resize(std::size_t(k_));
         for (int k = 0; k < k_; ++k) movieOk_[std::size_t(k)] = MovieFirstFrameCandidate(imgs_->Name(k));
     }
-    if (m_.CellType != 0 && Layout().Prepared()) layout_ = &Layout();
+    if (m_.CellType != 0 && context_.Layout.Prepared()) layout_ = &context_.Layout;
     aspectOn_ = layout_ && opt_.AspectLimit > 0;
 
     const std::size_t grid = std::size_t(std::max(0, m_.SampleCountX)) * std::size_t(std::max(0, m_.SampleCountY));
@@ -484,7 +483,7 @@ int TMatcher::SequentialChoice() {
     };
     int chosen = next();
     if (usedPriority_ && chosen >= 0) {
-        IMaterialPriorities* material = MaterialPriorities();
+        IMaterialPriorities* material = context_.MaterialPriorities;
         const int start = chosen;
         while (material->PriorityOfFile(imgs_->Name(chosen)) == 0) {
             chosen = next();
@@ -528,7 +527,7 @@ void TMatcher::BuildWindowLists(int g) {
             } else if (dist < R - 1) {
                 blockedStamp_[std::size_t(image)] = stamp_;
             } else if (R - 1 < dist && dist < R + 0.001) {
-                if (R2 * 100 > EngineRandom().Next(100)) blockedStamp_[std::size_t(image)] = stamp_;
+                if (R2 * 100 > random_.Next(100)) blockedStamp_[std::size_t(image)] = stamp_;
             }
         });
     }
@@ -674,11 +673,11 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
         if (movieFirst_ && !movieOk_[ku]) continue;
         // 12
         double a = defaultMetric ? std::sqrt(double(distances[idx]))
-                                 : std::sqrt(double(AverageDistance(opt_, imageAverage_[ku], cellAverage)));
+                                 : std::sqrt(double(AverageDistance(opt_, context_.LabCache, imageAverage_[ku], cellAverage)));
         if (usedPriority_) a = a * u;
         if (priorityMask >= 0) a = a * priorityMask * kPriorityScale;
         const double a0 = a;
-        if (noise != 0) a = RandomNoise(noise, a);
+        if (noise != 0) a = RandomNoise(random_, noise, a);
         // 13
         if (run.bestAverage != -1 && a > run.bestAverage * prefilter_ && !bordersOnly && m_.ForceCells == 0) continue;
 
@@ -774,7 +773,7 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
         // 15
         if (borders) c += EdgeTerm(g, image);
         // 16
-        if (noise != 0) c = RandomNoise(noise, c);
+        if (noise != 0) c = RandomNoise(random_, noise, c);
         // 17
         if (!useMask) c = std::trunc(c / d);
         // 18-19
@@ -909,7 +908,7 @@ std::string AssignCharacters(TMosaic& m) {
     std::string ascii;
     if (!(m.UseChars || m.UseAscii) || !m.SourceCells || !m.CellImages) return ascii;
     TImageL& src = *m.SourceCells;
-    const TEngineOptions& opt = EngineOptions();
+    const TEngineOptions& opt = m.Context().Options;
     const int countX = std::max(1, m.CellCountX);
     const int cells = int(std::min<std::int64_t>(m.CellCount(), src.Count()));
     auto eligible = [&](int g) {
@@ -978,7 +977,7 @@ std::string AssignCharacters(TMosaic& m) {
     if (m.UseAscii) {
         if (m.CellImages->Count() > 0) m.CellImages->SetName(0, FontColourTilePath());
         if (!ascii.empty()) {
-            std::ofstream out(WorkFolder() + "ASCII_ART.txt", std::ios::binary | std::ios::trunc);
+            std::ofstream out(m.Context().OutputFolder + "ASCII_ART.txt", std::ios::binary | std::ios::trunc);
             if (out) out << ascii; // errors are swallowed
         }
     }
@@ -993,7 +992,7 @@ constexpr std::int32_t kMovieFrameIdentifier = 0x56494449; // "VIDI"
 } // namespace
 
 void ApplyMovieThreshold(TMosaic& m) {
-    if (!(m.VideoRendering && m.UseVideoThreshold) || EngineOptions().AutoresizeVideoCells) return;
+    if (!(m.VideoRendering && m.UseVideoThreshold) || m.Context().Options.AutoresizeVideoCells) return;
     if (!m.SourceCells || !m.CellImages) return;
     const std::string path = MovieFramePath();
     if (path.empty()) return;
@@ -1002,7 +1001,7 @@ void ApplyMovieThreshold(TMosaic& m) {
         const int cells = int(std::min<std::int64_t>(m.CellCount(), cur.Count()));
         const int k = m.CellImages->Count();
         const int countX = std::max(1, m.CellCountX);
-        TImageL prev;
+        TImageL prev(&m.Context().ImageCache);
         prev.MosaicXCount = cur.MosaicXCount;
         prev.MosaicYCount = cur.MosaicYCount;
         prev.MultiResolution = cur.MultiResolution;
@@ -1013,7 +1012,7 @@ void ApplyMovieThreshold(TMosaic& m) {
             if (a < -1 || a >= k) loaded = false;
         }
         if (loaded) {
-            const TEngineOptions& opt = EngineOptions();
+            const TEngineOptions& opt = m.Context().Options;
             auto successor = [&](std::int32_t j) {
                 if (!m.VideoCellImageSequence) return j;
                 return j + 1 >= k - 1 ? 0 : j + 1;
@@ -1023,7 +1022,7 @@ void ApplyMovieThreshold(TMosaic& m) {
                 TImageLItem* c = cur.GetItem(g);
                 const TImageLItem* p = prev.GetItem(g);
                 if (c->Assigned == -1 || p->Assigned == -1) continue;
-                const double a = std::sqrt(double(AverageDistance(opt, p->Average, c->Average)));
+                const double a = std::sqrt(double(AverageDistance(opt, m.Context().LabCache, p->Average, c->Average)));
                 auto goBack = [&] {
                     c->WorkB = p->WorkB + 1;
                     c->Average = p->Average;

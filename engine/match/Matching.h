@@ -8,6 +8,7 @@
 // art, and movie frames keep images that barely changed.
 #pragma once
 
+#include "base/EngineRandom.h"
 #include "imaging/FastDIB.h"
 
 #include <cstdint>
@@ -37,16 +38,17 @@ double CompareEdge(const std::uint32_t* p, const std::uint32_t* q, bool raw, int
 // Trunc(sum of sqrt(metric(c, sample))) div divisor.
 std::int64_t CellDeviation(const std::uint32_t* samples, int n, int divisor, PixelColour c);
 
-// x + x * (n * 0.01) * 0.000001 * Random(1000000) from the engine's generator.
-double RandomNoise(int n, double x);
+// x + x * (n * 0.01) * 0.000001 * Random(1000000) from the render's generator.
+double RandomNoise(TEngineRandom& random, int n, double x);
 
 // Cell indexes (row order numbering) of the spiral from the centre outwards.
 std::vector<std::int32_t> SpiralOrder(int countX, int countY);
 // Four passes swapping every position with a random one; fewer than 3 entries stay.
-void FullShuffle(std::vector<std::int32_t>& order);
+void FullShuffle(TEngineRandom& random, std::vector<std::int32_t>& order);
 // (count div 2) + 1 swaps of two random positions; fewer than 3 entries stay.
-void LightShuffle(std::vector<std::int32_t>& order);
-// The order matching visits the cells in; empty means plain row order.
+void LightShuffle(TEngineRandom& random, std::vector<std::int32_t>& order);
+// The order matching visits the cells in; empty means plain row order. Shuffled orders draw
+// from the generator of the mosaic's render context.
 std::vector<std::int32_t> BuildFillOrder(const TMosaic& m);
 
 // Whether a movie's first frames may use this file: the name without folder and extension,
@@ -67,11 +69,11 @@ struct TBrightnessBuckets {
 };
 TBrightnessBuckets BuildBrightnessBuckets(const TMosaic& m);
 
-// The movie window's frame position, which the first-frame rule looks at.
+// The movie window's frame position, which the first-frame rule looks at (a setting of the
+// render context).
 struct TMovieFrameState {
     bool LaterFrame = false; // the movie window is past its first frame
 };
-TMovieFrameState& MovieFrameState();
 
 // ---- The stage ------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // What the material list says about the cell images while matching: whether a file may be
 // used and how strongly it is preferred. The material window implements it; renders without
-// one (the CLI, tests) treat every image as available at full priority.
+// one (the CLI, tests) treat every image as available at full priority. A render finds it in its
+// render context.
 #pragma once
 
 #include <string>
@@ -17,9 +18,5 @@ public:
     // Priority 0..100 of a file by its path; 0 = not used or not listed.
     virtual int PriorityOfFile(const std::string& path) const = 0;
 };
-
-// The material list renders ask; null when there is none. Renders run one at a time.
-IMaterialPriorities* MaterialPriorities();
-void SetMaterialPriorities(IMaterialPriorities* priorities);
 
 } // namespace tess

@@ -3,6 +3,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/library/U_ImageL.h"
 #include "engine/layout/U_Layout.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
@@ -22,18 +23,8 @@ namespace tess {
 
 namespace {
 
-TReportTranslator& Translator() {
-    static TReportTranslator t;
-    return t;
-}
-
-TUsedImagesListener& UsedListener() {
-    static TUsedImagesListener l;
-    return l;
-}
-
-std::string Tr(std::string_view english) {
-    if (const auto& t = Translator()) return t(english);
+std::string Tr(const TReportTranslator& translate, std::string_view english) {
+    if (translate) return translate(english);
     return std::string(english);
 }
 
@@ -41,13 +32,6 @@ int Grey(std::uint32_t pixel) { return (PixelR(pixel) + PixelG(pixel) + PixelB(p
 
 } // namespace
 
-TReportOptions& ReportOptions() {
-    static TReportOptions options;
-    return options;
-}
-
-void SetReportTranslator(TReportTranslator translator) { Translator() = std::move(translator); }
-void SetUsedImagesListener(TUsedImagesListener listener) { UsedListener() = std::move(listener); }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
@@ -102,10 +86,10 @@ std::string UsedImagesText(const TImageL& cellImages, int variantsPerFile) {
 bool WriteUsedImages(const TMosaic& m, const std::string& folder) {
     if (!m.CellImages) return false;
     try {
-        const std::string text = UsedImagesText(*m.CellImages, EngineOptions().VariantsPerFile);
+        const std::string text = UsedImagesText(*m.CellImages, m.Context().Run.VariantsPerFile);
         const bool written = WriteTextFile(folder + "Img_Used.txt", text);
         if (!written) LogError("WriteUsedImages", "cannot write " + folder + "Img_Used.txt");
-        if (const auto& listener = UsedListener()) listener(text);
+        if (const auto& listener = m.Context().Reports.UsedImagesListener) listener(text);
         return written;
     } catch (const std::exception& e) {
         LogError("WriteUsedImages", e.what());
@@ -113,7 +97,7 @@ bool WriteUsedImages(const TMosaic& m, const std::string& folder) {
     }
 }
 
-bool WriteUsedImages(const TMosaic& m) { return WriteUsedImages(m, WorkFolder()); }
+bool WriteUsedImages(const TMosaic& m) { return WriteUsedImages(m, m.Context().OutputFolder); }
 
 // ---- Detailed cell export ------------------------------------------------------------------------
 
@@ -143,10 +127,11 @@ std::string HexColour(std::uint32_t pixel) {
 
 TExportGeometrySource LayoutGeometrySource(const TMosaic& m) {
     const bool pattern = m.CellType == 1;
-    const bool rotation = EngineOptions().RotationAngle != 0;
-    return [pattern, rotation](int c, int r) {
+    const bool rotation = m.Context().Options.RotationAngle != 0;
+    TLayout* const prepared = &m.Context().Layout;
+    return [pattern, rotation, prepared](int c, int r) {
         TExportCellGeometry g;
-        TLayout& layout = Layout();
+        TLayout& layout = *prepared;
         if (!layout.Prepared()) return g;
         if (pattern) {
             const TLayoutPoint p = layout.CellPosition(c, r);
@@ -242,15 +227,15 @@ bool WriteCellExport(const TMosaic& m) { return WriteCellExport(m, LayoutGeometr
 
 // ---- Cell image matrix -----------------------------------------------------------------------------
 
-void TCellMatrixList::Start() {
+void TCellMatrixList::Start(const TReportTranslator& translate) {
     lines_.clear();
     char when[128] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%x %X", &local);
-    lines_.push_back(Tr("Mosaic render start") + ": " + when);
+    lines_.push_back(Tr(translate, "Mosaic render start") + ": " + when);
     lines_.push_back("");
-    lines_.push_back(Tr("Stored tile position - [row,column] file name"));
+    lines_.push_back(Tr(translate, "Stored tile position - [row,column] file name"));
     lines_.push_back("");
     lines_.push_back("");
 }
@@ -261,17 +246,9 @@ void TCellMatrixList::AddLine(int row, int column, const std::string& fileName) 
 
 bool TCellMatrixList::Save(const std::string& path) const { return WriteTextFile(path, JoinLines(lines_)); }
 
-TCellMatrixList& CellMatrixList() {
-    static TCellMatrixList list;
-    return list;
-}
-
-void StartMatrix() { CellMatrixList().Start(); }
-void AddMatrixLine(int row, int column, const std::string& fileName) { CellMatrixList().AddLine(row, column, fileName); }
-
-bool SaveMatrix(const std::string& folder) {
+bool SaveMatrix(const TMosaic& m, const std::string& folder) {
     try {
-        if (CellMatrixList().Save(folder + "Img_matrix.txt")) return true;
+        if (m.Context().MatrixList.Save(folder + "Img_matrix.txt")) return true;
         LogError("SaveMatrix", "cannot write " + folder + "Img_matrix.txt");
     } catch (const std::exception& e) {
         LogError("SaveMatrix", e.what());
@@ -279,14 +256,14 @@ bool SaveMatrix(const std::string& folder) {
     return false;
 }
 
-bool SaveMatrix() { return SaveMatrix(WorkFolder()); }
+bool SaveMatrix(const TMosaic& m) { return SaveMatrix(m, m.Context().OutputFolder); }
 
 // ---- The render's report steps ------------------------------------------------------------------------
 
 void WriteMatchReports(const TMosaic& m) {
     if (m.StopRequested()) return;
-    if (EngineOptions().MatrixFile) WriteUsedImages(m);
-    if (ReportOptions().DetailedExport) WriteCellExport(m);
+    if (m.Context().Options.MatrixFile) WriteUsedImages(m);
+    if (m.Context().Reports.DetailedExport) WriteCellExport(m);
 }
 
 } // namespace tess

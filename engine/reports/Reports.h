@@ -21,21 +21,21 @@ class TImageL;
 
 // ---- Switches of the main window ------------------------------------------------------------
 
-struct TReportOptions {
-    // "Generate detailed export file": the CSV export after matching. (The matrix switch,
-    // which also controls "Img_Used.txt", is EngineOptions().MatrixFile.)
-    bool DetailedExport = false;
-};
-TReportOptions& ReportOptions();
-
 // Display texts of the matrix header pass through this (the interface language); identity
-// until the program installs one.
+// when none is given.
 using TReportTranslator = std::function<std::string(std::string_view english)>;
-void SetReportTranslator(TReportTranslator translator);
 
 // The undo store receives the used-images text after it is written (when it wants it).
 using TUsedImagesListener = std::function<void(const std::string& text)>;
-void SetUsedImagesListener(TUsedImagesListener listener);
+
+// The report settings of one render (held in its render context).
+struct TReportOptions {
+    // "Generate detailed export file": the CSV export after matching. (The matrix switch,
+    // which also controls "Img_Used.txt", is the engine options' MatrixFile.)
+    bool DetailedExport = false;
+    TReportTranslator Translator;
+    TUsedImagesListener UsedImagesListener;
+};
 
 // ---- Used cell images --------------------------------------------------------------------------
 
@@ -43,9 +43,10 @@ void SetUsedImagesListener(TUsedImagesListener listener);
 // file when every file gave variantsPerFile items (their counts summed, named by the first).
 // Negative counts are taken as 0.
 std::string UsedImagesText(const TImageL& cellImages, int variantsPerFile);
-// Writes folder + "Img_Used.txt" (folder ends with "/") and hands the text to the listener.
+// Writes folder + "Img_Used.txt" (folder ends with "/") and hands the text to the listener of
+// the mosaic's render context.
 bool WriteUsedImages(const TMosaic& m, const std::string& folder);
-bool WriteUsedImages(const TMosaic& m); // into the work folder
+bool WriteUsedImages(const TMosaic& m); // into the render's output folder
 
 // ---- Detailed cell export ----------------------------------------------------------------------
 
@@ -87,8 +88,9 @@ bool WriteCellExport(const TMosaic& m);
 // drawing stage feeds it through ICellMatrixList.
 class TCellMatrixList final : public ICellMatrixList {
 public:
-    // Empties the list and adds the header (start time in the local date and time format).
-    void Start();
+    // Empties the list and adds the header (start time in the local date and time format),
+    // its texts through the translator when there is one.
+    void Start(const TReportTranslator& translate = {});
     void AddLine(int row, int column, const std::string& fileName) override;
     // Writes the lines to the path; false (logged) when it cannot.
     bool Save(const std::string& path) const;
@@ -99,13 +101,10 @@ private:
     std::vector<std::string> lines_;
 };
 
-// The program's list: lives between renders like the main window's, filled by one render at a time.
-TCellMatrixList& CellMatrixList();
-void StartMatrix();
-void AddMatrixLine(int row, int column, const std::string& fileName);
-// Saves folder + "Img_matrix.txt" (errors are logged and swallowed).
-bool SaveMatrix(const std::string& folder);
-bool SaveMatrix(); // into the work folder
+// Saves the list of the mosaic's render context as folder + "Img_matrix.txt" (errors are
+// logged and swallowed).
+bool SaveMatrix(const TMosaic& m, const std::string& folder);
+bool SaveMatrix(const TMosaic& m); // into the render's output folder
 
 // Lines joined with CR LF after every line, as the program's text files are written.
 std::string JoinLines(const std::vector<std::string>& lines);

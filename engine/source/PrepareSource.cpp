@@ -5,6 +5,7 @@
 #include "engine/source/SourceCorrection.h"
 #include "engine/library/U_ImageL.h"
 #include "engine/layout/U_Layout.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
 #include "imaging/ImageRead.h"
@@ -88,7 +89,7 @@ TSourceGrid ChooseSourceGrid(int width, int height, int cellCountX, int cellCoun
 void MakeRandomSource(const TMosaic& m, TFastDIB& bmp) {
     bmp.SetSize(std::max(1, m.CellCountX), std::max(1, m.CellCountY), 24);
     if (m.UseFileNameOrder) return;
-    TEngineRandom& random = EngineRandom();
+    TEngineRandom& random = m.Context().Random;
     for (int r = 0; r < bmp.Height(); ++r) {
         std::uint8_t* p = bmp.Row(r);
         for (int c = 0; c < bmp.Width(); ++c, p += 3) {
@@ -114,7 +115,7 @@ void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp) {
         if (!TryReadImage(m.SourceImageFileName, bmp, &why))
             throw TSourceError("the source image \"" + m.SourceImageFileName + "\" cannot be read: " + why);
     }
-    if (ISourceCorrection* corrections = ActiveSourceCorrection()) corrections->ApplyCrop(bmp);
+    if (ISourceCorrection* corrections = m.Context().ActiveSourceCorrection()) corrections->ApplyCrop(bmp);
 }
 
 void PrepareSource(TMosaic& m) {
@@ -149,7 +150,7 @@ void PrepareSource(TMosaic& m) {
         }
     // 10
     if (!m.UseBorders) m.BorderSize = 0;
-    EngineOptions().StretchCells = m.StretchCellImages || m.ColorMaskStretch || m.AlphaMaskStretch;
+    m.Context().Run.StretchCells = m.StretchCellImages || m.ColorMaskStretch || m.AlphaMaskStretch;
 }
 
 std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution) {
@@ -188,10 +189,10 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     TSourceMeasureReport local;
     TSourceMeasureReport& r = report ? *report : local;
     r = TSourceMeasureReport{};
-    const TEngineOptions& options = EngineOptions();
-    ISourceCorrection* corrections = ActiveSourceCorrection();
-    if (!m.SourceCells) m.SourceCells = std::make_unique<TImageL>();
-    if (!m.PriorityCells) m.PriorityCells = std::make_unique<TImageL>();
+    const TEngineOptions& options = m.Context().Options;
+    ISourceCorrection* corrections = m.Context().ActiveSourceCorrection();
+    if (!m.SourceCells) m.SourceCells = m.NewList();
+    if (!m.PriorityCells) m.PriorityCells = m.NewList();
     TImageL& cells = *m.SourceCells;
     TImageL& priorityCells = *m.PriorityCells;
     ConfigureList(cells, m, options.MultiResolutionCompare);
@@ -204,7 +205,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     if (!folder.empty()) r.CachePath = folder + SourceCacheFileName(m, r.Identifier, options.CellGapPercent);
 
     // 3
-    const bool differentSizes = m.UseDifferentCellSizes || options.UseDifferentCellSizes;
+    const bool differentSizes = m.UseDifferentCellSizes;
     const bool priority = m.UsePriorityMask || m.PriorityApplyforColorization || m.PriorityMaskColor;
     const bool cacheReadable = !m.UseRandomSource && !corrections && !differentSizes && !priority &&
                                !m.UseRelativeSingle && !m.UseRelativeDetail && !options.GradientMosaic;
@@ -284,7 +285,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
             LogError("PrepareImages2", "Division by zero");
         }
         const TFillingGrid* fillingGrid = m.FillingGrid();
-        TLayout& layout = Layout();
+        TLayout& layout = m.Context().Layout;
         int count = 0, originX = 0, originY = 0;
         for (int y = 0; y < m.CellCountY; ++y)
             for (int x = 0; x < m.CellCountX; ++x) {

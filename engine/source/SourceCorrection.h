@@ -1,6 +1,7 @@
 // The engine's view of the source corrections the user chose in the corrections window: the
 // window implements this, the engine asks it while preparing the source, and a render without
-// a window (tests, the command line without corrections) simply has none.
+// a window (tests, the command line without corrections) simply has none. A render finds it in
+// its render context.
 #pragma once
 
 #include "imaging/FastDIB.h"
@@ -18,15 +19,5 @@ public:
     // render (dithering then works on the mosaic's cell grid).
     virtual void ApplyAdjustments(TFastDIB& bmp, int mode) = 0;
 };
-
-// The corrections renders apply; null when there are none. Renders run one at a time.
-ISourceCorrection* SourceCorrection();
-void SetSourceCorrection(ISourceCorrection* corrections);
-
-// The corrections in force when they are switched on, else null.
-inline ISourceCorrection* ActiveSourceCorrection() {
-    ISourceCorrection* c = SourceCorrection();
-    return c && c->CorrectionsOn() ? c : nullptr;
-}
 
 } // namespace tess

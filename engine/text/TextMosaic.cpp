@@ -1,5 +1,6 @@
 #include "engine/text/TextMosaic.h"
 
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
 #include "base/Log.h"
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace tess {
-
-TTextMosaicOptions& TextMosaicOptions() {
-    static TTextMosaicOptions options;
-    return options;
-}
 
 // ---- Text rules ----------------------------------------------------------------------------------
 
@@ -38,12 +34,12 @@ void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 } // namespace
 
-std::string RandomizeText(std::string text) {
+std::string RandomizeText(TEngineRandom& random, std::string text) {
     ReplaceAll(text, "<br>", " ");
     ReplaceAll(text, "<BR>", " ");
     const auto n = std::int32_t(std::min<std::size_t>(text.size(), 0x7fffffff));
     for (int pass = 0; pass < 2; ++pass)
-        for (std::int32_t i = 0; i < n; ++i) std::swap(text[std::size_t(i)], text[std::size_t(EngineRandom().Next(n))]);
+        for (std::int32_t i = 0; i < n; ++i) std::swap(text[std::size_t(i)], text[std::size_t(random.Next(n))]);
     return text;
 }
 
@@ -60,7 +56,7 @@ bool IsWordLetter(unsigned char c) {
            (c >= 0xF8 && c <= 0xFE);
 }
 
-std::string RandomizeCharsInWords(std::string text) {
+std::string RandomizeCharsInWords(TEngineRandom& random, std::string text) {
     bool firstWord = true;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -76,7 +72,7 @@ std::string RandomizeCharsInWords(std::string text) {
             const std::size_t innerStart = i + 1;
             const auto inner = std::int32_t(length - 2);
             for (std::int32_t k = 0; k < inner; ++k)
-                std::swap(text[innerStart + std::size_t(k)], text[innerStart + std::size_t(EngineRandom().Next(inner))]);
+                std::swap(text[innerStart + std::size_t(k)], text[innerStart + std::size_t(random.Next(inner))]);
         }
         firstWord = false;
         i = end;
@@ -156,16 +152,6 @@ void RemoveFontColourTile() {
 
 namespace {
 
-struct TGlyphSetMemo {
-    std::string Key;
-    std::vector<std::string> Files;
-};
-
-TGlyphSetMemo& LastGlyphSet() {
-    static TGlyphSetMemo memo;
-    return memo;
-}
-
 std::string GlyphSetKey(const TGlyphFont& f, int w, int h, const std::string* set, bool invert,
                         const std::string& folder) {
     std::string key = folder + "|" + f.Name + "|" + std::to_string(f.Charset) + "|" + std::to_string(f.Bold) +
@@ -175,9 +161,8 @@ std::string GlyphSetKey(const TGlyphFont& f, int w, int h, const std::string* se
     return key;
 }
 
-std::vector<std::string> GlyphSetOnce(const TGlyphFont& font, int w, int h, const std::string* set, bool invert,
-                                      const std::string& folder) {
-    TGlyphSetMemo& memo = LastGlyphSet();
+std::vector<std::string> GlyphSetOnce(TGlyphSetMemo& memo, const TGlyphFont& font, int w, int h,
+                                      const std::string* set, bool invert, const std::string& folder) {
     const std::string key = GlyphSetKey(font, w, h, set, invert, folder);
     if (memo.Key == key && !memo.Files.empty() &&
         std::all_of(memo.Files.begin(), memo.Files.end(), [](const std::string& f) { return FileExists(f); }))
@@ -195,6 +180,7 @@ bool Blank(const std::string& s) {
 } // namespace
 
 bool PrepareCharacterMosaic(TMosaic& m, const TTextMosaicOptions& options) {
+    TGlyphSetMemo& memo = m.Context().GlyphSet;
     const std::string folder = GlyphFolder();
     if (m.UseAscii) {
         if (Blank(options.AsciiRamp)) {
@@ -207,7 +193,7 @@ bool PrepareCharacterMosaic(TMosaic& m, const TTextMosaicOptions& options) {
         m.UseCellAlphaMask = false;
         m.AlphaMaskFileName = folder + "32.bmp";
         const std::string ramp = TextToCodePage(options.AsciiRamp, options.Font.Charset);
-        m.CellImageFiles = GlyphSetOnce(options.Font, m.CellWidth, m.CellHeight, &ramp, true, folder);
+        m.CellImageFiles = GlyphSetOnce(memo, options.Font, m.CellWidth, m.CellHeight, &ramp, true, folder);
         MakeFontColourTile(options.Font.Colour, folder + "_temp_ascii_art.bmp");
         return true;
     }
@@ -218,14 +204,14 @@ bool PrepareCharacterMosaic(TMosaic& m, const TTextMosaicOptions& options) {
     }
     std::string text = TextToCodePage(m.UseCharsText, options.Font.Charset);
     if (options.RepeatText) text = RepeatTextToFill(text, m.CellCount());
-    if (options.RandomizeText) text = RandomizeText(std::move(text));
-    if (options.RandomizeCharsInWords) text = RandomizeCharsInWords(std::move(text));
+    if (options.RandomizeText) text = RandomizeText(m.Context().Random, std::move(text));
+    if (options.RandomizeCharsInWords) text = RandomizeCharsInWords(m.Context().Random, std::move(text));
     m.UseCharsText = std::move(text);
     m.AlphaMaskFileName = folder + "32.bmp";
-    GlyphSetOnce(options.Font, m.CellWidth, m.CellHeight, nullptr, options.InvertCharMask, folder);
+    GlyphSetOnce(memo, options.Font, m.CellWidth, m.CellHeight, nullptr, options.InvertCharMask, folder);
     return true;
 }
 
-bool PrepareCharacterMosaic(TMosaic& m) { return PrepareCharacterMosaic(m, TextMosaicOptions()); }
+bool PrepareCharacterMosaic(TMosaic& m) { return PrepareCharacterMosaic(m, m.Context().Text); }
 
 } // namespace tess

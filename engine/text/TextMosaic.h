@@ -4,6 +4,7 @@
 // with its glyph set.
 #pragma once
 
+#include "base/EngineRandom.h"
 #include "engine/text/Glyphs.h"
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tess {
 
@@ -40,18 +42,23 @@ struct TTextMosaicOptions {
     bool RandomizeText = false;              // "Randomize text"
     bool RandomizeCharsInWords = false;      // "Randomize chars in words"
 };
-TTextMosaicOptions& TextMosaicOptions();
+
+// The last glyph set a render wrote: its key and files.
+struct TGlyphSetMemo {
+    std::string Key;
+    std::vector<std::string> Files;
+};
 
 // The text appended to itself until it holds at least `cells` characters (empty stays empty).
 std::string RepeatTextToFill(const std::string& text, std::int64_t cells);
 // "<br>" and "<BR>" become spaces; then two passes swap every position, in order, with a
-// random position of the text (the engine's generator).
-std::string RandomizeText(std::string text);
+// random position of the text (the render's generator).
+std::string RandomizeText(TEngineRandom& random, std::string text);
 // Letters: A-Z, a-z and the accented letters of the Central European code page.
 bool IsWordLetter(unsigned char ch);
 // Inside every word of at least 4 letters (the text's first word: 5) each letter from the
 // second to the second-to-last is swapped with a random letter of that inner stretch.
-std::string RandomizeCharsInWords(std::string text);
+std::string RandomizeCharsInWords(TEngineRandom& random, std::string text);
 
 // A text typed as UTF-8 (the command line, a Linux editor) in the font's 8-bit code page,
 // one byte per character ("?" for characters the code page lacks). Text that is not valid
@@ -74,10 +81,11 @@ void RemoveFontColourTile();
 //    colour tile is written.
 //  - Text mosaic (UseChars with a text, not ASCII art): the text is repeated and shuffled as
 //    the options say, and the full glyph set is written; the cell image list stays.
-// Both point AlphaMaskFileName at "32.bmp". A glyph set already written by this process for
-// the same font, cell size and characters is reused while its files exist.
+// Both point AlphaMaskFileName at "32.bmp". A glyph set the render context's memo says was
+// written for the same font, cell size and characters is reused while its files exist.
 // Returns false when neither mode applies (UseAscii with a blank ramp is switched off).
 bool PrepareCharacterMosaic(TMosaic& m, const TTextMosaicOptions& options);
+// With the text options of the mosaic's render context.
 bool PrepareCharacterMosaic(TMosaic& m);
 
 } // namespace tess

@@ -3,6 +3,7 @@
 #include "DrawCellTestUtil.h"
 #include "engine/draw/AssembleTarget.h"
 #include "engine/EngineOptions.h"
+#include "engine/RenderContext.h"
 #include "engine/reports/Reports.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
@@ -152,9 +153,6 @@ TFastDIB ReadBack(const std::string& file) {
 
 class AssembleTargetTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = EngineOptions(); }
-    void TearDown() override { EngineOptions() = saved_; }
-    TEngineOptions saved_;
 };
 
 TEST_F(AssembleTargetTest, PlainGridWholeOrInBandsEveryCellShowsItsImage) {
@@ -162,7 +160,7 @@ TEST_F(AssembleTargetTest, PlainGridWholeOrInBandsEveryCellShowsItsImage) {
         for (const char* ext : {".bmp", ".png", ".tif"}) {
             DrawScene s(4, 4, 3, 5);
             Fill(s);
-            EngineOptions().InMemoryRender = inMemory;
+            s.m.Context().Options.InMemoryRender = inMemory;
             s.m.TargetImageFileName = s.Path(std::string("t") + ext);
             AssembleTarget(s.m);
             const TFastDIB out = ReadBack(s.m.TargetImageFileName);
@@ -216,7 +214,7 @@ TEST_F(AssembleTargetTest, EmptyCellsShowTheBackground) {
     for (const Case c : {Case{0, true}, Case{0, false}, Case{2, true}, Case{2, false}, Case{3, false}}) {
         DrawScene s(4, 4, 2, 3);
         Fill(s, {0, 3, 4});
-        EngineOptions().InMemoryRender = c.inMemory;
+        s.m.Context().Options.InMemoryRender = c.inMemory;
         s.m.BackGroundType = c.type;
         s.m.BackgoundColor = 0x204060; // TColor: pixel 0x604020
         const std::string bg = s.Path("bg.bmp");
@@ -235,7 +233,7 @@ TEST_F(AssembleTargetTest, TheAlphaMaskLetsTheBackgroundThrough) {
     for (const bool inMemory : {true, false}) {
         DrawScene s(4, 4, 2, 2);
         Fill(s);
-        EngineOptions().InMemoryRender = inMemory;
+        s.m.Context().Options.InMemoryRender = inMemory;
         // White (with AlphaMaskColor 1, as read) is transparent: the left half of every cell.
         TFastDIB mask = Plain(4, 4, 0x000000);
         for (int y = 0; y < 4; ++y)
@@ -279,7 +277,7 @@ TEST_F(AssembleTargetTest, AStopLeavesNoPartialJpeg) {
     for (const bool inMemory : {true, false}) {
         DrawScene s(4, 4, 4, 30);
         Fill(s);
-        EngineOptions().InMemoryRender = inMemory;
+        s.m.Context().Options.InMemoryRender = inMemory;
         s.m.TargetImageFileName = s.Path("t.jpg");
         s.m.FOnProgress = [](TMosaic&, int p, bool& stop) { stop = p >= 60; };
         AssembleTarget(s.m);
@@ -304,7 +302,7 @@ public:
 TEST_F(AssembleTargetTest, EveryFinishedBandReachesThePreview) {
     DrawScene s(4, 4, 3, 5);
     Fill(s);
-    EngineOptions().InMemoryRender = false;
+    s.m.Context().Options.InMemoryRender = false;
     TPreviewHost host;
     s.m.SetHost(&host);
     s.m.TargetImageFileName = s.Path("t.bmp");
@@ -325,17 +323,17 @@ namespace {
 TEST_F(AssembleTargetTest, TheMatrixListGetsOneLinePerDrawnCellWhenItIsOn) {
     test::DrawScene s(4, 4, 3, 2);
     Fill(s, {4});
-    EngineOptions().MatrixFile = true;
+    s.m.Context().Options.MatrixFile = true;
     s.m.TargetImageFileName = s.Path("t.bmp");
     AssembleTarget(s.m);
-    const std::vector<std::string>& lines = CellMatrixList().Lines();
+    const std::vector<std::string>& lines = s.m.Context().MatrixList.Lines();
     ASSERT_GE(lines.size(), 5u);
     const std::vector<std::string> cells(lines.end() - 5, lines.end()); // after the header
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("[", 0) == 0; }), 5)
         << "one line for each of the five cells with an image";
     EXPECT_NE(cells.front().find("[1,1]"), std::string::npos) << cells.front();
     EXPECT_NE(lines.back().find("[2,3]"), std::string::npos) << lines.back();
-    CellMatrixList().Clear();
+    s.m.Context().MatrixList.Clear();
 }
 
 } // namespace

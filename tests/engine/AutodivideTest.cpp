@@ -49,7 +49,6 @@ struct Fixture {
     MatchingStages stages;
     TMosaic mosaic;
     explicit Fixture(int columns, int rows) : grid(columns, rows), mosaic(&grid) {
-        EngineOptions() = TEngineOptions{};
         stages.grid = &grid;
         mosaic.SetStages(&stages);
         mosaic.CellCountX = columns;
@@ -174,7 +173,6 @@ TEST(Autodivide, EveryPassLaysOutFromTheStartingCellSize) {
     WideningStages stages;
     stages.grid = &grid;
     stages.error = [](int j) { return j == 0 ? 10u : 1000u; };
-    EngineOptions() = TEngineOptions{};
     TMosaic m(&grid);
     m.SetStages(&stages);
     m.CellCountX = 4;

@@ -3,6 +3,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/MosaicProperties.h"
 #include "engine/library/U_ImageL.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
 #include "base/WorkFolder.h"
@@ -109,8 +110,6 @@ void PrintTo(const TCacheCase& c, std::ostream* os) { *os << c.Name; }
 class CacheEquivalence : public ::testing::TestWithParam<TCacheCase> {
 protected:
     void SetUp() override {
-        saved_ = EngineOptions();
-        EngineOptions() = TEngineOptions{};
         ASSERT_TRUE(CreateWorkFolders(WorkFolder()));
         // A source in a narrow, warm colour range, so that the colour space fix has work to do.
         source_ = WriteBmp(dir_ / "source.bmp", Picture(96, 72, [](int x, int y) {
@@ -120,16 +119,14 @@ protected:
             cells_.push_back(WriteBmp(dir_ / ("cell" + std::to_string(i) + ".bmp"), Photo(24 + i % 3, 20, i)));
         ASSERT_TRUE(WriteShippedPatterns(dir_ / "Pat"));
     }
-    void TearDown() override { EngineOptions() = saved_; }
 
     TRenderRecord Render() {
         const TCacheCase& c = GetParam();
         TRenderRecord record;
         TRecordingStages stages(record);
-        EngineOptions() = TEngineOptions{};
-        EngineOptions().MultiResolutionCompare = c.MultiResolution;
-        EngineRandom().Seed(4711);
         TMosaic m;
+        m.Context().Options.MultiResolutionCompare = c.MultiResolution;
+        m.Context().Random.Seed(4711);
         ApplyWindowDefaults(m);
         m.SetStages(&stages);
         m.SourceImageFileName = source_;

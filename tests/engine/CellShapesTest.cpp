@@ -67,7 +67,7 @@ protected:
     }
 
     TLayout layout;
-    TRecordingHost host;
+    TRecordingHost host{layout};
     std::filesystem::path dir_;
 };
 
@@ -300,9 +300,12 @@ TEST_F(CellShapesTest, PatternTestDrawsTheSameColoursEveryTime) {
     ASSERT_TRUE(WriteShippedPatterns(dir_.string()));
     TPatternTestSettings t; // 15 x 15 cells of 50 x 50, 2-pixel black border
     t.PatternFile = (dir_ / "RECTANGLE.MPD").string();
+    TRecordingHost testHost;
+    t.Host = &testHost;
     const TPatternTestResult first = DrawPatternTest(t);
     ASSERT_TRUE(first.Drawn) << first.Error;
-    EXPECT_FALSE(Layout().Prepared());
+    EXPECT_GE(testHost.MultiX, 1); // the loaded pattern was told to the test's own host
+    EXPECT_EQ(host.MultiX, 0);     // and to no other layout's
     EXPECT_EQ(first.Canvas.Width(), 753);
     EXPECT_EQ(first.Canvas.Height(), 753);
     EXPECT_EQ(first.Bounds, (TLayoutRect{0, 0, 750, 750}));

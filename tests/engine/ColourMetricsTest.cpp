@@ -36,7 +36,7 @@ TEST(ColourMetrics, WeightedMetricChannelsOffsetsAndGrey) {
 }
 
 TEST(ColourMetrics, LabConversionAndItsCache) {
-    ClearLabCache();
+    TLabCache cache;
     // f(0) = 0.138 gives black an L just above 0.
     EXPECT_NEAR(PixelToLab(0).L, 0.008, 1e-9);
     const TLab grey = PixelToLab(MakePixel(119, 119, 119));
@@ -44,18 +44,18 @@ TEST(ColourMetrics, LabConversionAndItsCache) {
     // The first use answers the exact values, later uses the cached ones (hundredths).
     const PixelColour c = MakePixel(12, 200, 77);
     const TLab exact = PixelToLab(c);
-    const TLab first = CachedLab(c), second = CachedLab(c);
+    const TLab first = cache.Lab(c), second = cache.Lab(c);
     EXPECT_DOUBLE_EQ(first.L, exact.L);
     EXPECT_DOUBLE_EQ(first.A, exact.A);
     EXPECT_DOUBLE_EQ(second.L, std::nearbyint(exact.L * 100) / 100);
     EXPECT_NEAR(second.A, exact.A, 0.005 + 1e-9);
     EXPECT_NEAR(second.B, exact.B, 0.005 + 1e-9);
-    EXPECT_NEAR(CachedLab(0).L, 0.008, 1e-9);
-    EXPECT_DOUBLE_EQ(CachedLab(0).L, 0.01);
-    EXPECT_EQ(LabDistance(c, c), 0);
-    CachedLab(0xFFFFFF);
-    const TLab w = CachedLab(0xFFFFFF), k = CachedLab(0);
-    EXPECT_EQ(LabDistance(0, 0xFFFFFF),
+    EXPECT_NEAR(cache.Lab(0).L, 0.008, 1e-9);
+    EXPECT_DOUBLE_EQ(cache.Lab(0).L, 0.01);
+    EXPECT_EQ(LabDistance(cache, c, c), 0);
+    cache.Lab(0xFFFFFF);
+    const TLab w = cache.Lab(0xFFFFFF), k = cache.Lab(0);
+    EXPECT_EQ(LabDistance(cache, 0, 0xFFFFFF),
               int(std::nearbyint(4.5 * ((w.L - k.L) * (w.L - k.L) + (w.A - k.A) * (w.A - k.A) + (w.B - k.B) * (w.B - k.B)))));
 }
 
@@ -75,22 +75,24 @@ TEST(ColourMetrics, Ciede2000KnownPairs) {
         EXPECT_NEAR(Ciede2000(c.x, c.y), c.dE, 1e-4);
         EXPECT_NEAR(Ciede2000(c.y, c.x), c.dE, 1e-4);
     }
-    EXPECT_EQ(Ciede2000Distance(MakePixel(5, 6, 7), MakePixel(5, 6, 7)), 0);
+    TLabCache cache;
+    EXPECT_EQ(Ciede2000Distance(cache, MakePixel(5, 6, 7), MakePixel(5, 6, 7)), 0);
 }
 
 TEST(ColourMetrics, AverageDistanceFollowsTheOptions) {
     TEngineOptions o;
     const PixelColour a = MakePixel(200, 30, 10), b = MakePixel(20, 90, 160);
-    CachedLab(a); // both colours in the cache, so every call below sees the same numbers
-    CachedLab(b);
-    EXPECT_EQ(AverageDistance(o, a, b), ColourDistance(a, b));
+    TLabCache cache;
+    cache.Lab(a); // both colours in the cache, so every call below sees the same numbers
+    cache.Lab(b);
+    EXPECT_EQ(AverageDistance(o, cache, a, b), ColourDistance(a, b));
     o.ColourMetric = TColourMetric::Fast;
-    EXPECT_EQ(AverageDistance(o, a, b), LabDistance(a, b));
+    EXPECT_EQ(AverageDistance(o, cache, a, b), LabDistance(cache, a, b));
     o.ColourMetric = TColourMetric::Slow;
-    EXPECT_EQ(AverageDistance(o, a, b), Ciede2000Distance(a, b));
+    EXPECT_EQ(AverageDistance(o, cache, a, b), Ciede2000Distance(cache, a, b));
     o.ColourMetric = TColourMetric::Weighted;
     o.ChannelOffsetG = -127;
-    EXPECT_EQ(AverageDistance(o, a, b), WeightedDistance(a, b, 0, -127, 0, -127));
+    EXPECT_EQ(AverageDistance(o, cache, a, b), WeightedDistance(a, b, 0, -127, 0, -127));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Drawing single cells into a band: colourisation, borders, aspect-fixed cells, alpha masks,
 // colour masks, glyph masks of text cells, and the feeds to the matrix list and the gallery.
 #include "DrawCellTestUtil.h"
+#include "engine/RenderContext.h"
 #include "LayoutFixtures.h"
 
 #include "engine/draw/DrawCell.h"
@@ -494,9 +495,9 @@ TEST(DrawCell, MatrixLineOncePerCellAndGalleryFeeds) {
 
 TEST(DrawCell, AspectFixedPictureSitsInsideTheGapWithItsFrame) {
     using namespace testing_layout;
-    TRecordingHost host;
     DrawScene s(20, 20);
-    TLayout& layout = Layout();
+    TLayout& layout = s.m.Context().Layout;
+    TRecordingHost host(layout);
     layout.Initialise(Grid(1, 1, 20, 20), 11);
     layout.BuildCellTables();
     layout.UsePattern(SinglePattern(0, 0, 199, 199));
@@ -550,7 +551,8 @@ class PatternCellTest : public ::testing::Test {
 protected:
     PatternCellTest() : s(20, 20) {
         using namespace testing_layout;
-        TLayout& layout = Layout();
+        TLayout& layout = s.m.Context().Layout;
+        layout.SetHost(&host);
         layout.Initialise(Grid(1, 1, 20, 20), 11);
         layout.BuildCellTables();
         layout.UsePattern(SinglePattern(0, 0, 199, 199));
@@ -563,15 +565,15 @@ protected:
         s.m.CellHeight = layout.CellHeight();
         q = s.AddCell(kBlue, s.AddPlainImage(kRed));
     }
-    ~PatternCellTest() override { Layout().Release(); }
+
     // The band before and after; the compositing puts the cell's top row at surface row 1.
     TFastDIB Draw(TCellDrawer& drawer) {
         TFastDIB band = Band(20, 20, kBlue);
         drawer.DrawMosaicCell(q, {&band});
         return band;
     }
-    testing_layout::TRecordingHost host;
     DrawScene s;
+    testing_layout::TRecordingHost host;
     int q = 0;
 };
 

@@ -31,8 +31,8 @@ public:
         m.UseBorders = false;
         m.SampleCountX = 2;
         m.SampleCountY = 2;
-        m.SourceCells = std::make_unique<TImageL>();
-        m.CellImages = std::make_unique<TImageL>();
+        m.SourceCells = m.NewList();
+        m.CellImages = m.NewList();
     }
 
     // A cell image file of the picture, measured as `average`; returns its CellImages index.

@@ -1,5 +1,6 @@
 #include "engine/EngineOptions.h"
 #include "base/EngineRandom.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/Log.h"
 
@@ -68,7 +69,6 @@ struct RenderRun {
     std::vector<int> progress;
     std::unique_ptr<TMosaic> mosaic;
     explicit RenderRun(TFillingGrid* grid = nullptr) : mosaic(std::make_unique<TMosaic>(grid)) {
-        EngineOptions() = TEngineOptions{};
         mosaic->SetStages(&stages);
         mosaic->SetHost(&host);
         mosaic->FOnProgress = [this](TMosaic&, int p, bool&) { progress.push_back(p); };
@@ -135,7 +135,7 @@ TEST(Execute, StopAtEachMilestoneSkipsTheRestAndStillCleansUp) {
     for (const Case& c : cases) {
         RenderRun run;
         run.mosaic->CellType = 1;
-        EngineOptions().MatrixFile = true;
+        run.mosaic->Context().Options.MatrixFile = true;
         run.mosaic->FOnProgress = [&](TMosaic&, int p, bool& stop) {
             run.progress.push_back(p);
             if (p == c.stopAt && run.progress.size() < c.progress.size()) stop = true;
@@ -219,8 +219,8 @@ TEST(Execute, VariantsPerFileFollowTheModificationType) {
             run.mosaic->CellModificationType = type;
             run.mosaic->ModificationDuplicates = dup;
             run.mosaic->Execute();
-            EXPECT_EQ(EngineOptions().VariantsPerFile, expected[type]);
-            EXPECT_EQ(EngineOptions().DuplicateGroupSize, dup ? expected[type] : 1);
+            EXPECT_EQ(run.mosaic->Context().Run.VariantsPerFile, expected[type]);
+            EXPECT_EQ(run.mosaic->Context().Run.DuplicateGroupSize, dup ? expected[type] : 1);
         }
     }
 }
@@ -228,7 +228,7 @@ TEST(Execute, VariantsPerFileFollowTheModificationType) {
 TEST(Execute, ThumbnailPageOnlyForSmallGridsAndUnstoppedRuns) {
     {
         RenderRun run;
-        EngineOptions().HtmlThumbnail = true;
+        run.mosaic->Context().Options.HtmlThumbnail = true;
         run.mosaic->CellCountX = 100;
         run.mosaic->CellCountY = 99;
         run.mosaic->Execute();
@@ -236,12 +236,29 @@ TEST(Execute, ThumbnailPageOnlyForSmallGridsAndUnstoppedRuns) {
     }
     {
         RenderRun run;
-        EngineOptions().HtmlThumbnail = true;
+        run.mosaic->Context().Options.HtmlThumbnail = true;
         run.mosaic->CellCountX = 100;
         run.mosaic->CellCountY = 100;
         run.mosaic->Execute();
-        EXPECT_FALSE(EngineOptions().HtmlThumbnail);
+        EXPECT_FALSE(run.mosaic->Context().Run.HtmlThumbnail);
+        EXPECT_TRUE(run.mosaic->Context().Options.HtmlThumbnail); // the caller's setting stays
         EXPECT_EQ(std::count(run.stages.calls.begin(), run.stages.calls.end(), "thumbnail"), 0);
+    }
+}
+
+// Auto-divide without merged cells does nothing, but the setting the caller made stays.
+TEST(Execute, AutodivideWithoutMergedCellsIsARunValueOnly) {
+    for (bool merged : {false, true}) {
+        TFillingGrid grid(4, 4);
+        RenderRun run(&grid);
+        run.mosaic->CellCountX = run.mosaic->CellCountY = 4;
+        run.mosaic->AutodivideCells = 3;
+        run.mosaic->UseDifferentCellSizes = merged;
+        int seen = -1;
+        run.stages.onMatch = [&](TMosaic& m) { seen = m.Context().Run.AutodivideCells; };
+        run.mosaic->Execute();
+        EXPECT_EQ(seen, merged ? 3 : 0) << merged;
+        EXPECT_EQ(run.mosaic->AutodivideCells, 3) << merged;
     }
 }
 
@@ -262,13 +279,13 @@ TEST(Execute, CellImageListFromTextAndShuffle) {
     std::vector<std::string> files;
     for (int i = 0; i < 50; ++i) files.push_back(std::to_string(i));
     m.CellImageFiles = files;
-    EngineRandom().Seed(1234);
+    m.Context().Random.Seed(1234);
     m.ShuffleCellImageList();
     const auto once = m.CellImageFiles;
     EXPECT_NE(once, files);
     EXPECT_TRUE(std::is_permutation(once.begin(), once.end(), files.begin()));
     m.CellImageFiles = files;
-    EngineRandom().Seed(1234);
+    m.Context().Random.Seed(1234);
     m.ShuffleCellImageList();
     EXPECT_EQ(m.CellImageFiles, once); // the same seed gives the same order
 }

@@ -301,7 +301,7 @@ TEST(ImageLVariants, EveryFileIsFollowedByItsVariants) {
     EXPECT_EQ(list.GetItem(6)->AspectPercent, 50);
     EXPECT_EQ(list.GetItem(7)->AspectPercent, 200);
     EXPECT_EQ(list.GetItem(8)->AspectPercent, 50);
-    EXPECT_EQ(LastImageCache().FileName, b);
+    EXPECT_EQ(list.LastImageCache().FileName, b);
 }
 
 TEST(ImageLVariants, ParallelMeasuringGivesTheItemsOfMeasuringInOrder) {
@@ -353,7 +353,7 @@ TEST(ImageLVariants, ParallelMeasuringGivesTheItemsOfMeasuringInOrder) {
                 reference.AddImage(f, 0, c.background, true, nullptr, 0, 0, 0);
             }
         }
-        const std::string lastCached = LastImageCache().FileName;
+        const std::string lastCached = reference.LastImageCache().FileName;
         for (int threads : {1, 2, 3}) {
             TImageL list;
             setUp(list);
@@ -363,7 +363,7 @@ TEST(ImageLVariants, ParallelMeasuringGivesTheItemsOfMeasuringInOrder) {
             ASSERT_TRUE(list.AddFiles(files, ids, o));
             ExpectSameItems(reference, list, std::to_string(threads) + " threads");
             if (!ids.empty()) {
-                EXPECT_EQ(LastImageCache().FileName, lastCached);
+                EXPECT_EQ(list.LastImageCache().FileName, lastCached);
             }
         }
     }
@@ -424,16 +424,23 @@ TEST(ImageLList, SignaturesShareOneArrayAtAFixedStride) {
     EXPECT_EQ(list.GetItem(4)->SampleCount, 12u);
 }
 
-TEST(ImageLList, ConstructorAndDestructorResetTheLastImageCache) {
-    LastImageCache().FileName = "x.jpg";
-    LastImageCache().Bitmap = TFastDIB(5, 5, 24);
+TEST(ImageLList, ConstructorAndDestructorResetTheSharedLastImageCache) {
+    TLastImageCache shared;
+    shared.FileName = "x.jpg";
+    shared.Bitmap = TFastDIB(5, 5, 24);
+    TImageL other(&shared);
     {
-        TImageL list;
-        EXPECT_EQ(LastImageCache().FileName, "");
-        EXPECT_EQ(LastImageCache().Bitmap.Width(), 1);
-        LastImageCache().FileName = "y.jpg";
+        TImageL list(&shared);
+        EXPECT_EQ(&list.LastImageCache(), &shared);
+        EXPECT_EQ(shared.FileName, "");
+        EXPECT_EQ(shared.Bitmap.Width(), 1);
+        shared.FileName = "y.jpg";
+        EXPECT_EQ(other.LastImageCache().FileName, "y.jpg"); // one cache for the render's lists
     }
-    EXPECT_EQ(LastImageCache().FileName, "");
+    EXPECT_EQ(shared.FileName, "");
+    // A list without a shared cache keeps its own.
+    TImageL alone;
+    EXPECT_NE(&alone.LastImageCache(), &shared);
 }
 
 // ---- Cache files ----------------------------------------------------------------------

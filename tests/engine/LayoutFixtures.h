@@ -72,11 +72,11 @@ inline TLayoutSettings Grid(int cx, int cy, int w, int h) {
     return s;
 }
 
-// Records the messages a layout shows.
+// Records the messages a layout shows; registered on the layout it watches.
 class TRecordingHost : public ILayoutHost {
 public:
-    TRecordingHost() { previous_ = SetLayoutHost(this); }
-    ~TRecordingHost() override { SetLayoutHost(previous_); }
+    TRecordingHost() = default;
+    explicit TRecordingHost(TLayout& layout) { layout.SetHost(this); }
     void ShowLayoutMessage(const std::string& text) override { Messages.push_back(text); }
     void PatternLoaded(int x, int y, bool stretch) override {
         MultiX = x;
@@ -86,9 +86,6 @@ public:
     std::vector<std::string> Messages;
     int MultiX = 0, MultiY = 0;
     bool Stretch = false;
-
-private:
-    ILayoutHost* previous_ = nullptr;
 };
 
 } // namespace tess::testing_layout

@@ -1,6 +1,7 @@
 // The pattern layout: sequences, shuffles, cell size, positions, bounds and per-cell tables.
 #include "LayoutFixtures.h"
 
+#include "engine/RenderContext.h"
 #include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
@@ -42,7 +43,7 @@ protected:
     }
 
     TLayout layout;
-    TRecordingHost host;
+    TRecordingHost host{layout};
 };
 
 int NodeIndex(const TLayout& l, const TPatternNode* n) {
@@ -258,9 +259,10 @@ TEST(LayoutShuffle, ShufflesNeverSplitARunAndLeaveTheHeadAlone) {
         const std::size_t n = seq.size() - 3;
         for (int kind = 0; kind < 2; ++kind) {
             std::vector<std::int32_t> s = seq;
-            EngineRandom().Seed(seed);
-            if (kind == 0) RowShuffle(s, n);
-            else ColumnShuffle(s, n);
+            TEngineRandom random;
+            random.Seed(seed);
+            if (kind == 0) RowShuffle(random, s, n);
+            else ColumnShuffle(random, s, n);
             EXPECT_EQ(std::vector<std::int32_t>(s.begin(), s.begin() + 3), (std::vector<std::int32_t>{70, 71, 72}));
             for (const auto& [v, len] : runLength) {
                 const auto first = std::find(s.begin(), s.end(), v);
@@ -383,9 +385,9 @@ TEST_F(LayoutTest, EveryTableLeavesTheGeneratorWhereItWas) {
     s.Options.PatternErode = 10;
     s.Options.PatternErodeRandom = true;
     layout.Initialise(s, 555);
-    const auto seeded = EngineRandom().SaveState();
+    const auto seeded = layout.Random().SaveState();
     layout.BuildCellTables();
-    EXPECT_EQ(EngineRandom().SaveState(), seeded);
+    EXPECT_EQ(layout.Random().SaveState(), seeded);
     // Every table starts from the seeded state: the first jitter and the first inset are the
     // first draw of the same sequence.
     TEngineRandom g;
@@ -469,7 +471,6 @@ protected:
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
-        FreeLayout();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -487,7 +488,7 @@ TEST_F(PrepareLayoutTest, AThreeCharacterNameFallsBackToThePlainGrid) {
     EXPECT_EQ(m.CellType, 0);
     EXPECT_EQ(m.LayoutBounds.Width, 100);
     EXPECT_EQ(m.LayoutBounds.Height, m.TargetHeight());
-    EXPECT_FALSE(Layout().Prepared());
+    EXPECT_FALSE(m.Context().Layout.Prepared());
 }
 
 TEST_F(PrepareLayoutTest, ReadsThePatternNormalisesTheCellAndSetsTheBounds) {
@@ -504,6 +505,7 @@ TEST_F(PrepareLayoutTest, ReadsThePatternNormalisesTheCellAndSetsTheBounds) {
     m.CellCountY = 1;
     m.CellWidth = 40;
     m.CellHeight = 40;
+    m.Context().SetLayoutHost(&host);
     PrepareLayout(m);
     EXPECT_EQ(m.CellWidth, 64);
     EXPECT_EQ(m.CellHeight, 40);
@@ -513,8 +515,8 @@ TEST_F(PrepareLayoutTest, ReadsThePatternNormalisesTheCellAndSetsTheBounds) {
     EXPECT_EQ(host.MultiX, 2);
     EXPECT_EQ(host.MultiY, 3);
     EXPECT_TRUE(host.Stretch);
-    ASSERT_NE(Layout().CellShape(1, 0), nullptr);
-    EXPECT_EQ(Layout().CellShape(1, 0)->Mask.Width(), 64);
+    ASSERT_NE(m.Context().Layout.CellShape(1, 0), nullptr);
+    EXPECT_EQ(m.Context().Layout.CellShape(1, 0)->Mask.Width(), 64);
 }
 
 TEST_F(PrepareLayoutTest, OffsetsThatLeaveNoRoomAreRefused) {
@@ -529,6 +531,7 @@ TEST_F(PrepareLayoutTest, OffsetsThatLeaveNoRoomAreRefused) {
         m.CellCountY = columns;
         m.CellWidth = 100;
         m.CellHeight = 100;
+        m.Context().SetLayoutHost(&host);
         EXPECT_THROW(PrepareLayout(m), TLayoutError) << columns;
     }
 }
@@ -545,11 +548,13 @@ TEST_F(PrepareLayoutTest, AnUnreadablePatternEndsTheRun) {
         TMosaic m;
         m.CellType = 1;
         m.PatternName = name;
+        m.Context().SetLayoutHost(&host);
         EXPECT_THROW(PrepareLayout(m), TLayoutError) << name;
         TMosaic run;
         run.CellType = 1;
         run.PatternName = name;
+        run.Context().SetLayoutHost(&host);
         EXPECT_THROW(run.Execute(), TLayoutError) << name;
-        EXPECT_FALSE(Layout().Prepared()); // the clean-up released it
+        EXPECT_FALSE(run.Context().Layout.Prepared()); // the clean-up released it
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/EngineOptions.h"
+#include "engine/RenderContext.h"
 #include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
@@ -35,23 +36,22 @@ inline TImageLItem& AddPlain(TImageL& list, const std::string& name, PixelColour
 }
 
 // A countX x countY mosaic with lists ready to be filled, a filling grid of its size, and the
-// engine options and generator in a known state. The minimum distance (5 by default) is off.
+// generator of its render context seeded. The minimum distance (5 by default) is off.
 struct TMatchMosaic {
     TFillingGrid Grid;
     TMosaic M;
 
     TMatchMosaic(int countX, int countY, int sampleX = 1, int sampleY = 1)
         : Grid(countX, countY), M(&Grid) {
-        EngineOptions() = TEngineOptions{};
-        EngineRandom().Seed(1234);
+        M.Context().Random.Seed(1234);
         M.CellCountX = countX;
         M.CellCountY = countY;
         M.SampleCountX = sampleX;
         M.SampleCountY = sampleY;
         M.MinCellDistance = 0;
-        M.SourceCells = std::make_unique<TImageL>();
-        M.CellImages = std::make_unique<TImageL>();
-        M.PriorityCells = std::make_unique<TImageL>();
+        M.SourceCells = M.NewList();
+        M.CellImages = M.NewList();
+        M.PriorityCells = M.NewList();
         for (TImageL* list : {M.SourceCells.get(), M.CellImages.get(), M.PriorityCells.get()}) {
             list->MosaicXCount = sampleX;
             list->MosaicYCount = sampleY;

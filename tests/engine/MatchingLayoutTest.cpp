@@ -15,12 +15,12 @@ using namespace testing_layout;
 
 class MatchingLayout : public ::testing::Test {
 protected:
-    void TearDown() override { Layout().Release(); }
-    void Build(int cx, int cy, int aspectLimit, const TFastDIB& shape) {
+    // The layout of the mosaic's render context, built for cx x cy cells.
+    void Build(TMosaic& m, int cx, int cy, int aspectLimit, const TFastDIB& shape) {
         TLayoutSettings s = Grid(cx, cy, 30, 30);
         s.Options.AspectLimit = aspectLimit;
-        EngineOptions().AspectLimit = aspectLimit;
-        TLayout& layout = Layout();
+        m.Context().Options.AspectLimit = aspectLimit;
+        TLayout& layout = m.Context().Layout;
         layout.Initialise(s, 11);
         layout.BuildCellTables();
         layout.UsePattern(SinglePattern(0, 0, 199, 199, shape));
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(MatchingLayout, AspectLimitRefusesPicturesOfTheWrongShape) {
     TMatchMosaic t(2, 1);
-    Build(2, 1, 2, ShapeImage(20)); // square cells, "80% limit": aspects 84..124 fit
+    Build(t.M, 2, 1, 2, ShapeImage(20)); // square cells, "80% limit": aspects 84..124 fit
     t.M.CellType = 1;
     t.M.UseRandomSource = true;
     t.Cells(MakePixel(100, 100, 100));
@@ -49,14 +49,14 @@ TEST_F(MatchingLayout, AspectLimitRefusesPicturesOfTheWrongShape) {
 
 TEST_F(MatchingLayout, CellsWithAnEmptyShapeGetNoImage) {
     TMatchMosaic t(2, 2);
-    Build(2, 2, 0, ShapeImage(20, 0, 0, 0, 0)); // no inside pixel at all
+    Build(t.M, 2, 2, 0, ShapeImage(20, 0, 0, 0, 0)); // no inside pixel at all
     t.M.CellType = 1;
     t.Cells(MakePixel(100, 100, 100));
     t.Image(MakePixel(100, 100, 100));
     MatchCells(t.M);
     EXPECT_EQ(t.Assigned(), (std::vector<int>{-1, -1, -1, -1}));
     // The same cells in a plain grid are filled.
-    Layout().Release();
+    t.M.Context().Layout.Release();
     t.M.CellType = 0;
     MatchCells(t.M);
     EXPECT_EQ(t.Assigned(), (std::vector<int>{0, 0, 0, 0}));

@@ -34,11 +34,13 @@ struct TReferenceResult {
 };
 
 TReferenceResult ReferenceMatch(TMosaic& m) {
-    const TEngineOptions& opt = EngineOptions();
+    TRenderContext& context = m.Context();
+    const TEngineOptions& opt = context.Options;
+    TEngineRandom& random = context.Random;
     TImageL& src = *m.SourceCells;
     TImageL& img = *m.CellImages;
     const int K = img.Count(), X = m.CellCountX, Y = m.CellCountY, cells = X * Y;
-    const int D = std::max(1, opt.DuplicateGroupSize);
+    const int D = std::max(1, context.Run.DuplicateGroupSize);
     std::vector<int> assigned(std::size_t(cells), -1), use(std::size_t(K), 0);
     std::vector<std::int32_t> scores(std::size_t(cells), 0);
     std::vector<std::uint32_t> errors(std::size_t(cells), 0);
@@ -83,7 +85,7 @@ TReferenceResult ReferenceMatch(TMosaic& m) {
                 } else if (dist < R - 1) {
                     nearList.push_back(a / D);
                 } else if (R - 1 < dist && dist < R + 0.001) {
-                    if (R2 * 100 > EngineRandom().Next(100)) ringList.push_back(a / D);
+                    if (R2 * 100 > random.Next(100)) ringList.push_back(a / D);
                 }
             });
         }
@@ -108,10 +110,10 @@ TReferenceResult ReferenceMatch(TMosaic& m) {
             if ((m.ForceCells == 2 || m.ForceCells == 4) && use[std::size_t(k)] == f / C + 1) continue;
             if (m.MinCellDistance > 0 && (contains(nearList, k / D) || (m.MinCellDistance2 != 0 && contains(ringList, k / D))))
                 continue;
-            double a = std::sqrt(double(AverageDistance(opt, item->Average, cellAvg)));
+            double a = std::sqrt(double(AverageDistance(opt, context.LabCache, item->Average, cellAvg)));
             if (m.PriorityMaskColor) a = a * pm * 0.0013071895;
             const double a0 = a;
-            if (m.RandomFillNoise != 0) a = RandomNoise(m.RandomFillNoise, a);
+            if (m.RandomFillNoise != 0) a = RandomNoise(random, m.RandomFillNoise, a);
             if (bestAverage != -1 && a > bestAverage * multiplier && !m.CalculateBordersOnly && m.ForceCells == 0)
                 continue;
             double c = CompareSignatures(src.Samples(g), img.Samples(k), int(item->SampleCount), m.UseCellAlphaMask,
@@ -134,7 +136,7 @@ TReferenceResult ReferenceMatch(TMosaic& m) {
                     e += CompareEdge(img.Samples(k), img.Samples(assigned[std::size_t(g + 1)]), raw, 2, sy, sx);
                 c += e;
             }
-            if (m.RandomFillNoise != 0) c = RandomNoise(m.RandomFillNoise, c);
+            if (m.RandomFillNoise != 0) c = RandomNoise(random, m.RandomFillNoise, c);
             if (!m.UseCellAlphaMask) {
                 const int s = int(item->SampleCount);
                 const int d = s < 37 ? 1 : s < 101 ? 2 : s < 256 ? 3 : std::max(1, s / 4);
@@ -177,7 +179,7 @@ TReferenceResult ReferenceMatch(TMosaic& m) {
     r.UseCount = use;
     r.Scores = scores;
     r.Errors = errors;
-    r.Random = EngineRandom().SaveState();
+    r.Random = random.SaveState();
     r.ForceCells = m.ForceCells;
     return r;
 }
@@ -262,14 +264,15 @@ void Configure(TMosaic& m, const TRandomCase& c) {
     m.ForceCells = c.Force;
     m.AutodivideCells = 1;
     m.AutodivideErrors.assign(std::size_t(c.X * c.Y), 0);
-    EngineOptions().MultiResolutionCompare = c.Multi;
-    EngineOptions().DuplicateGroupSize = c.Group;
-    EngineOptions().VariantsPerFile = c.Group;
-    EngineOptions().ColourMetric = TColourMetric(c.Metric);
-    EngineOptions().ChannelOffsetR = 12;
-    EngineOptions().ChannelOffsetG = -127;
-    EngineOptions().ChannelOffsetB = 0;
-    EngineOptions().ChannelOffsetY = c.Metric == 3 ? 5 : -127;
+    TRenderContext& context = m.Context();
+    context.Options.MultiResolutionCompare = c.Multi;
+    context.Run.DuplicateGroupSize = c.Group;
+    context.Run.VariantsPerFile = c.Group;
+    context.Options.ColourMetric = TColourMetric(c.Metric);
+    context.Options.ChannelOffsetR = 12;
+    context.Options.ChannelOffsetG = -127;
+    context.Options.ChannelOffsetB = 0;
+    context.Options.ChannelOffsetY = c.Metric == 3 ? 5 : -127;
 }
 
 TEST(MatchingReference, FastLoopEqualsThePlainLoopOnRandomLists) {
@@ -285,15 +288,14 @@ TEST(MatchingReference, FastLoopEqualsThePlainLoopOnRandomLists) {
         fillRng.seed(seed);
         Fill(plain, c, fillRng);
 
-        // Both runs start from an empty L*a*b* cache, so both see the same first uses.
+        // Each mosaic's render context starts with an empty L*a*b* cache, so both runs see the
+        // same first uses.
         Configure(plain.M, c);
-        EngineRandom().Seed(std::int32_t(seed));
-        ClearLabCache();
+        plain.M.Context().Random.Seed(std::int32_t(seed));
         const TReferenceResult want = ReferenceMatch(plain.M);
 
         Configure(fast.M, c);
-        EngineRandom().Seed(std::int32_t(seed));
-        ClearLabCache();
+        fast.M.Context().Random.Seed(std::int32_t(seed));
         TMatchReport report;
         MatchCells(fast.M, &report);
         bucketCases += report.BucketsUsed;
@@ -304,7 +306,7 @@ TEST(MatchingReference, FastLoopEqualsThePlainLoopOnRandomLists) {
         ASSERT_EQ(fast.UseCounts(), want.UseCount);
         ASSERT_EQ(fast.M.CellScores, want.Scores);
         ASSERT_EQ(fast.M.AutodivideErrors, want.Errors);
-        ASSERT_EQ(EngineRandom().SaveState(), want.Random);
+        ASSERT_EQ(fast.M.Context().Random.SaveState(), want.Random);
         ASSERT_EQ(fast.M.ForceCells, want.ForceCells);
     }
     EXPECT_GT(bucketCases, 10); // the brightness buckets were exercised too

@@ -80,17 +80,18 @@ TEST(MatchingBlocks, SpiralStartsInTheCentreAndWalksTheRings) {
 }
 
 TEST(MatchingBlocks, ShufflesKeepTheEntriesAndLeaveShortListsAlone) {
-    EngineRandom().Seed(7);
+    TEngineRandom random;
+    random.Seed(7);
     std::vector<std::int32_t> two{0, 1};
-    FullShuffle(two);
-    LightShuffle(two);
+    FullShuffle(random, two);
+    LightShuffle(random, two);
     EXPECT_EQ(two, (std::vector<std::int32_t>{0, 1}));
-    EXPECT_EQ(EngineRandom().SaveState(), 7u); // no number drawn
+    EXPECT_EQ(random.SaveState(), 7u); // no number drawn
     std::vector<std::int32_t> v(50);
     for (int i = 0; i < 50; ++i) v[std::size_t(i)] = i;
     std::vector<std::int32_t> full = v, light = v;
-    FullShuffle(full);
-    LightShuffle(light);
+    FullShuffle(random, full);
+    LightShuffle(random, light);
     EXPECT_NE(full, v);
     EXPECT_NE(light, v);
     std::sort(full.begin(), full.end());
@@ -110,11 +111,12 @@ TEST(MatchingBlocks, MovieFirstFrameNames) {
 }
 
 TEST(MatchingBlocks, RandomNoiseScalesByTheDrawnNumber) {
-    EngineRandom().Seed(99);
+    TEngineRandom random;
+    random.Seed(99);
     TEngineRandom copy;
     copy.Seed(99);
     const double r = copy.Next(1000000);
-    EXPECT_DOUBLE_EQ(RandomNoise(50, 10.0), 10.0 + 10.0 * (50 * 0.01) * 0.000001 * r);
+    EXPECT_DOUBLE_EQ(RandomNoise(random, 50, 10.0), 10.0 + 10.0 * (50 * 0.01) * 0.000001 * r);
 }
 
 // ---- Fill orders ----------------------------------------------------------------------------
@@ -354,9 +356,9 @@ TEST(MatchingCells, IgnoreSwitches) {
     t.Image(0);          // exactly black
     t.Image(Grey(128));
     t.M.UseRandomSource = true;
-    EngineOptions().IgnoreBlackSource = true;
-    EngineOptions().IgnoreWhiteSource = true;
-    EngineOptions().IgnoreBlackCellImages = true;
+    t.M.Context().Options.IgnoreBlackSource = true;
+    t.M.Context().Options.IgnoreWhiteSource = true;
+    t.M.Context().Options.IgnoreBlackCellImages = true;
     MatchCells(t.M);
     EXPECT_EQ(t.Assigned(), (std::vector<int>{-1, 1, -1, 1}));
 }
@@ -366,7 +368,7 @@ TEST(MatchingCells, MultiResolutionHalvesTheAverageTerm) {
         TMatchMosaic t(1, 1);
         t.Cells(Grey(100));
         t.Image(MakePixel(110, 100, 100));
-        EngineOptions().MultiResolutionCompare = multi;
+        t.M.Context().Options.MultiResolutionCompare = multi;
         MatchCells(t.M);
         const double one = std::sqrt(266.0);
         EXPECT_EQ(t.M.CellScores[0], std::int32_t(std::trunc(one) + (multi ? one / 2 : one)));
@@ -418,8 +420,8 @@ public:
 
 TEST(MatchingCells, MaterialPrioritiesSkipUnusedFilesAndWeighTheRest) {
     FixedPriorities priorities;
-    SetMaterialPriorities(&priorities);
     TMatchMosaic t(2, 1);
+    t.M.Context().MaterialPriorities = &priorities;
     t.Cells(Grey(100));
     t.Image(Grey(100)); // not used
     t.Image(Grey(100)); // priority 50: its terms x 1.5
@@ -430,6 +432,7 @@ TEST(MatchingCells, MaterialPrioritiesSkipUnusedFilesAndWeighTheRest) {
     EXPECT_EQ(t.Assigned(), (std::vector<int>{1, 1}));
     // In file name order an unavailable file is passed over.
     TMatchMosaic s(2, 1);
+    s.M.Context().MaterialPriorities = &priorities;
     s.Cells(Grey(100));
     s.Image(Grey(100));
     s.Image(Grey(100));
@@ -437,7 +440,6 @@ TEST(MatchingCells, MaterialPrioritiesSkipUnusedFilesAndWeighTheRest) {
     s.M.UsedCellPriority = true;
     MatchCells(s.M);
     EXPECT_EQ(s.Assigned(), (std::vector<int>{1, 1}));
-    SetMaterialPriorities(nullptr);
     // Without a material list every image counts fully.
     TMatchMosaic n(1, 1);
     n.Cells(Grey(100));
@@ -456,10 +458,9 @@ TEST(MatchingCells, MovieFirstFramesRefuseNumberedFiles) {
     t.M.VideoCellImageSequenceFirst = true;
     MatchCells(t.M);
     EXPECT_EQ(t.Assigned(), (std::vector<int>{1}));
-    MovieFrameState().LaterFrame = true;
+    t.M.Context().Movie.LaterFrame = true;
     t.M.CellImages->GetItem(1)->UseCount = 0;
     MatchCells(t.M);
-    MovieFrameState().LaterFrame = false;
     EXPECT_EQ(t.Assigned(), (std::vector<int>{0}));
 }
 

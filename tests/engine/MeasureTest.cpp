@@ -2,6 +2,7 @@
 
 #include "engine/EngineOptions.h"
 #include "engine/library/MeasureCellImages.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/WorkFolder.h"
 #include "layout/FillingGrid.h"
@@ -18,15 +19,13 @@ using namespace tess::test;
 namespace {
 
 // Every test gets its own temporary folder (so its own private cache folder), a set of small
-// cell pictures and engine options restored afterwards.
+// cell pictures and the engine options every mosaic it makes starts with.
 class MeasureCells : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = EngineOptions();
         for (int i = 0; i < 7; ++i)
             files_.push_back(WriteBmp(dir_ / ("cell" + std::to_string(i) + ".bmp"), Photo(24 + i, 18, i)));
     }
-    void TearDown() override { EngineOptions() = saved_; }
 
     // A fresh engine object as a render pass has it when PrepareImages starts.
     std::unique_ptr<TMosaic> Mosaic(TFillingGrid* grid = nullptr) {
@@ -34,7 +33,8 @@ protected:
         m->CellImageFiles = files_;
         m->SampleCountX = 4;
         m->SampleCountY = 3;
-        m->CellImages = std::make_unique<TImageL>();
+        m->Context().Options = options_;
+        m->CellImages = m->NewList();
         return m;
     }
     std::string CacheFolder() const { return PrivateCacheFolder(); }
@@ -42,7 +42,7 @@ protected:
     ScratchFolder dir_;
     ScopedEnv tmp_{"TMPDIR", dir_.Path()};
     std::vector<std::string> files_;
-    TEngineOptions saved_;
+    TEngineOptions options_;
 };
 
 } // namespace
@@ -140,7 +140,7 @@ TEST_F(MeasureCells, CellGroupsAndMovieAutoresizeSkipTheCache) {
     ASSERT_TRUE(MeasureCellImages(*after, 0, &n));
     EXPECT_FALSE(n.CacheReused);
 
-    EngineOptions().AutoresizeVideoCells = true;
+    options_.AutoresizeVideoCells = true;
     auto movie = Mosaic();
     TCellMeasureReport v;
     ASSERT_TRUE(MeasureCellImages(*movie, 0, &v));
@@ -155,21 +155,21 @@ TEST_F(MeasureCells, VariantsAreReusedOnlyWhenTheyCountAsOneImage) {
     for (const Case c : {Case{false, false}, Case{true, true}}) {
         SCOPED_TRACE(c.duplicates ? "duplicates" : "no duplicates");
         // As the driver sets them for the pass (a new engine object resets them).
-        auto groupSize = [&] {
-            EngineOptions().VariantsPerFile = VariantsPerFileFor(2);
-            EngineOptions().DuplicateGroupSize = c.duplicates ? 4 : 1;
+        auto groupSize = [&](TMosaic& m) {
+            m.Context().Run.VariantsPerFile = VariantsPerFileFor(2);
+            m.Context().Run.DuplicateGroupSize = c.duplicates ? 4 : 1;
         };
         std::filesystem::remove_all(CacheFolder());
         TCellMeasureReport a, b;
         auto first = Mosaic();
         first->CellModificationType = 2;
-        groupSize();
+        groupSize(*first);
         ASSERT_TRUE(MeasureCellImages(*first, 0, &a));
         EXPECT_FALSE(a.CacheReused);
         EXPECT_EQ(a.Items, 28);
         auto second = Mosaic();
         second->CellModificationType = 2;
-        groupSize();
+        groupSize(*second);
         ASSERT_TRUE(MeasureCellImages(*second, 0, &b));
         EXPECT_EQ(b.CacheReused, c.reusedSecondTime);
         EXPECT_EQ(second->CellImages->Count(), 28);
@@ -185,7 +185,7 @@ TEST_F(MeasureCells, ProgressEveryFiveFilesAndStop) {
     ASSERT_TRUE(MeasureCellImages(*m));
     EXPECT_EQ(positions, (std::vector<int>{2, 4, 7, 9})); // 2 + i / (20 / 10) at i = 0, 5, 10, 15
 
-    EngineOptions().AutoresizeVideoCells = true; // measure again rather than read the cache
+    options_.AutoresizeVideoCells = true; // measure again rather than read the cache
     auto s = Mosaic();
     s->FOnProgress = [](TMosaic&, int p, bool& stop) { stop = p >= 6; };
     TCellMeasureReport r;
@@ -201,14 +201,14 @@ TEST_F(MeasureCells, FileNameOrderAndASingleFile) {
     auto m = Mosaic();
     m->UseFileNameOrder = true;
     m->CellModificationType = 4;
-    EngineOptions().VariantsPerFile = VariantsPerFileFor(4);
+    m->Context().Run.VariantsPerFile = VariantsPerFileFor(4);
     ASSERT_TRUE(MeasureCellImages(*m));
     EXPECT_EQ(m->CellImageFiles, (std::vector<std::string>{dir_ / "a.bmp", dir_ / "b.bmp", dir_ / "C.bmp"}));
     EXPECT_EQ(m->CellModificationType, 0);
     EXPECT_EQ(m->CellImages->Count(), 3);
-    EXPECT_EQ(EngineOptions().VariantsPerFile, 1);
+    EXPECT_EQ(m->Context().Run.VariantsPerFile, 1);
 
-    EngineOptions().SingleUseThumbnailSheets = true;
+    options_.SingleUseThumbnailSheets = true;
     auto sheets = Mosaic();
     sheets->UseFileNameOrder = true;
     ASSERT_TRUE(MeasureCellImages(*sheets));
@@ -237,13 +237,13 @@ TEST_F(MeasureCells, TheRenderMeasuresTheCellImagesAndWritesTheCache) {
 }
 
 TEST_F(MeasureCells, ACacheWithAnItemTooManyIsMeasuredAgain) {
-    auto setGroups = [] {
-        EngineOptions().VariantsPerFile = VariantsPerFileFor(2);
-        EngineOptions().DuplicateGroupSize = 4;
+    auto setGroups = [](TMosaic& m) {
+        m.Context().Run.VariantsPerFile = VariantsPerFileFor(2);
+        m.Context().Run.DuplicateGroupSize = 4;
     };
     auto first = Mosaic();
     first->CellModificationType = 2;
-    setGroups();
+    setGroups(*first);
     TCellMeasureReport a;
     ASSERT_TRUE(MeasureCellImages(*first, 0, &a));
     // 29 items still divide to 7 files by the group size of 4.
@@ -256,7 +256,7 @@ TEST_F(MeasureCells, ACacheWithAnItemTooManyIsMeasuredAgain) {
 
     auto second = Mosaic();
     second->CellModificationType = 2;
-    setGroups();
+    setGroups(*second);
     TCellMeasureReport b;
     ASSERT_TRUE(MeasureCellImages(*second, 0, &b));
     EXPECT_FALSE(b.CacheReused);

@@ -5,6 +5,7 @@
 
 #include "engine/EngineOptions.h"
 #include "engine/source/PrepareSource.h"
+#include "engine/RenderContext.h"
 #include "engine/source/SourceCorrection.h"
 #include "engine/layout/U_Layout.h"
 #include "engine/U_MosaicComp.h"
@@ -50,16 +51,6 @@ PixelColour BlockColour(int x, int y) { return MakePixel(20 + x * 20, 40 + y * 3
 
 class SourceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = EngineOptions();
-        EngineOptions() = TEngineOptions{};
-        SetSourceCorrection(nullptr);
-    }
-    void TearDown() override {
-        EngineOptions() = saved_;
-        SetSourceCorrection(nullptr);
-    }
-
     // A 500 x 300 source of 10 x 6 flat 50-pixel blocks; with a detail of 50 the working
     // source is the picture itself.
     std::unique_ptr<TMosaic> BlockMosaic() {
@@ -72,16 +63,15 @@ protected:
         m->CellCountY = 6;
         m->ColorizeDetail = 50;
         m->UseColorSpaceFixing = false;
-        m->SourceCells = std::make_unique<TImageL>();
-        m->CellImages = std::make_unique<TImageL>();
-        m->PriorityCells = std::make_unique<TImageL>();
+        m->SourceCells = m->NewList();
+        m->CellImages = m->NewList();
+        m->PriorityCells = m->NewList();
         return m;
     }
 
     ScratchFolder dir_;
     ScopedEnv tmp_{"TMPDIR", dir_.Path()};
     std::string source_;
-    TEngineOptions saved_;
 };
 
 TEST_F(SourceTest, PrepareSourceReadsTheSourceForItsSize) {
@@ -107,7 +97,7 @@ TEST_F(SourceTest, PrepareSourceReadsTheSourceForItsSize) {
     EXPECT_EQ(m.CellHeight, 24);
     EXPECT_EQ(m.BorderSize, 6);
     EXPECT_EQ(m.TargetWidth(), 1000);
-    EXPECT_TRUE(EngineOptions().StretchCells);
+    EXPECT_TRUE(m.Context().Run.StretchCells);
 }
 
 TEST_F(SourceTest, AGivenWorkingSizeIsNotReadAgain) {
@@ -128,17 +118,18 @@ TEST_F(SourceTest, AGivenWorkingSizeIsNotReadAgain) {
     EXPECT_EQ(m.SourceImageHeight, 50);
     EXPECT_EQ(m.SourceImagePosX, 11);
     EXPECT_EQ(m.BorderSize, 0);
-    EXPECT_FALSE(EngineOptions().StretchCells);
+    EXPECT_FALSE(m.Context().Run.StretchCells);
 }
 
-TEST_F(SourceTest, RandomSourceComesFromTheEngineGenerator) {
+TEST_F(SourceTest, RandomSourceComesFromTheRenderGenerator) {
     TMosaic m;
     m.CellCountX = 7;
     m.CellCountY = 5;
     TFastDIB a, b;
-    EngineRandom().Seed(4242);
+    TEngineRandom& random = m.Context().Random;
+    random.Seed(4242);
     MakeRandomSource(m, a);
-    EngineRandom().Seed(4242);
+    random.Seed(4242);
     MakeRandomSource(m, b);
     ASSERT_EQ(a.Width(), 7);
     ASSERT_EQ(a.Height(), 5);
@@ -160,10 +151,10 @@ TEST_F(SourceTest, RandomSourceComesFromTheEngineGenerator) {
 
     // File name order keeps the new bitmap black and draws nothing.
     m.UseFileNameOrder = true;
-    EngineRandom().Seed(9);
+    random.Seed(9);
     MakeRandomSource(m, a);
     EXPECT_TRUE(a == TFastDIB(7, 5, 24));
-    EXPECT_EQ(EngineRandom().SaveState(), 9u);
+    EXPECT_EQ(random.SaveState(), 9u);
 }
 
 TEST_F(SourceTest, SourceCellsAreTheBlocksOfTheWorkingSource) {
@@ -253,12 +244,11 @@ TEST_F(SourceTest, CacheUseFollowsTheSwitches) {
         {"different cell sizes", [](TMosaic& m) { m.UseDifferentCellSizes = true; }, false, false},
         {"priority mask", [&](TMosaic& m) { m.UsePriorityMask = true, m.PriorityMaskFileName = mask; }, false, true},
         {"relative colorize", [](TMosaic& m) { m.UseRelativeDetail = true; }, false, true},
-        {"gradient mosaic", [](TMosaic&) { EngineOptions().GradientMosaic = true; }, false, true},
+        {"gradient mosaic", [](TMosaic& m) { m.Context().Options.GradientMosaic = true; }, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(PrivateCacheFolder());
-        EngineOptions() = TEngineOptions{};
         auto m = BlockMosaic();
         c.set(*m);
         PrepareSource(*m);
@@ -361,8 +351,8 @@ public:
 
 TEST_F(SourceTest, CorrectionsCropAndAdjustTheSource) {
     HalfNegative corrections;
-    SetSourceCorrection(&corrections);
     auto m = BlockMosaic();
+    m->Context().SourceCorrection = &corrections;
     m->CellCountX = 5;
     PrepareSource(*m);
     ASSERT_EQ(m->SourceImageWidth, 250); // the left half, doubled below 500 ...
@@ -378,6 +368,7 @@ TEST_F(SourceTest, CorrectionsCropAndAdjustTheSource) {
     // Switched off, the window's settings are not applied.
     corrections.On = false;
     auto plain = BlockMosaic();
+    plain->Context().SourceCorrection = &corrections;
     PrepareSource(*plain);
     ASSERT_TRUE(MeasureSourceCells(*plain, &r));
     EXPECT_EQ(plain->SourceCells->GetItem(11)->Average, BlockColour(1, 1));
@@ -387,13 +378,13 @@ TEST_F(SourceTest, CorrectionsCropAndAdjustTheSource) {
 // Pattern cells sit at their layout positions scaled to the working source.
 TEST_F(SourceTest, PatternCellsFollowTheLayout) {
     using namespace tess::testing_layout;
-    TLayout& layout = Layout();
+    TMosaic m;
+    TLayout& layout = m.Context().Layout;
     layout.Initialise(Grid(4, 1, 40, 40), 1);
     layout.BuildCellTables();
     layout.UsePattern(SinglePattern(50, 0, 149, 199)); // cells 64 wide at -16, 16, 48, 80
     layout.NormaliseCellSize();
 
-    TMosaic m;
     m.SourceImageFileName = WriteBmp(dir_ / "pattern.bmp", Photo(128, 20, 2));
     m.CellType = 1;
     m.CellCountX = 4;
@@ -405,7 +396,7 @@ TEST_F(SourceTest, PatternCellsFollowTheLayout) {
     m.SampleCountX = m.SampleCountY = 4;
     m.UseColorSpaceFixing = false;
     ASSERT_TRUE(MeasureSourceCells(m));
-    FreeLayout();
+    FreeLayout(m);
     ASSERT_EQ(m.SourceCells->Count(), 4);
     const int lefts[] = {0, 16, 32, 48};
     for (int i = 0; i < 4; ++i) {

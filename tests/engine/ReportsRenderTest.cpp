@@ -3,6 +3,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/reports/Reports.h"
 #include "engine/text/TextMosaic.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 
 #include "ImageLTestUtil.h"
@@ -34,8 +35,6 @@ std::string ReadAll(const std::string& path) {
 class RenderWithReports : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = EngineOptions();
-        EngineOptions() = TEngineOptions{};
         // Black on the left to white on the right.
         source_ = WriteBmp(dir_ / "source.bmp", Picture(64, 48, [](int x, int) {
                                const int v = x * 255 / 63;
@@ -49,17 +48,11 @@ protected:
         m_.MinCellDistance = 0;
         m_.TargetImageFileName = dir_ / "target.bmp";
     }
-    void TearDown() override {
-        EngineOptions() = saved_;
-        ReportOptions() = TReportOptions{};
-        CellMatrixList().Clear();
-    }
     std::string Work(const std::string& name) const { return WorkFolder() + name; }
 
     ScratchFolder dir_;
     ScopedEnv tmp_{"TMPDIR", dir_.Path()};
     ScopedEnv home_{"TESSARION_HOME", dir_.Path() + "/home"};
-    TEngineOptions saved_;
     std::string source_;
     std::vector<std::string> cells_;
     TMosaic m_;
@@ -68,8 +61,8 @@ protected:
 TEST_F(RenderWithReports, TheSwitchedOnReportsAreWritten) {
     ASSERT_TRUE(CreateWorkFolders(WorkFolder()));
     m_.CellImageFiles = cells_;
-    EngineOptions().MatrixFile = true;
-    ReportOptions().DetailedExport = true;
+    m_.Context().Options.MatrixFile = true;
+    m_.Context().Reports.DetailedExport = true;
     m_.Execute();
     ASSERT_FALSE(m_.StopRequested());
 
@@ -88,7 +81,7 @@ TEST_F(RenderWithReports, TheSwitchedOnReportsAreWritten) {
     EXPECT_THAT(matrix, ::testing::HasSubstr("\r\nStored tile position - [row,column] file name\r\n\r\n\r\n[1,1] "));
     EXPECT_EQ(std::count(matrix.begin(), matrix.end(), '['), 1 + 24); // the header's own "[row,column]"
     EXPECT_THAT(matrix, ::testing::HasSubstr("\r\n[3,8] "));
-    EXPECT_TRUE(CellMatrixList().Lines().empty());
+    EXPECT_TRUE(m_.Context().MatrixList.Lines().empty());
 }
 
 TEST_F(RenderWithReports, NothingIsWrittenWithTheSwitchesOff) {

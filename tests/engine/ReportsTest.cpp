@@ -1,5 +1,6 @@
 // The render reports: used images, the per-cell CSV export and the cell image matrix.
 #include "engine/reports/Reports.h"
+#include "engine/RenderContext.h"
 
 #include "ImageLTestUtil.h"
 #include "MatchingFixtures.h"
@@ -108,9 +109,8 @@ TEST(UsedImages, WrittenIntoTheFolderReplacingTheOldFileAndHandedToTheUndoStore)
     mm.Image(MakePixel(1, 2, 3));
     mm.M.CellImages->GetItem(0)->UseCount = 2;
     std::string handed;
-    SetUsedImagesListener([&](const std::string& text) { handed = text; });
+    mm.M.Context().Reports.UsedImagesListener = [&](const std::string& text) { handed = text; };
     EXPECT_TRUE(WriteUsedImages(mm.M, folder));
-    SetUsedImagesListener({});
     const std::string text = ReadAll(folder + "Img_Used.txt");
     EXPECT_EQ(text, UsedImagesText(*mm.M.CellImages, 1));
     EXPECT_EQ(handed, text);
@@ -261,16 +261,19 @@ TEST(CellMatrix, HeaderThenOneLinePerCellInDrawingOrder) {
     EXPECT_EQ(ReadAll(dir / "Img_matrix.txt"), JoinLines(lines));
 }
 
-TEST(CellMatrix, TheProgramListSavesIntoTheWorkFolder) {
+TEST(CellMatrix, TheRenderListSavesIntoTheFolder) {
     ScratchFolder dir;
-    StartMatrix();
-    AddMatrixLine(1, 1, "x.jpg");
-    EXPECT_TRUE(SaveMatrix(dir.Path() + "/"));
+    TMosaic m;
+    TCellMatrixList& list = m.Context().MatrixList;
+    list.Start([](std::string_view english) { return "<" + std::string(english) + ">"; });
+    list.AddLine(1, 1, "x.jpg");
+    EXPECT_TRUE(SaveMatrix(m, dir.Path() + "/"));
     const auto lines = SplitCrLf(ReadAll(dir / "Img_matrix.txt"));
     ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].rfind("<Mosaic render start>: ", 0), 0u); // the header passed the translator
+    EXPECT_EQ(lines[2], "<Stored tile position - [row,column] file name>");
     EXPECT_EQ(lines.back(), "[1,1] x.jpg");
-    CellMatrixList().Clear();
-    EXPECT_FALSE(SaveMatrix("/nonexistent-folder/deeper/"));
+    EXPECT_FALSE(SaveMatrix(m, "/nonexistent-folder/deeper/"));
 }
 
 // A small render's matching: the counts add up to the cells, the export has a line per cell.
@@ -283,11 +286,9 @@ TEST(RenderReports, CountsAddUpToTheCellsOfAMatchedMosaic) {
     for (int j = 0; j < 20; ++j) mm.Cell(MakePixel(j * 12, 255 - j * 12, 100));
     for (int k = 0; k < 6; ++k) mm.Image(MakePixel(k * 50, 255 - k * 50, 100));
     MatchCells(mm.M);
-    EngineOptions().MatrixFile = true;
-    ReportOptions().DetailedExport = true;
+    mm.M.Context().Options.MatrixFile = true;
+    mm.M.Context().Reports.DetailedExport = true;
     WriteMatchReports(mm.M);
-    EngineOptions().MatrixFile = false;
-    ReportOptions().DetailedExport = false;
 
     const auto used = SplitCrLf(ReadAll(dir / "Img_Used.txt"));
     ASSERT_EQ(used.size(), 4u + 6u);
@@ -309,12 +310,10 @@ TEST(RenderReports, NothingIsWrittenAfterAStopOrWithTheSwitchesOff) {
     mm.Cell(0);
     mm.Image(0);
     WriteMatchReports(mm.M);
-    EngineOptions().MatrixFile = true;
-    ReportOptions().DetailedExport = true;
+    mm.M.Context().Options.MatrixFile = true;
+    mm.M.Context().Reports.DetailedExport = true;
     mm.M.Stop();
     WriteMatchReports(mm.M);
-    EngineOptions().MatrixFile = false;
-    ReportOptions().DetailedExport = false;
     EXPECT_FALSE(std::filesystem::exists(dir / "Img_Used.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "t.jpg_mosaic_export.csv"));
 }

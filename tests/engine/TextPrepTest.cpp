@@ -38,32 +38,35 @@ TEST(TextRepeat, AppendsTheWholeTextUntilEveryCellHasACharacter) {
 }
 
 TEST(TextRandomize, LineBreaksBecomeSpacesAndTheCharactersAreOnlyMoved) {
-    EngineRandom().Seed(7);
+    TEngineRandom random;
+    random.Seed(7);
     const std::string text = "Hello<br>World<BR>again<Br>";
-    const std::string out = RandomizeText(text);
+    const std::string out = RandomizeText(random, text);
     EXPECT_EQ(out.size(), std::string("Hello World again<Br>").size());
     EXPECT_EQ(Sorted(out), Sorted("Hello World again<Br>")); // only the two spellings count
     EXPECT_NE(out, "Hello World again<Br>");
-    EngineRandom().Seed(7);
-    EXPECT_EQ(RandomizeText(text), out); // the engine's generator: a seed repeats it
-    EXPECT_EQ(RandomizeText(""), "");
+    random.Seed(7);
+    EXPECT_EQ(RandomizeText(random, text), out); // the given generator: a seed repeats it
+    EXPECT_EQ(RandomizeText(random, ""), "");
 }
 
 TEST(TextRandomize, ShortWordsAndTheFirstFourLetterWordStay) {
+    TEngineRandom random;
     for (int seed = 0; seed < 20; ++seed) {
-        EngineRandom().Seed(seed);
-        EXPECT_EQ(RandomizeCharsInWords("cat"), "cat");
-        EXPECT_EQ(RandomizeCharsInWords("Tree"), "Tree");
-        EXPECT_EQ(RandomizeCharsInWords("Tree, cat; an I."), "Tree, cat; an I.");
+        random.Seed(seed);
+        EXPECT_EQ(RandomizeCharsInWords(random, "cat"), "cat");
+        EXPECT_EQ(RandomizeCharsInWords(random, "Tree"), "Tree");
+        EXPECT_EQ(RandomizeCharsInWords(random, "Tree, cat; an I."), "Tree, cat; an I.");
     }
 }
 
 TEST(TextRandomize, InnerLettersOfLongerWordsAreShuffledInsideTheirWord) {
+    TEngineRandom random;
     bool changed4 = false, changed5 = false;
     for (int seed = 0; seed < 40; ++seed) {
-        EngineRandom().Seed(seed);
+        random.Seed(seed);
         const std::string in = "Tree tide... cotton-candy don't";
-        const std::string out = RandomizeCharsInWords(in);
+        const std::string out = RandomizeCharsInWords(random, in);
         ASSERT_EQ(out.size(), in.size());
         // Every word keeps its first and last letter and its letters; the rest stays put.
         EXPECT_EQ(out.substr(0, 5), "Tree ");
@@ -84,8 +87,8 @@ TEST(TextRandomize, InnerLettersOfLongerWordsAreShuffledInsideTheirWord) {
     // A first word of five letters is shuffled.
     bool firstChanged = false;
     for (int seed = 0; seed < 40 && !firstChanged; ++seed) {
-        EngineRandom().Seed(seed);
-        firstChanged = RandomizeCharsInWords("Hello") != "Hello";
+        random.Seed(seed);
+        firstChanged = RandomizeCharsInWords(random, "Hello") != "Hello";
     }
     EXPECT_TRUE(firstChanged);
 }
@@ -102,10 +105,11 @@ TEST(TextRandomize, AccentedLettersOfTheCodePageBelongToWords) {
                           {0xE0, true}, {0xF7, false}, {0xFE, true}, {0xFF, false}};
     for (const Case& c : cases) EXPECT_EQ(IsWordLetter(c.Code), c.Letter) << int(c.Code);
     // "p\xE8ana" is one five-letter word, so its inner letters may move.
+    TEngineRandom random;
     bool changed = false;
     for (int seed = 0; seed < 40 && !changed; ++seed) {
-        EngineRandom().Seed(seed);
-        changed = RandomizeCharsInWords("ab p\xE8" "ana") != "ab p\xE8" "ana";
+        random.Seed(seed);
+        changed = RandomizeCharsInWords(random, "ab p\xE8" "ana") != "ab p\xE8" "ana";
     }
     EXPECT_TRUE(changed);
 }

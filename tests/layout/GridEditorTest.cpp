@@ -161,8 +161,9 @@ TEST(GridEditor, RandomFillKeepsTheCoverForEveryItem) {
         e.grid = test::RandomGrid(rng, 12, 9, 8);
         e.model.Brush = TBrush{1, 1 + item % 3, 1 + item % 3, false};
         const int emptyBefore = e.grid.EmptyCount();
-        EngineRandom().Seed(item);
-        e.model.RandomFill(item);
+        TEngineRandom random;
+        random.Seed(item);
+        e.model.RandomFill(item, random);
         EXPECT_TRUE(CoversExactlyOnce(e.grid)) << item;
         if (item >= 10 && item < 20) {
             EXPECT_GE(e.grid.EmptyCount(), emptyBefore) << item;
@@ -175,8 +176,9 @@ TEST(GridEditor, RandomFillKeepsTheCoverForEveryItem) {
 TEST(GridEditor, MinusItemsFillHitCellsAndEmptyTheRest) {
     Editor e(10, 10);
     for (int c = 0; c < 10; ++c) e.grid.SetValue(0, c, 4); // a row of group cells
-    EngineRandom().Seed(3);
-    e.model.RandomFill(24); // "-50"
+    TEngineRandom random;
+    random.Seed(3);
+    e.model.RandomFill(24, random); // "-50"
     int filled = 0;
     for (int c = 0; c < 10; ++c) {
         const int v = e.grid.Value(0, c);

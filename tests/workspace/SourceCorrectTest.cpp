@@ -6,6 +6,8 @@
 #include "imaging/ImageWrite.h"
 #include "workspace/fm_SourceCorrect.h"
 
+#include "engine/RenderContext.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,16 +106,17 @@ TEST(SourceCorrectWindow, EmptyPresetOnlyClearsTheCheckBoxes) {
 
 TEST(SourceCorrectWindow, OkSwitchesOnCancelAndNewSourceSwitchOff) {
     Window w;
-    SetSourceCorrection(&w.form);
+    TRenderContext render; // what a render of the main window is given
+    render.SourceCorrection = &w.form;
     w.ShowSource();
-    EXPECT_EQ(ActiveSourceCorrection(), nullptr);
+    EXPECT_EQ(render.ActiveSourceCorrection(), nullptr);
     w.form.bOK.Click();
     EXPECT_FALSE(w.form.Visible());
-    EXPECT_EQ(ActiveSourceCorrection(), &w.form);
+    EXPECT_EQ(render.ActiveSourceCorrection(), &w.form);
 
     w.form.Show();
     w.form.bCancel.Click();
-    EXPECT_EQ(ActiveSourceCorrection(), nullptr);
+    EXPECT_EQ(render.ActiveSourceCorrection(), nullptr);
 
     w.form.Show();
     w.form.bOK.Click();
@@ -123,7 +126,6 @@ TEST(SourceCorrectWindow, OkSwitchesOnCancelAndNewSourceSwitchOff) {
     EXPECT_FALSE(w.form.CorrectionsOn());
     EXPECT_EQ(w.form.Adjustments(), TSourceAdjustments{});
     EXPECT_TRUE(w.form.ReinitCrop);
-    SetSourceCorrection(nullptr);
 }
 
 // The working source size follows the sliders: a 2000 x 1000 source shown at 500 x 250

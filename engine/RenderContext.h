@@ -1,0 +1,67 @@
+// Everything one render reads and writes besides the TMosaic's own settings: the engine-wide
+// options the caller chose, the hosts that stand for the windows, the run's generator, its
+// layout, its caches and lists, and the working values the stages hand each other. A TMosaic
+// owns one (or is given one), so two renders in one process never share any of it.
+#pragma once
+
+#include "base/EngineRandom.h"
+#include "base/WorkFolder.h"
+#include "engine/EngineOptions.h"
+#include "engine/layout/U_Layout.h"
+#include "engine/library/U_ImageL.h"
+#include "engine/match/ColourMetrics.h"
+#include "engine/match/Matching.h"
+#include "engine/reports/Reports.h"
+#include "engine/text/TextMosaic.h"
+
+#include <string>
+
+namespace tess {
+
+class ISourceCorrection;
+class IMaterialPriorities;
+
+// Values one stage works out for the others during a run. Execute resets them when it starts;
+// the settings they come from stay as the caller set them.
+struct TRunState {
+    int VariantsPerFile = 1;    // CellImages items made from one file
+    int DuplicateGroupSize = 1; // VariantsPerFile when the variants count as one image
+    bool StretchCells = false;  // StretchCellImages, ColorMaskStretch or AlphaMaskStretch
+    bool HtmlThumbnail = false; // the gallery page is written after this run
+    int AutodivideCells = 0;    // auto-divide passes in force (none without merged cells)
+};
+
+class TRenderContext {
+public:
+    TRenderContext() : Layout(Random) {}
+    TRenderContext(const TRenderContext&) = delete;
+    TRenderContext& operator=(const TRenderContext&) = delete;
+
+    // ---- Settings: the caller fills them before Execute; the stages only read them --------
+    TEngineOptions Options;
+    TReportOptions Reports;
+    TTextMosaicOptions Text;
+    TMovieFrameState Movie;
+    // Where the run's text reports (used images, matrix, ASCII art text) are written; ends
+    // with "/".
+    std::string OutputFolder = WorkFolder();
+
+    // ---- Hosts: the windows' side; null = none ---------------------------------------------
+    void SetLayoutHost(ILayoutHost* host) { Layout.SetHost(host); }
+    ILayoutHost* LayoutHost() const { return Layout.Host(); }
+    ISourceCorrection* SourceCorrection = nullptr;
+    IMaterialPriorities* MaterialPriorities = nullptr;
+    // The corrections when they are switched on, else null.
+    ISourceCorrection* ActiveSourceCorrection() const;
+
+    // ---- State of the run ---------------------------------------------------------------------
+    TEngineRandom Random;
+    TLayout Layout; // draws from Random
+    TRunState Run;
+    TCellMatrixList MatrixList;
+    TLastImageCache ImageCache; // shared by the run's lists
+    TLabCache LabCache;
+    TGlyphSetMemo GlyphSet; // the last glyph set written, reused while its files exist
+};
+
+} // namespace tess
