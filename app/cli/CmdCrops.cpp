@@ -1,12 +1,13 @@
 #include "CmdCrops.h"
 
+#include "Args.h"
+
 #include "base/EngineRandom.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
 #include "imaging/Resize.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,47 +15,21 @@
 
 namespace tess::cli {
 
-namespace {
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "tessarion-cli crops: %s\n", message.c_str());
-    std::fprintf(stderr, "usage: tessarion-cli crops --out DIR --count N [--size S] [--seed K] PICTURE...\n");
-    return 2;
-}
-
-bool ParseCount(const std::string& text, int low, int high, int& out) {
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return false;
-    const int v = std::stoi(text);
-    if (v < low || v > high) return false;
-    out = v;
-    return true;
-}
-
-} // namespace
-
 int RunCrops(int argc, char** argv) {
     std::string out;
     int count = 0, size = 64, seed = 1;
     std::vector<std::string> pictures;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (arg == "--count" && i + 1 < argc) {
-            if (!ParseCount(argv[++i], 1, 1000000, count)) return Usage("--count needs a number from 1 to 1000000");
-        } else if (arg == "--size" && i + 1 < argc) {
-            if (!ParseCount(argv[++i], 4, 4096, size)) return Usage("--size needs a number from 4 to 4096");
-        } else if (arg == "--seed" && i + 1 < argc) {
-            if (!ParseCount(argv[++i], 0, 999999999, seed)) return Usage("--seed needs a whole number");
-        } else if (!arg.empty() && arg[0] != '-') {
-            pictures.push_back(arg);
-        } else {
-            return Usage("unknown argument \"" + arg + "\"");
-        }
-    }
-    if (out.empty() || count == 0) return Usage("--out and --count are required");
-    if (pictures.empty()) return Usage("no pictures to cut");
+    TCommandLine cli("crops", "--out DIR --count N [--size S] [--seed K] PICTURE...",
+                     "Cuts square crops at random places and scales out of a few large photographs and writes "
+                     "them as S x S JPEG files (crop_00001.jpg ...): a ready cell image library.");
+    cli.Option("--out", out, "DIR", "the folder for the crops, made when missing")->required();
+    cli.Option("--count", count, "N", "how many crops in all, shared evenly between the pictures")
+        ->required()
+        ->check(WholeNumber(1, 1000000));
+    cli.Option("--size", size, "S", "the side of every crop in pixels")->check(WholeNumber(4, 4096));
+    cli.Option("--seed", seed, "K", "the seed of the random places")->check(WholeNumber(0, 999999999));
+    cli.Positional("PICTURE", pictures, "the photographs to cut")->required();
+    if (auto status = cli.Parse(argc, argv)) return *status;
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (!std::filesystem::is_directory(out, ec)) {

@@ -1,5 +1,7 @@
 #include "CmdImage.h"
 
+#include "Args.h"
+
 #include "imaging/ImageOptions.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
@@ -92,9 +94,14 @@ int RunConvert(int argc, char** argv) {
 }
 
 int RunProbe(int argc, char** argv) {
-    const char* cmd = argc > 0 ? argv[0] : "probe";
-    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) return Usage(cmd, "usage: probe FILE");
-    const std::string name = argv[1];
+    std::string name;
+    bool json = false;
+    TCommandLine cli("probe", "FILE [--json]",
+                     "Prints WIDTH HEIGHT of a BMP, JPEG, PNG or TIFF picture from its header, without reading "
+                     "the pixels.");
+    cli.Positional("FILE", name, "the picture; a misnamed file is still probed by its content")->required();
+    cli.Flag("--json", json, "print {\"width\": W, \"height\": H}");
+    if (auto status = cli.Parse(argc, argv)) return *status;
     using Probe = TProbedSize (*)(const std::string&);
     const Probe jpeg = [](const std::string& n) {
         const TJpegHeaderSize j = ReadJpegHeaderSize(n);
@@ -116,11 +123,13 @@ int RunProbe(int argc, char** argv) {
         for (const Entry& e : probes)
             if (!r.Ok && matches(e) == (pass == 0)) r = e.probe(name);
     if (!r.Ok) {
-        std::fprintf(stderr, "tessarion-cli %s: cannot read the picture size of %s\n", cmd, name.c_str());
-        return 1;
+        return cli.Failure("cannot read the picture size of " + name);
     }
-    std::printf("%d %d\n", r.Width, r.Height);
-    return 0;
+    if (json)
+        std::printf("{\"width\": %d, \"height\": %d}\n", r.Width, r.Height);
+    else
+        std::printf("%d %d\n", r.Width, r.Height);
+    return kExitDone;
 }
 
 } // namespace tess::cli

@@ -1,5 +1,7 @@
 #include "CmdLayout.h"
 
+#include "Args.h"
+
 #include "SetOptions.h"
 #include "engine/layout/CellShapes.h"
 #include "engine/EngineOptions.h"
@@ -15,18 +17,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tess::cli {
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: tessarion-cli layout --pattern FILE.mpd --out FILE.png [--cells X Y] [--cell-size W H]\n"
-    "       [--border N] [--border-color COLOR] [--3d] [--gap PERCENT] [--seamless]\n"
-    "       [--jitter PERCENT] [--jitter-horizontal] [--rotation ANGLE MODE] [--erode N] [--erode-random]\n"
-    "       [--shadows X Y SIZE BLUR] [--size-mask FILE] [--size-mask-negative] [--grid FILE.grid]\n"
-    "       [--set Name=Value ...]\n"
-    "COLOR is a window colour (0xBBGGRR or decimal); MODE is a rotation mode number 0..16 or its name.\n";
 
 struct TUsageError {
     std::string Message;
@@ -64,31 +59,6 @@ bool SameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Reads the arguments one after another; every value is range-checked.
-class TArgs {
-public:
-    TArgs(int argc, char** argv) : argc_(argc), argv_(argv) {}
-    bool More() const { return i_ < argc_; }
-    std::string Next() { return argv_[i_++]; }
-    std::string Value(const std::string& flag) {
-        if (i_ >= argc_) throw TUsageError{flag + " needs a value"};
-        return argv_[i_++];
-    }
-    int Int(const std::string& flag, long lo, long hi) {
-        const std::string text = Value(flag);
-        const std::optional<long> v = ParseInt(text);
-        if (!v || *v < lo || *v > hi)
-            throw TUsageError{flag + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                              ", got \"" + text + "\""};
-        return int(*v);
-    }
-
-private:
-    int argc_;
-    char** argv_;
-    int i_ = 1;
-};
-
 int RotationModeOf(const std::string& text) {
     if (const std::optional<long> v = ParseInt(text); v && *v >= 0 && *v < long(RotationModeNames.size()))
         return int(*v);
@@ -104,59 +74,83 @@ int RunLayout(int argc, char** argv) {
     TMosaic mosaic;
     TPatternTestSettings test;
     TEngineOptions options; // the switches of this drawing only
-    std::string out, gridFile;
+    std::string out, gridFile, borderColour, sizeMask;
+    std::vector<int> cells{test.CountX, test.CountY}, cellSize{test.CellWidth, test.CellHeight}, shadows;
+    std::vector<std::string> settings, rotation;
+    bool negative = false;
+
+    TCommandLine cli("layout", "--pattern FILE.mpd --out FILE.png [OPTIONS]",
+                     "Draws a pattern's cell layout as the pattern test window does: every cell a random plain "
+                     "colour through its shape, with borders, gap, jitter and rotation as set.");
+    cli.Option("--pattern", test.PatternFile, "FILE.mpd", "the pattern definition")->required();
+    cli.Option("--out", out, "FILE.png", "the PNG file to write")->required();
+    cli.Values("--cells", cells, 2, "X Y", "cells across and down")
+        ->check(WholeNumber(1, 10000))
+        ->default_str("15 15");
+    cli.Values("--cell-size", cellSize, 2, "W H", "cell width and height in pixels")
+        ->check(WholeNumber(1, 10000))
+        ->default_str("50 50");
+    cli.Option("--border", test.BorderWidth, "N", "border width in pixels")->check(WholeNumber(0, 1000));
+    cli.Option("--border-color,--border-colour", borderColour, "COLOR",
+               "border colour, a window colour 0xBBGGRR ($BBGGRR or decimal too)")
+        ->default_str("0x000000");
+    cli.Flag("--3d", test.Blur, "3D borders");
+    cli.Option("--gap", options.CellGapPercent, "PERCENT", "cell size in per cent of the grid step, 100 = no gap")
+        ->check(WholeNumber(1, 200));
+    cli.Flag("--seamless", options.SeamlessMode, "seamless mode");
+    cli.Option("--jitter", options.PositionJitter, "PERCENT", "random shift of the cells in per cent of the cell width")
+        ->check(WholeNumber(0, 500));
+    cli.Flag("--jitter-horizontal", options.JitterHorizontalOnly, "shift only across");
+    cli.Values("--rotation", rotation, 2, "ANGLE MODE",
+               "rotate cells by up to ANGLE (0..360) degrees; MODE is a mode number 0..16 or its name, "
+               "such as \"Random both\"")
+        ->check(WholeNumber(0, 360).description("").application_index(0));
+    cli.Option("--erode", options.PatternErode, "N", "erode the cell shapes by N pixels")->check(WholeNumber(0, 50));
+    cli.Flag("--erode-random", options.PatternErodeRandom, "erode by a random amount up to N");
+    cli.Values("--shadows", shadows, 4, "X Y SIZE BLUR",
+               "drop shadows: offset X and Y (-19..20), SIZE (1..99), BLUR (0..50)")
+        ->check(WholeNumber(-19, 20).description("").application_index(0))
+        ->check(WholeNumber(-19, 20).description("").application_index(1))
+        ->check(WholeNumber(1, 99).description("").application_index(2))
+        ->check(WholeNumber(0, 50).description("").application_index(3));
+    const CLI::Option* sizeMaskOption =
+        cli.Option("--size-mask", sizeMask, "FILE", "a picture whose brightness sets the cell sizes");
+    const CLI::Option* negativeOption =
+        cli.Flag("--size-mask-negative", negative, "dark parts of the size mask make large cells");
+    cli.Option("--grid", gridFile, "FILE.grid", "a filling grid of merged cells, as large as --cells");
+    const CLI::Option* setOption = cli.Repeated("--set", settings, "Name=Value", "any render setting (see properties)");
+    if (auto status = cli.Parse(argc, argv)) return *status;
+
     try {
-        TArgs args(argc, argv);
-        while (args.More()) {
-            const std::string arg = args.Next();
-            if (arg == "--help" || arg == "-h") {
-                std::fputs(kUsage, stdout);
-                return 0;
-            }
-            if (arg == "--pattern") test.PatternFile = args.Value(arg);
-            else if (arg == "--out") out = args.Value(arg);
-            else if (arg == "--cells") {
-                test.CountX = args.Int(arg, 1, 10000);
-                test.CountY = args.Int(arg, 1, 10000);
-            } else if (arg == "--cell-size") {
-                test.CellWidth = args.Int(arg, 1, 10000);
-                test.CellHeight = args.Int(arg, 1, 10000);
-            } else if (arg == "--set") {
-                if (auto error = ApplySetArgument(mosaic, args.Value(arg))) throw TUsageError{*error};
-            } else if (arg == "--border") test.BorderWidth = args.Int(arg, 0, 1000);
-            else if (arg == "--border-color" || arg == "--border-colour") {
-                const std::string text = args.Value(arg);
-                const std::optional<unsigned long> c = ParseColour(text);
-                if (!c) throw TUsageError{arg + " takes a colour 0xBBGGRR, got \"" + text + "\""};
-                test.BorderColour = TColor(*c);
-            } else if (arg == "--3d") test.Blur = true;
-            else if (arg == "--gap") options.CellGapPercent = args.Int(arg, 1, 200);
-            else if (arg == "--seamless") options.SeamlessMode = true;
-            else if (arg == "--jitter") options.PositionJitter = args.Int(arg, 0, 500);
-            else if (arg == "--jitter-horizontal") options.JitterHorizontalOnly = true;
-            else if (arg == "--rotation") {
-                options.RotationAngle = args.Int(arg, 0, 360);
-                options.RotationMode = RotationModeOf(args.Value(arg));
-            } else if (arg == "--erode") options.PatternErode = args.Int(arg, 0, 50);
-            else if (arg == "--erode-random") options.PatternErodeRandom = true;
-            else if (arg == "--shadows") {
-                options.DropShadows = true;
-                options.ShadowX = args.Int(arg, -19, 20);
-                options.ShadowY = args.Int(arg, -19, 20);
-                options.ShadowSize = args.Int(arg, 1, 99);
-                options.ShadowBlur = args.Int(arg, 0, 50);
-            } else if (arg == "--size-mask") {
-                mosaic.SizeMaskFileName = args.Value(arg);
+        test.CountX = cells[0], test.CountY = cells[1];
+        test.CellWidth = cellSize[0], test.CellHeight = cellSize[1];
+        // The options that change render settings apply in the order given, so a later one wins.
+        for (const auto& [option, value] : cli.InOrder()) {
+            if (option == setOption) {
+                if (auto error = ApplySetArgument(mosaic, value)) throw TUsageError{*error};
+            } else if (option == sizeMaskOption) {
+                mosaic.SizeMaskFileName = value;
                 mosaic.UseSizeMask = true;
-            } else if (arg == "--size-mask-negative") mosaic.UseSizeMaskNegative = true;
-            else if (arg == "--grid") gridFile = args.Value(arg);
-            else throw TUsageError{"unknown argument \"" + arg + "\""};
+            } else if (option == negativeOption) {
+                mosaic.UseSizeMaskNegative = true;
+            }
         }
-        if (test.PatternFile.empty()) throw TUsageError{"--pattern FILE.mpd is required"};
-        if (out.empty()) throw TUsageError{"--out FILE.png is required"};
+        if (!borderColour.empty()) {
+            const std::optional<unsigned long> c = ParseColour(borderColour);
+            if (!c) throw TUsageError{"--border-color takes a colour 0xBBGGRR, got \"" + borderColour + "\""};
+            test.BorderColour = TColor(*c);
+        }
+        if (!rotation.empty()) {
+            options.RotationAngle = int(*ParseInt(rotation[0]));
+            options.RotationMode = RotationModeOf(rotation[1]);
+        }
+        if (!shadows.empty()) {
+            options.DropShadows = true;
+            options.ShadowX = shadows[0], options.ShadowY = shadows[1];
+            options.ShadowSize = shadows[2], options.ShadowBlur = shadows[3];
+        }
     } catch (const TUsageError& e) {
-        std::fprintf(stderr, "tessarion-cli layout: %s\n", e.Message.c_str());
-        return 2;
+        return cli.UsageError(e.Message);
     }
 
     // Errors of the drawing reach the user; other log lines are dropped.

@@ -1,7 +1,10 @@
 #include "CmdMeasure.h"
 
+#include "Args.h"
+
 #include "CellFiles.h"
 #include "ProgressBar.h"
+#include "SetOptions.h"
 #include "engine/EngineOptions.h"
 #include "engine/library/MeasureCellImages.h"
 #include "engine/MosaicProperties.h"
@@ -34,72 +37,41 @@ extern "C" void OnMeasureInterrupt(int) {
     if (TMosaic* m = gMeasuring.load()) m->Stop();
 }
 
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "tessarion-cli measure: %s\n", message.c_str());
-    std::fprintf(stderr,
-                 "usage: tessarion-cli measure --cells DIR|LISTFILE --grid X Y [--set Name=Value ...]\n"
-                 "       [--multi-resolution] [--threads N] [--log FILE] [--verbose]\n");
-    return 2;
-}
-
-bool ParseInt(const std::string& text, int low, int high, int& out) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    const int v = std::stoi(text);
-    if (v < low || v > high) return false;
-    out = v;
-    return true;
-}
-
 } // namespace
 
 int RunMeasure(int argc, char** argv) {
     TMosaic mosaic;
     std::string cells, logFile;
-    int gridX = 0, gridY = 0, threads = 0;
-    bool verbose = false, multiResolution = false;
+    std::vector<int> grid;
+    std::vector<std::string> settings;
+    int threads = 0;
+    bool verbose = false, multiResolution = false, quiet = false;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--cells") {
-            if (i + 1 >= argc) return Usage("--cells needs a folder or a list file");
-            cells = argv[++i];
-        } else if (arg == "--grid") {
-            if (i + 2 >= argc) return Usage("--grid needs X and Y");
-            if (!ParseInt(argv[i + 1], 1, kMaxGridSide, gridX) || !ParseInt(argv[i + 2], 1, kMaxGridSide, gridY))
-                return Usage("--grid needs two whole numbers from 1 to " + std::to_string(kMaxGridSide) + ", got \"" +
-                             std::string(argv[i + 1]) + " " + argv[i + 2] + "\"");
-            i += 2;
-        } else if (arg == "--set") {
-            if (i + 1 >= argc) return Usage("--set needs Name=Value");
-            const std::string assignment = argv[++i];
-            const auto eq = assignment.find('=');
-            if (eq == std::string::npos || eq == 0) return Usage("--set needs Name=Value, got \"" + assignment + "\"");
-            const TPropertyInfo* p = FindMosaicProperty(assignment.substr(0, eq));
-            if (!p) return Usage("unknown property \"" + assignment.substr(0, eq) + "\" (see tessarion-cli properties)");
-            if (auto error = SetPropertyText(mosaic, *p, assignment.substr(eq + 1))) return Usage(*error);
-        } else if (arg == "--threads") {
-            if (i + 1 >= argc || !ParseInt(argv[i + 1], 1, 1024, threads)) return Usage("--threads needs a number from 1 to 1024");
-            ++i;
-        } else if (arg == "--multi-resolution") {
-            multiResolution = true;
-        } else if (arg == "--log") {
-            if (i + 1 >= argc) return Usage("--log needs a file");
-            logFile = argv[++i];
-        } else if (arg == "--verbose" || arg == "-v") {
-            verbose = true;
-        } else {
-            return Usage("unknown argument \"" + arg + "\"");
-        }
-    }
-    if (cells.empty()) return Usage("--cells is required");
-    if (gridX == 0) return Usage("--grid is required");
+    TCommandLine cli("measure", "--cells DIR|LISTFILE --grid X Y [--set Name=Value ...] [OPTIONS]",
+                     "Measures a cell image library into its signature cache (or finds the cache already made) "
+                     "and says how fast, whether the cache was reused, and where it is.");
+    cli.Option("--cells", cells, "DIR|LISTFILE", "a folder of cell pictures, or a file naming one a line",
+               "a folder or a list file")
+        ->required();
+    cli.Values("--grid", grid, 2, "X Y", "the grid of samples measured per cell image", "X and Y")
+        ->required()
+        ->check(WholeNumber(1, kMaxGridSide));
+    cli.Repeated("--set", settings, "Name=Value", "a render setting that changes the measuring (see properties)");
+    cli.Option("--threads", threads, "N", "threads to measure with; every core when not given")
+        ->check(WholeNumber(1, 1024))
+        ->default_str("");
+    cli.Flag("--multi-resolution", multiResolution, "also measure the halved resolutions that multi-resolution matching compares");
+    cli.Option("--log", logFile, "FILE", "append the log to FILE", "a file");
+    cli.Flag("-v,--verbose", verbose, "show the log on stderr");
+    cli.Flag("-q,--quiet", quiet, "show no progress");
+    if (auto status = cli.Parse(argc, argv)) return *status;
+    for (const std::string& assignment : settings)
+        if (auto error = ApplySetArgument(mosaic, assignment)) return cli.UsageError(*error);
+    const int gridX = grid[0], gridY = grid[1];
 
     std::string error;
     if (!CellFiles(cells, mosaic.CellImageFiles, error)) {
-        std::fprintf(stderr, "tessarion-cli measure: %s\n", error.c_str());
-        return 1;
+        return cli.Failure(error);
     }
 
     LogSink file = logFile.empty() ? LogSink() : FileLogSink(logFile);
@@ -118,7 +90,7 @@ int RunMeasure(int argc, char** argv) {
     context.Run.DuplicateGroupSize = mosaic.ModificationDuplicates ? context.Run.VariantsPerFile : 1;
 
     TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
-    mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
+    if (!quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
     gMeasuring.store(&mosaic);
     struct sigaction action {};
     action.sa_handler = OnMeasureInterrupt;
@@ -140,7 +112,7 @@ int RunMeasure(int argc, char** argv) {
         std::fprintf(stderr, "Stopped after %d of %d files\n",
                      report.Items / std::max(1, int(1 + CellVariantIds(mosaic.CellModificationType).size())),
                      report.Files);
-        return 130;
+        return kExitStopped;
     }
     std::printf("files: %d\n", report.Files);
     std::printf("items: %d\n", report.Items);
@@ -149,10 +121,9 @@ int RunMeasure(int argc, char** argv) {
     std::printf("cache reused: %s\n", report.CacheReused ? "yes" : "no");
     std::printf("cache file: %s\n", report.CachePath.empty() ? "(none)" : report.CachePath.c_str());
     if (!report.CacheReused && !report.CacheWritten) {
-        std::fprintf(stderr, "tessarion-cli measure: the cache file could not be written\n");
-        return 1;
+        return cli.Failure("the cache file could not be written");
     }
-    return 0;
+    return kExitDone;
 }
 
 } // namespace tess::cli

@@ -1,5 +1,7 @@
 #include "CmdPatterns.h"
 
+#include "Args.h"
+
 #include "base/WorkFolder.h"
 #include "layout/ShippedPatterns.h"
 
@@ -11,23 +13,15 @@ namespace tess::cli {
 int RunPatterns(int argc, char** argv) {
     std::string folder;
     bool overwrite = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--overwrite") {
-            overwrite = true;
-        } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
-            folder = arg;
-        } else {
-            std::fprintf(stderr, "tessarion-cli patterns: unknown argument \"%s\"\n", arg.c_str());
-            std::fprintf(stderr, "usage: tessarion-cli patterns [FOLDER] [--overwrite]\n");
-            return 2;
-        }
-    }
+    TCommandLine cli("patterns", "[FOLDER] [--overwrite]",
+                     "Writes the shipped pattern definitions (.MPD) into FOLDER and lists the files.");
+    cli.Positional("FOLDER", folder, "where to write them; the work folder's \"Pat\" folder when not given");
+    cli.Flag("--overwrite", overwrite, "replace definitions already there (they are kept otherwise)");
+    if (auto status = cli.Parse(argc, argv)) return *status;
     if (folder.empty()) folder = WorkFolder() + "Pat";
     std::string error;
     if (!WriteShippedPatterns(folder, &error, overwrite)) {
-        std::fprintf(stderr, "tessarion-cli patterns: %s\n", error.c_str());
-        return 1;
+        return cli.Failure(error);
     }
     for (const TShippedPattern& p : MakeShippedPatterns()) std::printf("%s/%s\n", folder.c_str(), p.FileName.c_str());
     return 0;

@@ -179,23 +179,6 @@ std::string CheckOutputFile(const std::string& name, const char* what) {
 
 } // namespace
 
-int RunProperties(int argc, char** argv) {
-    (void)argv;
-    if (argc > 1) {
-        std::fprintf(stderr, "tessarion-cli properties: takes no arguments\n");
-        return 2;
-    }
-    TMosaic fresh;
-    for (const TPropertyInfo& p : MosaicProperties()) {
-        std::string value = GetPropertyText(fresh, p);
-        if (p.Type == TPropertyType::String) value = "\"" + value + "\"";
-        const std::string range = PropertyRangeText(p);
-        std::printf("%s %s %s%s%s\n", std::string(p.Name).c_str(), std::string(PropertyTypeName(p.Type)).c_str(),
-                    value.c_str(), range.empty() ? "" : " ", range.c_str());
-    }
-    return 0;
-}
-
 // The filling grid named by --grid (nullptr without one). It is read before the mosaic is
 // made because a mosaic takes its grid for life; its size must then match the cell counts.
 std::unique_ptr<TFillingGrid> GridArgument(int argc, char** argv, std::string& error) {

@@ -1,13 +1,15 @@
 // tessarion-cli: the headless renderer.
+#include "Args.h"
 #include "CmdCrops.h"
 #include "CmdImage.h"
 #include "CmdLayout.h"
 #include "CmdMeasure.h"
 #include "CmdPatterns.h"
+#include "CmdProperties.h"
 #include "CmdRender.h"
+#include "Version.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -15,23 +17,40 @@ namespace {
 struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
-    const char* help;
+    const char* summary;
 };
 
 const Command kCommands[] = {
-    {"properties", tess::cli::RunProperties, "list every render setting with its type and default"},
-    {"render", tess::cli::RunRender, "render a mosaic: --set Name=Value ... [--log FILE] [--verbose]"},
-    {"convert", tess::cli::RunConvert, "IN OUT [--band-rows N] [--quality Q] [--dpi D]: re-write a picture band by band"},
-    {"probe", tess::cli::RunProbe, "FILE: print WIDTH HEIGHT from the file's header"},
-    {"measure", tess::cli::RunMeasure, "--cells DIR|LISTFILE --grid X Y [--set Name=Value ...]: measure cell images into their cache"},
-    {"layout", tess::cli::RunLayout, "--pattern FILE.mpd --out FILE.png [--cells X Y] [--cell-size W H] ...: draw a pattern's layout"},
-    {"crops", tess::cli::RunCrops, "--out DIR --count N [--size S] [--seed K] PICTURE...: cut square cell images out of photographs"},
-    {"patterns", tess::cli::RunPatterns, "[FOLDER] [--overwrite]: write the shipped pattern definitions"},
+    {"properties", tess::cli::RunProperties, "list every render setting with its type, default and range"},
+    {"render", tess::cli::RunRender, "render a mosaic from a source picture and cell images"},
+    {"convert", tess::cli::RunConvert, "re-write a picture in another format, band by band"},
+    {"probe", tess::cli::RunProbe, "print a picture's width and height from its header"},
+    {"measure", tess::cli::RunMeasure, "measure cell images into their cache"},
+    {"layout", tess::cli::RunLayout, "draw a pattern's cell layout"},
+    {"crops", tess::cli::RunCrops, "cut square cell images out of photographs"},
+    {"patterns", tess::cli::RunPatterns, "write the shipped pattern definitions"},
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: tessarion-cli COMMAND [ARGS]\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.help);
+    std::fprintf(out,
+                 "usage: tessarion-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+                 "       tessarion-cli COMMAND --help   the options of one command\n"
+                 "       tessarion-cli --version        the program's version and its libraries'\n"
+                 "\nBuilds mosaic pictures without a window.\n\ncommands:\n");
+    for (const Command& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+    std::fprintf(out, "\n%s\n", tess::cli::kExitStatusHelp);
+}
+
+const Command* FindCommand(std::string_view name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+int UnknownCommand(std::string_view name) {
+    std::fprintf(stderr, "tessarion-cli: unknown command \"%.*s\" (tessarion-cli --help lists them)\n",
+                 int(name.size()), name.data());
+    return tess::cli::kExitUsage;
 }
 
 } // namespace
@@ -39,16 +58,34 @@ void PrintUsage(std::FILE* out) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         PrintUsage(stderr);
-        return 2;
+        return tess::cli::kExitUsage;
     }
     const std::string_view name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
+    if (name == "--help" || name == "-h") {
         PrintUsage(stdout);
-        return 0;
+        return tess::cli::kExitDone;
     }
-    for (const Command& c : kCommands)
-        if (name == c.name) return c.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "tessarion-cli: unknown command \"%s\"\n", argv[1]);
-    PrintUsage(stderr);
-    return 2;
+    if (name == "--version" || name == "-V") {
+        std::fputs(tess::cli::VersionText().c_str(), stdout);
+        return tess::cli::kExitDone;
+    }
+    // "help COMMAND" is "COMMAND --help".
+    if (name == "help") {
+        if (argc == 2) {
+            PrintUsage(stdout);
+            return tess::cli::kExitDone;
+        }
+        const Command* c = FindCommand(argv[2]);
+        if (!c) return UnknownCommand(argv[2]);
+        char help[] = "--help";
+        char* args[] = {argv[2], help, nullptr};
+        return c->run(2, args);
+    }
+    if (const Command* c = FindCommand(name)) return c->run(argc - 1, argv + 1);
+    if (name.size() > 1 && name[0] == '-') {
+        std::fprintf(stderr, "tessarion-cli: unknown option \"%s\" (tessarion-cli --help lists the commands)\n",
+                     argv[1]);
+        return tess::cli::kExitUsage;
+    }
+    return UnknownCommand(name);
 }

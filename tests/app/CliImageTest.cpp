@@ -1,5 +1,7 @@
 // The image commands of the command line, run through their functions. The CLI's sources
-// are not in a library, so the command file is compiled into this test directly.
+// are not in a library, so the command file and the argument parser it uses are compiled
+// into this test directly.
+#include "app/cli/Args.cpp"
 #include "app/cli/CmdImage.cpp"
 
 #include "imaging/BmpCodec.h"
