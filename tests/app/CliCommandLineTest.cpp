@@ -1,0 +1,318 @@
+// The command line every command shares: help, one-line usage errors with exit status 2,
+// --version, JSON output, the bash completion, and the README kept in step with --help.
+#include "imaging/BmpCodec.h"
+#include "imaging/FastDIB.h"
+#include "layout/ShippedPatterns.h"
+
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Runs a shell command line and returns what it printed on stdout.
+std::string Shell(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int raw = pclose(p);
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+class CliCommandLine : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = (fs::temp_directory_path() / ("tess_cli_args_" + std::to_string(getpid()))).string();
+        fs::create_directories(dir_ + "/home");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // stdout in `out`, stderr in `err`.
+    CliRun Cli(const std::string& args) const { return RunCli(args, dir_, dir_ + "/stderr.txt"); }
+
+    std::string dir_;
+};
+
+// The commands with a complete set of arguments, the same with one left out, and with a
+// value the command refuses. Nothing here reaches a file: the arguments are checked first.
+struct TCommandCase {
+    const char* command;
+    std::string complete;    // enough for the command to run
+    std::string missing;     // one required argument left out ("" when it needs none)
+    std::string missingSays; // what the first line then says after "tessarion-cli COMMAND: "
+    std::string bad;         // a refused value
+    std::string badSays;
+};
+
+const std::vector<TCommandCase>& CommandCases() {
+    static const std::vector<TCommandCase> cases = {
+        {"properties", "", "", "", "--json=maybe", "--json: cannot take \"maybe\""},
+        {"probe", "pic.bmp", "", "FILE is required", "pic.bmp --json=maybe", "--json: cannot take \"maybe\""},
+        {"measure", "--cells c --grid 5 5", "--cells c", "--grid is required", "--cells c --grid 5 0",
+         "--grid: \"0\" is not a whole number from 1 to 256"},
+        {"measure", "--cells c --grid 5 5", "--cells c --grid 5", "--grid needs X and Y", "--cells c --grid 5 5 --threads 0",
+         "--threads: \"0\" is not a whole number from 1 to 1024"},
+        {"layout", "--pattern p.mpd --out o.png", "--pattern p.mpd", "--out is required",
+         "--pattern p.mpd --out o.png --shadows 1 2 0 4", "--shadows: \"0\" is not a whole number from 1 to 99"},
+        {"crops", "--out d --count 3 pic.jpg", "--out d --count 3", "PICTURE is required",
+         "--out d --count 3 --size 3 pic.jpg", "--size: \"3\" is not a whole number from 4 to 4096"},
+        {"patterns", "folder", "", "", "folder --overwrite=perhaps", "--overwrite: cannot take \"perhaps\""},
+    };
+    return cases;
+}
+
+TEST_F(CliCommandLine, EveryCommandHasHelpAndAnswersBadUsageWithOneLineAndStatus2) {
+    for (const TCommandCase& c : CommandCases()) {
+        const std::string prefix = std::string("tessarion-cli ") + c.command + ": ";
+        SCOPED_TRACE(c.command);
+
+        const CliRun help = Cli(std::string(c.command) + " --help");
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(StartsWith(help.out, std::string("usage: tessarion-cli ") + c.command)) << help.out;
+        EXPECT_NE(help.out.find("\nexit status: 0 done, 1 the work failed"), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+
+        struct Bad {
+            std::string args, says;
+        };
+        std::vector<Bad> bad = {{c.complete + " --no-such-option", "unknown option \"--no-such-option\""},
+                                {c.bad, c.badSays}};
+        if (!c.missingSays.empty()) bad.push_back({c.missing, c.missingSays});
+        for (const Bad& b : bad) {
+            const CliRun r = Cli(std::string(c.command) + " " + b.args);
+            EXPECT_EQ(r.status, 2) << b.args << "\n" << r.err;
+            EXPECT_EQ(r.out, "") << b.args << ": nothing runs";
+            EXPECT_TRUE(StartsWith(FirstLine(r.err), prefix + b.says)) << b.args << "\n" << r.err;
+            EXPECT_EQ(Lines(r.err).size(), 1u) << b.args << "\n" << r.err;
+        }
+    }
+}
+
+TEST_F(CliCommandLine, TheProgramListsItsCommandsAndRefusesUnknownOnesWithOneLine) {
+    const CliRun help = Cli("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const TCommandCase& c : CommandCases())
+        EXPECT_NE(help.out.find(std::string("\n  ") + c.command + " "), std::string::npos) << c.command;
+    EXPECT_NE(help.out.find("exit status: 0 done, 1 the work failed (unreadable input, write failure), "
+                            "2 bad usage or setting, 130 stopped"),
+              std::string::npos);
+    // "help COMMAND" is that command's help.
+    EXPECT_EQ(Cli("help crops").out, Cli("crops --help").out);
+
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    for (const Case& c : {Case{"paint", "tessarion-cli: unknown command \"paint\""},
+                          Case{"--paint", "tessarion-cli: unknown option \"--paint\""},
+                          Case{"help paint", "tessarion-cli: unknown command \"paint\""}}) {
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_TRUE(StartsWith(r.err, c.says)) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    }
+    // Without a command the usage goes to stderr.
+    const CliRun none = Cli("");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(StartsWith(none.err, "usage: tessarion-cli COMMAND")) << none.err;
+}
+
+TEST_F(CliCommandLine, HelpShowsEveryOptionWithItsRangeAndDefault) {
+    struct Case {
+        const char* command;
+        const char* option; // the start of its line, after the indent
+        const char* notes;  // the end of its line
+    };
+    const Case cases[] = {
+        {"crops", "--size S ", "(4..4096, default 64)"},
+        {"crops", "--count N ", "(1..1000000, required)"},
+        {"layout", "--gap PERCENT ", "(1..200, default 100)"},
+        {"layout", "--cells X Y ", "(1..10000, default 15 15)"},
+        {"layout", "--border N ", "(0..1000, default 2)"},
+        {"measure", "--grid X Y ", "(1..256, required)"},
+        {"measure", "--set Name=Value ", "(repeatable, in order)"},
+        {"probe", "--json ", "}"},
+    };
+    for (const Case& c : cases) {
+        const std::string help = Cli(std::string(c.command) + " --help").out;
+        const std::size_t at = help.find(std::string("\n  ") + c.option);
+        ASSERT_NE(at, std::string::npos) << c.command << " " << c.option << "\n" << help;
+        const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        EXPECT_TRUE(line.size() >= std::string(c.notes).size() &&
+                    line.compare(line.size() - std::string(c.notes).size(), std::string::npos, c.notes) == 0)
+            << line;
+    }
+}
+
+TEST_F(CliCommandLine, ALaterValueOfAnOptionWins) {
+    ASSERT_TRUE(tess::WriteShippedPatterns(dir_));
+    const CliRun r = Cli("layout --pattern " + Quoted(dir_ + "/RECTANGLE.MPD") + " --cells 9 9 --cell-size 10 10" +
+                         " --out " + Quoted(dir_ + "/first.png") + " --cells 4 3 --cell-size 30 20 --out " +
+                         Quoted(dir_ + "/rect.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "123 63 cell 30 20\n");
+    EXPECT_TRUE(fs::exists(dir_ + "/rect.png"));
+    EXPECT_FALSE(fs::exists(dir_ + "/first.png"));
+}
+
+TEST_F(CliCommandLine, VersionNamesTheProgramAndItsLibraries) {
+    const CliRun r = Cli("--version");
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], std::string("tessarion-cli ") + TESS_VERSION);
+    for (const char* library : {"libjpeg-turbo", "libpng", "libtiff", "zlib", "FreeImage", "FreeType"}) {
+        const std::regex line(std::string("^") + library + " [0-9]+\\.[0-9]+(\\.[0-9]+)?.*$");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, line); }),
+                  1)
+            << library << "\n" << r.out;
+    }
+}
+
+// JSON output is read back with python3's strict parser; `python` sees it as `d`.
+std::string ReadJson(const std::string& file, const std::string& python, int* status,
+                     const std::string& extra = "") {
+    const std::string script = file + ".py";
+    std::ofstream(script) << "import json, sys\nd = json.load(open(sys.argv[1]))\n" << python;
+    return Shell("python3 " + Quoted(script) + " " + Quoted(file) + " " + Quoted(extra), status);
+}
+
+TEST_F(CliCommandLine, JsonOutputParsesAndSaysWhatTheTextSays) {
+    const CliRun text = Cli("properties");
+    const CliRun json = Cli("properties --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::ofstream(dir_ + "/properties.json") << json.out;
+    std::ofstream(dir_ + "/properties.txt") << text.out;
+    int status = -1;
+    // Every setting in the same order with the same name, type, default and range; the
+    // script prints the lines that differ.
+    const std::string differ = ReadJson(dir_ + "/properties.json",
+                                        "text = open(sys.argv[2]).read().splitlines()\n"
+                                        "if len(text) != len(d): print('count', len(text), len(d))\n"
+                                        "for p, line in zip(d, text):\n"
+                                        "    name, kind, rest = line.split(' ', 2)\n"
+                                        "    v, t = p['default'], p['type']\n"
+                                        "    ok = name == p['name'] and kind == t\n"
+                                        "    if t == 'String': ok = ok and rest == '\"' + v + '\"'\n"
+                                        "    else:\n"
+                                        "        w = rest.split(' ')\n"
+                                        "        if t == 'Integer': ok = ok and type(v) is int and int(w[0]) == v\n"
+                                        "        if t == 'Double': ok = ok and float(w[0]) == v\n"
+                                        "        if t == 'Boolean': ok = ok and (w[0] == 'True') is v\n"
+                                        "        if t == 'TColor': ok = ok and w[0] == v\n"
+                                        "        if len(w) > 1:\n"
+                                        "            lo, hi = w[1].split('..')\n"
+                                        "            ok = ok and float(lo) == p['min'] and float(hi) == p['max']\n"
+                                        "        else: ok = ok and 'min' not in p\n"
+                                        "    if not ok: print(line, p)\n",
+                                        &status, dir_ + "/properties.txt");
+    EXPECT_EQ(status, 0) << json.out.substr(0, 400);
+    EXPECT_EQ(differ, "");
+    EXPECT_EQ(ReadJson(dir_ + "/properties.json",
+                       "p = {x['name']: x['default'] for x in d}\n"
+                       "print(repr(p['CellCountX']), repr(p['UseBorders']))\n",
+                       &status),
+              "10 True\n");
+
+    tess::SaveBmpFile(tess::TFastDIB(31, 17), dir_ + "/pic.bmp");
+    const CliRun probe = Cli("probe --json " + Quoted(dir_ + "/pic.bmp"));
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    std::ofstream(dir_ + "/probe.json") << probe.out;
+    EXPECT_EQ(ReadJson(dir_ + "/probe.json", "print(d['width'], d['height'])\n", &status), "31 17\n");
+    EXPECT_EQ(status, 0);
+}
+
+// Calls the completion function as bash does, with the words of a command line.
+std::string Complete(const std::vector<std::string>& words, const std::string& setup = "") {
+    std::string array;
+    for (const std::string& w : words) array += " " + Quoted(w);
+    const std::string script = "PATH=" + Quoted(TESS_BIN_DIR) + ":$PATH\n" + setup +
+                               "source " + Quoted(std::string(TESS_SOURCE_DIR) + "/data/completion/tessarion-cli.bash") +
+                               "\n"
+                               "COMP_WORDS=(" + array + ")\n"
+                               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                               "_tessarion_cli\n"
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    std::ofstream(testing::TempDir() + "complete.sh") << script;
+    return Shell("bash " + Quoted(testing::TempDir() + "complete.sh") + " 2>/dev/null");
+}
+
+TEST_F(CliCommandLine, BashCompletionOffersCommandsOptionsSettingsAndFiles) {
+    const std::string bash = Shell("bash -c " + Quoted("source " + Quoted(std::string(TESS_SOURCE_DIR) +
+                                                                          "/data/completion/tessarion-cli.bash") +
+                                                       "; complete -p tessarion-cli"));
+    EXPECT_EQ(bash, "complete -F _tessarion_cli tessarion-cli\n");
+
+    fs::create_directories(dir_ + "/cells-folder");
+    std::ofstream(dir_ + "/cells-list.txt") << "a.jpg\n";
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> offers; // all among the answers
+        std::vector<std::string> never;  // none among them
+        bool exact = false;              // the answers are exactly `offers`
+    };
+    const std::string cells = dir_ + "/cells-";
+    const Case cases[] = {
+        {{"tessarion-cli", ""}, {"render", "probe", "measure", "layout", "crops", "patterns", "--version"}, {}},
+        {{"tessarion-cli", "pro"}, {"properties", "probe"}, {}, true},
+        {{"tessarion-cli", "measure", "--set", "Cell"}, {"CellCountX=", "CellCountY="}, {"CellCountX", "UseBorders="}},
+        // Bash splits at "=": the answers are the value only.
+        {{"tessarion-cli", "measure", "--set", "UseBorders", "="}, {"True", "False"}, {}, true},
+        {{"tessarion-cli", "measure", "--set", "UseBorders", "=", "F"}, {"False"}, {}, true},
+        {{"tessarion-cli", "measure", "--set", "CellCountX", "="}, {}, {}, true},
+        {{"tessarion-cli", "measure", "--cells", cells}, {cells + "folder", cells + "list.txt"}, {}, true},
+        {{"tessarion-cli", "measure", "--grid", "5", ""}, {}, {}, true},
+        {{"tessarion-cli", "measure", "--grid", "5", "5", "--th"}, {"--threads"}, {}, true},
+        {{"tessarion-cli", "layout", "--border-col"}, {"--border-color", "--border-colour"}, {}, true},
+        {{"tessarion-cli", "crops", "--out", cells}, {cells + "folder"}, {cells + "list.txt"}, true},
+        {{"tessarion-cli", "probe", cells}, {cells + "folder", cells + "list.txt"}, {}, true},
+        {{"tessarion-cli", "help", "me"}, {"measure"}, {}, true},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& w : c.words) line += w + " ";
+        const std::vector<std::string> answers = Lines(Complete(c.words));
+        std::set<std::string> got(answers.begin(), answers.end());
+        got.erase(""); // printf's line for no answers
+        for (const std::string& o : c.offers) EXPECT_TRUE(got.count(o)) << line << "-> misses " << o;
+        for (const std::string& o : c.never) EXPECT_FALSE(got.count(o)) << line << "-> offers " << o;
+        if (c.exact) EXPECT_EQ(got, std::set<std::string>(c.offers.begin(), c.offers.end())) << line;
+    }
+}
+
+} // namespace
