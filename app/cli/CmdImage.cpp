@@ -18,19 +18,6 @@ namespace tess::cli {
 
 namespace {
 
-int Usage(const char* command, const std::string& problem) {
-    std::fprintf(stderr, "tessarion-cli %s: %s\n", command, problem.c_str());
-    return 2;
-}
-
-bool ParseInt(std::string_view text, int low, int high, int& value) {
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
-    value = v;
-    return true;
-}
-
 std::string LowerExtension(const std::string& name) {
     const std::size_t slash = name.find_last_of('/');
     const std::size_t dot = name.find_last_of('.');
@@ -46,29 +33,15 @@ int RunConvert(int argc, char** argv) {
     const char* cmd = argc > 0 ? argv[0] : "convert";
     std::string in, out;
     int bandRows = 200, quality = ImageIoOptions().JpegQuality, dpi = ImageIoOptions().Dpi;
-    struct Flag { const char* name; int low, high; int* value; };
-    const Flag flags[] = {{"--band-rows", 1, 1 << 30, &bandRows}, {"--quality", 1, 100, &quality}, {"--dpi", 0, 65535, &dpi}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        const Flag* flag = nullptr;
-        for (const Flag& f : flags)
-            if (a == f.name) flag = &f;
-        if (flag) {
-            if (i + 1 >= argc) return Usage(cmd, std::string(a) + " needs a value");
-            if (!ParseInt(argv[++i], flag->low, flag->high, *flag->value))
-                return Usage(cmd, std::string(a) + " must be a whole number from " + std::to_string(flag->low) + " to " +
-                                      std::to_string(flag->high) + ", not \"" + argv[i] + "\"");
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage(cmd, "unknown option \"" + std::string(a) + "\"");
-        } else if (in.empty()) {
-            in = a;
-        } else if (out.empty()) {
-            out = a;
-        } else {
-            return Usage(cmd, "too many file names (usage: convert IN OUT [--band-rows N] [--quality Q] [--dpi D])");
-        }
-    }
-    if (out.empty()) return Usage(cmd, "usage: convert IN OUT [--band-rows N] [--quality Q] [--dpi D]");
+    TCommandLine cli("convert", "IN OUT [--band-rows N] [--quality Q] [--dpi D]",
+                     "Reads IN as the program reads pictures and writes OUT band by band through its writers; "
+                     "OUT's extension chooses the format (.jpg, .png, .tif, anything else BMP).");
+    cli.Positional("IN", in, "the picture to read")->required();
+    cli.Positional("OUT", out, "the file to write")->required();
+    cli.Option("--band-rows", bandRows, "N", "rows written at a time", "a value")->check(WholeNumber(1, 1 << 30));
+    cli.Option("--quality", quality, "Q", "JPEG quality", "a value")->check(WholeNumber(1, 100));
+    cli.Option("--dpi", dpi, "D", "the resolution stored in the file", "a value")->check(WholeNumber(0, 65535));
+    if (auto status = cli.Parse(argc, argv)) return *status;
 
     TFastDIB picture;
     std::string why;

@@ -1,5 +1,7 @@
 #include "CmdRender.h"
 
+#include "Args.h"
+
 #include "CellFiles.h"
 #include "ProgressBar.h"
 #include "SetOptions.h"
@@ -43,13 +45,6 @@ std::atomic<TMosaic*> gRunning{nullptr};
 extern "C" void OnInterrupt(int) {
     // Only the lock-free stop flag is touched here; the run ends at its next check.
     if (TMosaic* m = gRunning.load()) m->Stop();
-}
-
-int Usage(const char* message) {
-    std::fprintf(stderr, "tessarion-cli render: %s\n", message);
-    std::fprintf(stderr, "usage: tessarion-cli render --source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...]\n"
-                         "       [--grid FILE.grid] [--bands] [--reports] [--dump-assignments FILE] [--log FILE] [--verbose]\n");
-    return 2;
 }
 
 // The program's stages, with the choice of every cell written to a file after each matching
@@ -179,78 +174,76 @@ std::string CheckOutputFile(const std::string& name, const char* what) {
 
 } // namespace
 
-// The filling grid named by --grid (nullptr without one). It is read before the mosaic is
-// made because a mosaic takes its grid for life; its size must then match the cell counts.
-std::unique_ptr<TFillingGrid> GridArgument(int argc, char** argv, std::string& error) {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string_view(argv[i]) != "--grid") continue;
-        auto grid = std::make_unique<TFillingGrid>(1, 1);
-        const TGridLoadResult loaded = LoadGridFile(*grid, argv[i + 1], DefaultLockKeys().Project, [] { return true; });
-        if (loaded.Status != TGridLoadStatus::Loaded) {
-            error = std::string(argv[i + 1]) + ": " + kNotValidGridFile + " " + loaded.Detail;
-            return nullptr;
-        }
-        return grid;
+// The filling grid named by --grid. It is read before the mosaic is made because a mosaic
+// takes its grid for life; its size must then match the cell counts.
+std::unique_ptr<TFillingGrid> LoadGridArgument(const std::string& file, std::string& error) {
+    auto grid = std::make_unique<TFillingGrid>(1, 1);
+    const TGridLoadResult loaded = LoadGridFile(*grid, file, DefaultLockKeys().Project, [] { return true; });
+    if (loaded.Status != TGridLoadStatus::Loaded) {
+        error = file + ": " + kNotValidGridFile + " " + loaded.Detail;
+        return nullptr;
     }
-    return nullptr;
+    return grid;
 }
 
 int RunRender(int argc, char** argv) {
-    std::string gridError;
-    std::unique_ptr<TFillingGrid> grid = GridArgument(argc, argv, gridError);
-    if (!gridError.empty()) {
-        std::fprintf(stderr, "tessarion-cli render: %s\n", gridError.c_str());
-        return 1;
+    std::string logFile, cells, dumpFile, gridFile, sourceArgument, targetArgument;
+    std::vector<std::string> settings;
+    bool verbose = false, bands = false, reports = false, quiet = false;
+
+    TCommandLine cli("render", "--source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...] [OPTIONS]",
+                     "Renders a mosaic. Every setting starts from the main window's defaults; --set changes any "
+                     "of them by name. Without --target the stages run as a dry run that writes nothing.");
+    const CLI::Option* sourceOption =
+        cli.Option("--source", sourceArgument, "IMG", "the source picture (or --set UseRandomSource=True)", "a picture file");
+    cli.Option("--cells", cells, "DIR|LISTFILE", "a folder of cell pictures, or a file naming one a line",
+               "a folder or a list file");
+    const CLI::Option* targetOption =
+        cli.Option("--target", targetArgument, "OUT",
+                   "the result; its extension chooses the format (.jpg, .png, .tif, anything else BMP)",
+                   "a file name");
+    const CLI::Option* setOption =
+        cli.Repeated("--set", settings, "Name=Value", "any render setting by name (see properties)");
+    cli.Option("--grid", gridFile, "FILE.grid", "a filling grid of merged cells, as large as the mosaic");
+    cli.Flag("--bands", bands, "assemble the target one cell row at a time even when it would fit in memory");
+    cli.Flag("--reports", reports,
+             "also write Img_Used.txt and Img_matrix.txt in the work folder and <target>_mosaic_export.csv");
+    cli.Option("--dump-assignments", dumpFile, "FILE",
+               "write what matching chose, one line per cell: \"index image score\", image -1 for none",
+               "a file");
+    cli.Option("--log", logFile, "FILE", "append the log to FILE", "a file");
+    cli.Flag("-v,--verbose", verbose, "show the log on stderr");
+    cli.Flag("-q,--quiet", quiet, "show no progress");
+    // Every argument is checked before anything runs.
+    if (auto status = cli.Parse(argc, argv)) return *status;
+
+    std::unique_ptr<TFillingGrid> grid;
+    if (!gridFile.empty()) {
+        std::string gridError;
+        grid = LoadGridArgument(gridFile, gridError);
+        if (!grid) return cli.Failure(gridError);
     }
     TMosaic mosaic(grid.get());
     // The main window's neutral cell picture settings; --set still chooses others.
     ApplyWindowDefaults(mosaic);
-    std::string logFile, cells, dumpFile;
-    bool verbose = false;
-
-    // Every argument is checked before anything runs.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--set") {
-            if (i + 1 >= argc) return Usage("--set needs Name=Value");
-            if (auto error = ApplySetArgument(mosaic, argv[++i])) {
-                std::fprintf(stderr, "tessarion-cli render: %s\n", error->c_str());
-                return 2;
-            }
-        } else if (arg == "--log") {
-            if (i + 1 >= argc) return Usage("--log needs a file");
-            logFile = argv[++i];
-        } else if (arg == "--source") {
-            if (i + 1 >= argc) return Usage("--source needs a picture file");
-            mosaic.SourceImageFileName = argv[++i];
-        } else if (arg == "--target") {
-            if (i + 1 >= argc) return Usage("--target needs a file name");
-            mosaic.TargetImageFileName = argv[++i];
-            if (mosaic.TargetImageFileName.empty()) return Usage("--target needs a file name");
-        } else if (arg == "--bands") {
-            mosaic.Context().Options.InMemoryRender = false;
-        } else if (arg == "--reports") {
-            // "Generate cell image matrix" and "Generate detailed export file".
-            mosaic.Context().Options.MatrixFile = true;
-            mosaic.Context().Reports.DetailedExport = true;
-            // The used-images list and the matrix go to the work folder.
-            if (!MakeFolders(WorkFolder())) {
-                std::fprintf(stderr, "tessarion-cli render: cannot create the work folder %s\n", WorkFolder().c_str());
-                return 1;
-            }
-        } else if (arg == "--cells") {
-            if (i + 1 >= argc) return Usage("--cells needs a folder or a list file");
-            cells = argv[++i];
-        } else if (arg == "--dump-assignments") {
-            if (i + 1 >= argc) return Usage("--dump-assignments needs a file");
-            dumpFile = argv[++i];
-        } else if (arg == "--grid") {
-            ++i; // read above
-        } else if (arg == "--verbose" || arg == "-v") {
-            verbose = true;
-        } else {
-            return Usage(("unknown argument \"" + arg + "\"").c_str());
+    // --source and --target name settings that --set can name too: all apply in the order given.
+    for (const auto& [option, value] : cli.InOrder()) {
+        if (option == setOption) {
+            if (auto error = ApplySetArgument(mosaic, value)) return cli.UsageError(*error);
+        } else if (option == sourceOption) {
+            mosaic.SourceImageFileName = value;
+        } else if (option == targetOption) {
+            if (value.empty()) return cli.UsageError("--target needs a file name");
+            mosaic.TargetImageFileName = value;
         }
+    }
+    if (bands) mosaic.Context().Options.InMemoryRender = false;
+    if (reports) {
+        // "Generate cell image matrix" and "Generate detailed export file".
+        mosaic.Context().Options.MatrixFile = true;
+        mosaic.Context().Reports.DetailedExport = true;
+        // The used-images list and the matrix go to the work folder.
+        if (!MakeFolders(WorkFolder())) return cli.Failure("cannot create the work folder " + WorkFolder());
     }
 
     if (grid && (grid->Columns() != mosaic.CellCountX || grid->Rows() != mosaic.CellCountY)) {
@@ -336,7 +329,7 @@ int RunRender(int argc, char** argv) {
     });
 
     TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
-    mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
+    if (!quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
 
     const auto started = std::chrono::steady_clock::now();
     gRunning.store(&mosaic);

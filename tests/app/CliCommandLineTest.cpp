@@ -82,6 +82,12 @@ struct TCommandCase {
 const std::vector<TCommandCase>& CommandCases() {
     static const std::vector<TCommandCase> cases = {
         {"properties", "", "", "", "--json=maybe", "--json: cannot take \"maybe\""},
+        {"render", "--set CellCountX=4", "--set CellCountX=4 --source", "--source needs a picture file",
+         "--set CellCountX=many", "CellCountX: \"many\" is not a valid Integer value"},
+        {"render", "--set CellCountX=4", "--set CellCountX=4 --dump-assignments", "--dump-assignments needs a file",
+         "--set CellCountX=4 --target ''", "--target needs a file name"},
+        {"convert", "in.bmp out.png", "in.bmp", "OUT is required", "in.bmp out.png --quality 101",
+         "--quality: \"101\" is not a whole number from 1 to 100"},
         {"probe", "pic.bmp", "", "FILE is required", "pic.bmp --json=maybe", "--json: cannot take \"maybe\""},
         {"measure", "--cells c --grid 5 5", "--cells c", "--grid is required", "--cells c --grid 5 0",
          "--grid: \"0\" is not a whole number from 1 to 256"},
@@ -190,6 +196,86 @@ TEST_F(CliCommandLine, ALaterValueOfAnOptionWins) {
     EXPECT_FALSE(fs::exists(dir_ + "/first.png"));
 }
 
+TEST_F(CliCommandLine, RenderAppliesSettingsInTheOrderGivenAndQuietShowsNoProgress) {
+    fs::create_directories(dir_ + "/cells");
+    tess::SaveBmpFile(tess::TFastDIB(8, 8), dir_ + "/cells/one.bmp");
+    tess::SaveBmpFile(tess::TFastDIB(40, 40), dir_ + "/source.bmp");
+    const CliRun r = Cli("render --source " + Quoted(dir_ + "/none.bmp") + " --cells " + Quoted(dir_ + "/cells") +
+                         " --set CellCountX=5 --set CellCountY=2 --set CellCountX=3 --set SourceImageFileName=" +
+                         Quoted(dir_ + "/source.bmp") + " --target " + Quoted(dir_ + "/first.bmp") +
+                         " --set TargetImageFileName=" + Quoted(dir_ + "/out.bmp") + " --dump-assignments " +
+                         Quoted(dir_ + "/dump.txt") + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream dump(dir_ + "/dump.txt");
+    std::stringstream text;
+    text << dump.rdbuf();
+    EXPECT_EQ(Lines(text.str()).size(), 6u) << "3 x 2 cells: the later CellCountX wins";
+    EXPECT_TRUE(fs::exists(dir_ + "/out.bmp"));
+    EXPECT_FALSE(fs::exists(dir_ + "/first.bmp"));
+    EXPECT_EQ(r.err.find("progress"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Finished in "), std::string::npos) << r.err;
+}
+
+// Every option a command's help lists is in that command's part of the README's reference,
+// and every option that part names is one the command has; the commands and the exit
+// statuses are the same.
+TEST_F(CliCommandLine, TheReadmeReferenceMatchesTheHelp) {
+    std::ifstream in(std::string(TESS_SOURCE_DIR) + "/README.md");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string readme = whole.str();
+    const std::size_t start = readme.find("\n## Command-line reference\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string reference = readme.substr(start, readme.find("\n## ", start + 1) - start);
+    const auto normalised = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+
+    const std::string help = Cli("--help").out;
+    const std::string exits = FirstLine(help.substr(help.find("exit status: ") + 13));
+    EXPECT_NE(normalised(reference).find(exits), std::string::npos) << exits;
+
+    std::vector<std::string> commands;
+    const std::size_t list = help.find("\ncommands:\n");
+    ASSERT_NE(list, std::string::npos);
+    for (const std::string& line : Lines(help.substr(list + 11))) {
+        if (!StartsWith(line, "  ")) break;
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        commands.push_back(name);
+    }
+    std::vector<std::string> sections;
+    const std::regex sectionHeading("\n### `([a-z-]+)`\n");
+    for (std::sregex_iterator m(reference.begin(), reference.end(), sectionHeading), end; m != end; ++m)
+        sections.push_back((*m)[1]);
+    EXPECT_EQ(sections, commands);
+
+    const std::regex optionName("(^|[^A-Za-z0-9-])(--?[A-Za-z0-9][A-Za-z0-9-]*)");
+    for (const std::string& command : commands) {
+        const std::size_t at = reference.find("\n### `" + command + "`\n");
+        ASSERT_NE(at, std::string::npos) << command;
+        const std::string section = reference.substr(at, reference.find("\n### ", at + 1) - at);
+        std::set<std::string> listed;
+        for (const std::string& line : Lines(Cli(command + " --help").out)) {
+            if (!StartsWith(line, "  -")) continue;
+            std::istringstream words(line.substr(2));
+            std::string names;
+            words >> names;
+            std::istringstream split(names);
+            for (std::string name; std::getline(split, name, ',');)
+                if (name != "-h" && name != "--help") listed.insert(name);
+        }
+        EXPECT_FALSE(listed.empty()) << command;
+        std::set<std::string> named;
+        for (std::sregex_iterator m(section.begin(), section.end(), optionName), end; m != end; ++m)
+            named.insert((*m)[2]);
+        for (const std::string& name : listed) EXPECT_TRUE(named.count(name)) << command << " " << name << " is not in the README";
+        for (const std::string& name : named) EXPECT_TRUE(listed.count(name)) << command << " " << name << " is no option";
+    }
+}
+
 TEST_F(CliCommandLine, VersionNamesTheProgramAndItsLibraries) {
     const CliRun r = Cli("--version");
     EXPECT_EQ(r.status, 0);
@@ -290,7 +376,7 @@ TEST_F(CliCommandLine, BashCompletionOffersCommandsOptionsSettingsAndFiles) {
     const Case cases[] = {
         {{"tessarion-cli", ""}, {"render", "probe", "measure", "layout", "crops", "patterns", "--version"}, {}},
         {{"tessarion-cli", "pro"}, {"properties", "probe"}, {}, true},
-        {{"tessarion-cli", "measure", "--set", "Cell"}, {"CellCountX=", "CellCountY="}, {"CellCountX", "UseBorders="}},
+        {{"tessarion-cli", "render", "--set", "Cell"}, {"CellCountX=", "CellCountY="}, {"CellCountX", "UseBorders="}},
         // Bash splits at "=": the answers are the value only.
         {{"tessarion-cli", "measure", "--set", "UseBorders", "="}, {"True", "False"}, {}, true},
         {{"tessarion-cli", "measure", "--set", "UseBorders", "=", "F"}, {"False"}, {}, true},
