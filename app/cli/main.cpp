@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return tess::cli::kExitDone;
     }
-    if (name == "--version" || name == "-V") {
+    if (name == "--version") {
         std::fputs(tess::cli::VersionText().c_str(), stdout);
         return tess::cli::kExitDone;
     }
