@@ -1,0 +1,203 @@
+// Renders are objects: everything a render reads and writes besides its settings lives in its
+// render context, so two renders side by side in one process each give exactly what they give
+// alone, and a render gives the same result however many renders ran before it.
+#include "engine/EngineOptions.h"
+#include "engine/MosaicProperties.h"
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
+#include "layout/ShippedPatterns.h"
+
+#include "ImageLTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tess {
+namespace {
+
+using test::Photo;
+using test::Picture;
+using test::ReadBytes;
+using test::ScopedEnv;
+using test::ScratchFolder;
+using test::WriteBmp;
+
+// Every file a render left in its output folder, by name. The matrix file's first line holds
+// the start time of the run, so it is left out of the comparison.
+using TOutputs = std::map<std::string, std::string>;
+
+TOutputs CollectAndClear(const std::filesystem::path& folder) {
+    TOutputs out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        std::string bytes = ReadBytes(e.path().string());
+        if (e.path().filename() == "Img_matrix.txt") bytes = bytes.substr(std::min(bytes.size(), bytes.find('\n')));
+        out[e.path().filename().string()] = std::move(bytes);
+    }
+    for (const auto& [name, bytes] : out) std::filesystem::remove(folder / name);
+    return out;
+}
+
+class RenderContextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "in");
+        std::filesystem::create_directories(dir_ / "pattern");
+        std::filesystem::create_directories(dir_ / "photo");
+        ASSERT_TRUE(WriteShippedPatterns(dir_ / "in"));
+        source_ = WriteBmp(dir_ / "in/source.bmp", Picture(120, 90, [](int x, int y) {
+                               return MakePixel(40 + x, 30 + 2 * y, 200 - x - y / 2);
+                           }));
+        // Each render its own cell pictures, so neither reads a cache the other is writing.
+        for (int i = 0; i < 14; ++i) {
+            patternCells_.push_back(WriteBmp(dir_ / ("in/p" + std::to_string(i) + ".bmp"), Photo(26, 22, i)));
+            photoCells_.push_back(WriteBmp(dir_ / ("in/f" + std::to_string(i) + ".bmp"), Photo(30, 24, 100 + i)));
+        }
+    }
+
+    // A hexagon pattern with jitter and random rotation, a shuffled filling order and noise:
+    // the layout, the generator and the per-cell tables all take part.
+    TOutputs PatternRender() {
+        TMosaic m;
+        ApplyWindowDefaults(m);
+        TEngineOptions& o = m.Context().Options;
+        o.PositionJitter = 30;
+        o.RotationAngle = 25;
+        o.RotationMode = 0;
+        o.PatternErode = 4;
+        o.PatternErodeRandom = true;
+        m.Context().OutputFolder = dir_ / "pattern/";
+        m.SourceImageFileName = source_;
+        m.CellImageFiles = patternCells_;
+        m.CellType = 1;
+        m.PatternName = dir_ / "in/HEXAGON.MPD";
+        m.RandomSeed = 77;
+        m.CellCountX = 9;
+        m.CellCountY = 7;
+        m.CellWidth = m.CellHeight = 14;
+        m.FillingOrderMode = 2;
+        m.RandomFillNoise = 20;
+        m.UseBorders = true;
+        m.BorderSize = 2;
+        m.TargetImageFileName = dir_ / "pattern/target.png";
+        m.Execute();
+        EXPECT_FALSE(m.StopRequested());
+        EXPECT_EQ(m.CellType, 1); // the pattern was read
+        return CollectAndClear(dir_ / "pattern");
+    }
+
+    // A photo mosaic with variants, the L*a*b* metric, band-wise assembly and every report.
+    TOutputs PhotoRender() {
+        TMosaic m;
+        ApplyWindowDefaults(m);
+        TRenderContext& context = m.Context();
+        context.Options.ColourMetric = TColourMetric::Fast;
+        context.Options.InMemoryRender = false;
+        context.Options.MatrixFile = true;
+        context.Reports.DetailedExport = true;
+        context.OutputFolder = dir_ / "photo/";
+        m.SourceImageFileName = source_;
+        m.CellImageFiles = photoCells_;
+        m.ShuffleCellImageList();
+        m.CellCountX = 12;
+        m.CellCountY = 9;
+        m.CellWidth = m.CellHeight = 10;
+        m.CellModificationType = 2;
+        m.FillingOrderMode = 3;
+        m.RandomFillNoise = 15;
+        m.TargetImageFileName = dir_ / "photo/target.jpg";
+        m.Execute();
+        EXPECT_FALSE(m.StopRequested());
+        return CollectAndClear(dir_ / "photo");
+    }
+
+    static void ExpectSameOutputs(const TOutputs& alone, const TOutputs& other, const std::string& what) {
+        ASSERT_FALSE(alone.empty()) << what;
+        EXPECT_EQ(alone.size(), other.size()) << what;
+        for (const auto& [name, bytes] : alone) {
+            const auto it = other.find(name);
+            ASSERT_NE(it, other.end()) << what << ": " << name;
+            EXPECT_TRUE(it->second == bytes) << what << ": " << name << " differs";
+        }
+    }
+
+    ScratchFolder dir_;
+    ScopedEnv tmp_{"TMPDIR", dir_.Path()};
+    ScopedEnv home_{"TESSARION_HOME", dir_.Path() + "/home"};
+    std::string source_;
+    std::vector<std::string> patternCells_, photoCells_;
+};
+
+TEST_F(RenderContextTest, TwoRendersInTwoThreadsGiveWhatEachGivesAlone) {
+    const TOutputs pattern = PatternRender();
+    const TOutputs photo = PhotoRender();
+    ASSERT_EQ(pattern.count("target.png"), 1u);
+    for (const char* report : {"target.jpg", "Img_Used.txt", "Img_matrix.txt", "target.jpg_mosaic_export.csv"})
+        ASSERT_EQ(photo.count(report), 1u) << report;
+
+    for (int round = 0; round < 2; ++round) {
+        TOutputs patternThreaded, photoThreaded;
+        std::thread a([&] { patternThreaded = PatternRender(); });
+        std::thread b([&] { photoThreaded = PhotoRender(); });
+        a.join();
+        b.join();
+        ExpectSameOutputs(pattern, patternThreaded, "pattern mosaic beside a photo mosaic");
+        ExpectSameOutputs(photo, photoThreaded, "photo mosaic beside a pattern mosaic");
+    }
+}
+
+TEST_F(RenderContextTest, ARenderGivesTheSameResultAfterOtherRenders) {
+    const TOutputs first = PhotoRender();
+    ExpectSameOutputs(first, PhotoRender(), "the same render again");
+    PatternRender();
+    ExpectSameOutputs(first, PhotoRender(), "after a pattern render");
+    const TOutputs pattern = PatternRender();
+    ExpectSameOutputs(pattern, PatternRender(), "the pattern render again");
+}
+
+// A render reads the settings it is given and leaves them as they were; its working values go
+// to the run state.
+TEST_F(RenderContextTest, ExecuteLeavesTheCallersSettings) {
+    TMosaic m;
+    ApplyWindowDefaults(m);
+    m.Context().Options.HtmlThumbnail = true;
+    m.SourceImageFileName = source_;
+    m.CellImageFiles = photoCells_;
+    m.CellCountX = 100;
+    m.CellCountY = 100;
+    m.CellWidth = m.CellHeight = 2;
+    m.CellModificationType = 1;
+    m.ModificationDuplicates = true;
+    m.AutodivideCells = 2; // without merged cells auto-divide does not run
+    m.StretchCellImages = true;
+    m.TargetImageFileName = dir_ / "photo/settings.png";
+    m.Execute();
+    EXPECT_EQ(m.AutodivideCells, 2);
+    EXPECT_TRUE(m.Context().Options.HtmlThumbnail);
+    const TRunState& run = m.Context().Run;
+    EXPECT_EQ(run.AutodivideCells, 0);
+    EXPECT_FALSE(run.HtmlThumbnail); // 10000 cells are too many for the gallery page
+    EXPECT_EQ(run.VariantsPerFile, 2);
+    EXPECT_EQ(run.DuplicateGroupSize, 2);
+    EXPECT_TRUE(run.StretchCells);
+}
+
+// A context given to a mosaic is the one it uses; the caller keeps it.
+TEST(RenderContext, AGivenContextServesTheMosaic) {
+    TRenderContext context;
+    context.Random.Seed(5);
+    TMosaic m(nullptr, &context);
+    EXPECT_EQ(&m.Context(), &context);
+    m.CellImageFiles = {"a", "b", "c", "d"};
+    m.ShuffleCellImageList();
+    EXPECT_NE(context.Random.SaveState(), 5u); // the shuffle drew from the given generator
+    EXPECT_NE(&TMosaic().Context(), &context);
+}
+
+} // namespace
+} // namespace tess
