@@ -1,9 +1,12 @@
 #include "CellFiles.h"
 
+#include "base/AtomicFile.h"
+#include "base/Text.h"
 #include "imaging/ImageRead.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -32,16 +35,19 @@ bool CellFiles(const std::string& source, std::vector<std::string>& files, std::
         }
         std::sort(files.begin(), files.end());
     } else {
-        std::ifstream in(source, std::ios::binary);
+        // Only a regular file is read as a list: a FIFO would wait for a writer for ever.
+        std::string why;
+        std::FILE* in = OpenRegularFileStream(source, &why);
         if (!in) {
-            error = "\"" + source + "\" is neither a folder nor a readable list file";
+            error = "\"" + source + "\" is neither a folder nor a readable list file (" + why + ")";
             return false;
         }
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) files.push_back(line);
-        }
+        std::string text;
+        char buf[65536];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, in)) text.append(buf, n);
+        std::fclose(in);
+        for (std::string& line : SplitLines(text))
+            if (!line.empty()) files.push_back(std::move(line));
     }
     if (files.empty()) {
         error = "no cell image files in \"" + source + "\"";

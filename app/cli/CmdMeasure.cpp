@@ -95,8 +95,9 @@ int RunMeasure(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = OnMeasureInterrupt;
     sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
+    struct sigaction previous {}, previousTerm {};
     sigaction(SIGINT, &action, &previous);
+    sigaction(SIGTERM, &action, &previousTerm);
 
     const auto started = std::chrono::steady_clock::now();
     TCellMeasureReport report;
@@ -104,6 +105,7 @@ int RunMeasure(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
     gMeasuring.store(nullptr);
     bar.Finish();
     SetLogSink({});

@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <chrono>
+#include "base/AtomicFile.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cctype>
@@ -78,11 +80,9 @@ private:
             text += std::to_string(g) + " " + std::to_string(m.SourceCells->GetItem(g)->Assigned) + " " +
                     std::to_string(score) + "\n";
         }
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        written_ = bool(out);
-        if (!written_) error_ = "cannot write \"" + path_ + "\": " + std::strerror(errno);
+        std::string why;
+        written_ = WriteFileAtomic(path_, text, &why);
+        if (!written_) error_ = "cannot write \"" + path_ + "\": " + why;
     }
 
     std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
@@ -336,8 +336,11 @@ int RunRender(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
+    // Ctrl-C and a polite kill (SIGTERM) both stop the render; its files are then left as
+    // they were before it started.
+    struct sigaction previous {}, previousTerm {};
     sigaction(SIGINT, &action, &previous);
+    sigaction(SIGTERM, &action, &previousTerm);
 
     int status = 0;
     try {
@@ -350,6 +353,7 @@ int RunRender(int argc, char** argv) {
     // ASCII art's font colour tile is only needed while the render draws.
     if (mosaic.UseAscii) RemoveFontColourTile();
     sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
     gRunning.store(nullptr);
     bar.Finish();
     SetLogSink({});
