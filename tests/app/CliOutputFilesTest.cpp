@@ -240,7 +240,7 @@ TEST_F(CliOutputFiles, FifosAsInputsAreRefusedAtOnce) {
     const std::vector<std::string> cases[] = {
         cellList, listedCell, source, {"convert", dir_ + "/fifo.bmp", dir_ + "/out/c.png"}, {"probe", dir_ + "/fifo.bmp"}};
     for (const auto& args : cases) {
-        SCOPED_TRACE(args[0] + " " + args[2]);
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args.back());
         // Without the refusal the program would wait for a writer for ever: timeout ends it.
         const CliRun r = Shell("timeout 20 " + std::string(TESS_BIN_DIR) + "/tessarion-cli" + Quoted(args));
         EXPECT_NE(r.status, 124) << "the program hung on the FIFO";
