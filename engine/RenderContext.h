@@ -15,6 +15,7 @@
 #include "engine/text/TextMosaic.h"
 
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -29,6 +30,10 @@ struct TRunState {
     bool StretchCells = false;  // StretchCellImages, ColorMaskStretch or AlphaMaskStretch
     bool HtmlThumbnail = false; // the gallery page is written after this run
     int AutodivideCells = 0;    // auto-divide passes in force (none without merged cells)
+    // For the caller after Execute: cell image files that could not be read (the render went
+    // on without them) out of how many were given.
+    std::vector<TUnreadableFile> UnreadableCellImages;
+    int CellImageFilesTried = 0;
 };
 
 class TRenderContext {

@@ -108,7 +108,6 @@ void TMosaic::Execute() {
     position_ = 0;
     PassIndex = 0;
     DrawModificationCode = 0;
-    Results = TRunResults{};
     TRunState& run = context_->Run;
     run = TRunState{};
     DoProgress();

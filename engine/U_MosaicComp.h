@@ -4,7 +4,7 @@
 //
 // Calling order for a render: create, set properties and the render context's options and
 // hosts, SetCellImageList, optionally ShuffleCellImageList, assign FOnProgress, Execute, read
-// back the stop flag, Results and the handed-back cell size, destroy.
+// back the stop flag, the run state's results and the handed-back cell size, destroy.
 //
 // Everything a render uses besides its properties lives in its render context (options,
 // hosts, generator, layout, caches, run state), so renders in different threads do not touch
@@ -77,13 +77,6 @@ public:
 
 struct TLayoutBounds {
     std::int64_t Width = 0, Height = 0, MinX = 0, MinY = 0;
-};
-
-// What one run tells its caller besides the target; reset by Execute, read after it.
-struct TRunResults {
-    // Cell image files that could not be read; the render went on without them.
-    std::vector<TUnreadableFile> UnreadableCellImages;
-    int CellImageFilesTried = 0;
 };
 
 // No cell image of the run can be read: there is nothing to build the mosaic from.
@@ -292,7 +285,6 @@ public:
     int PassIndex = 0;
     int DrawModificationCode = 0; // the drawing stage's per-run variant code
     std::unique_ptr<TFastDIB> Scratch; // 1 x 1, 24 bits
-    TRunResults Results;
 
     std::int64_t TargetWidth() const { return std::int64_t(CellWidth) * CellCountX; }
     std::int64_t TargetHeight() const { return std::int64_t(CellHeight) * CellCountY; }

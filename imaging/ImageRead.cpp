@@ -189,6 +189,40 @@ bool HeaderSize(FREE_IMAGE_FORMAT fif, FIMEMORY* mem, const std::uint8_t* data, 
     return true;
 }
 
+// Why a file of `size` bytes cannot hold the w x h picture its header claims (empty when it
+// can). Every codec we read compresses by a bounded ratio, so a small file claiming billions
+// of pixels is damaged or forged; decoding it anyway would allocate for the claim. Deflate
+// (PNG) expands at most 1032 times; LZW (TIFF) about 4096 times, and no TIFF compression
+// stores a row in less than a bit a pixel-eighth; a Huffman-coded JPEG spends at least a bit
+// on every 8 x 8 block (the bound leaves 16 times that for arithmetic coding).
+std::string ImplausibleSize(FREE_IMAGE_FORMAT fif, const std::uint8_t* data, std::size_t size, std::uint64_t w,
+                            std::uint64_t h) {
+    const std::uint64_t n = size;
+    bool plausible = true;
+    switch (fif) {
+    case FIF_PNG: {
+        std::uint64_t bitsPerPixel = 8;
+        if (size >= 26) {
+            static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+            const int type = data[25] <= 6 ? channels[data[25]] : 0;
+            bitsPerPixel = std::uint64_t(std::max(1, type)) * std::max<std::uint64_t>(1, data[24]);
+        }
+        const std::uint64_t raw = h * (1 + (w * bitsPerPixel + 7) / 8);
+        plausible = raw / 1032 <= n + 1024;
+        break;
+    }
+    case FIF_TIFF: plausible = h * ((w + 7) / 8) / 4096 <= n + 1024; break;
+    case FIF_JPEG: plausible = w * h / (512 * 16) <= n + 1024; break;
+    default: break;
+    }
+    if (plausible) return {};
+    return "the picture claims " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than its " +
+           std::to_string(n) + " bytes can hold";
+}
+
+// Above this many pixels a PNG read for a small size is reduced while it is decoded.
+constexpr std::uint64_t kStreamedPixels = 16'000'000;
+
 struct Request {
     bool hint = false;
     int w = 0, h = 0, mode = 0;
@@ -230,10 +264,37 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     }
 
     std::uint64_t hw = 0, hh = 0;
-    if (HeaderSize(fif, mem.get(), data, size, hw, hh) &&
+    const bool headerRead = HeaderSize(fif, mem.get(), data, size, hw, hh);
+    if (headerRead &&
         TooManyPixels((hw + std::uint64_t(denom) - 1) / std::uint64_t(denom), (hh + std::uint64_t(denom) - 1) / std::uint64_t(denom))) {
         detail = SizeText(hw, hh);
         return Outcome::LoadFailed;
+    }
+    if (headerRead) {
+        detail = ImplausibleSize(fif, data, size, hw, hh);
+        if (!detail.empty()) return Outcome::LoadFailed;
+    }
+    // A large PNG wanted small is reduced while it is decoded, row by row, so that memory
+    // follows the size wanted rather than the file's claim.
+    if (fif == FIF_PNG && rq.hint && headerRead && hw * hh > kStreamedPixels && rq.w > 0 && rq.h > 0) {
+        const std::uint64_t W = std::uint64_t(rq.w), H = std::uint64_t(rq.h);
+        std::uint64_t nw = 0, nh = 0;
+        if (rq.mode == 1 && hh > H && hw > W) {
+            nh = H;
+            nw = hw * H / hh;
+        } else if (rq.mode != 1 && hh > 4 * H && hw > 4 * W) {
+            nh = 4 * H;
+            nw = 4 * (hw * H / hh);
+        }
+        std::string why;
+        if (nh > 0 && nh < (1u << 20) && nw < (1u << 20) &&
+            DecodePngReduced(data, size, int(std::max<std::uint64_t>(1, nw)), int(nh), TColorToPixel(ImageIoOptions().Background),
+                             out, &why))
+            return Outcome::Ok;
+        if (why != "interlaced" && !why.empty()) {
+            detail = why;
+            return Outcome::LoadFailed;
+        }
     }
     FreeImage_SeekMemory(mem.get(), 0, SEEK_SET);
     FiPtr dib(FreeImage_LoadFromMemory(fif, mem.get(), flags));
@@ -329,9 +390,16 @@ bool ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, c
             ok = DecodeBmp(data, size, bmp, limit, false, &error);
         } else if (StartsWith(data, size, {'I', 'I', 42, 0}) || StartsWith(data, size, {'M', 'M', 0, 42}) ||
                    StartsWith(data, size, {'I', 'I', 43, 0}) || StartsWith(data, size, {'M', 'M', 0, 43})) {
-            ok = DecodeTiff(data, size, bmp, limit, TColorToPixel(ImageIoOptions().Background), &error);
+            int w = 0, h = 0;
+            // Above the pixel limit the decoder says so itself.
+            if (ProbeTiffHeader(data, size, w, h) && !TooManyPixels(std::uint64_t(std::max(0, w)), std::uint64_t(std::max(0, h))))
+                error = ImplausibleSize(FIF_TIFF, data, size, std::uint64_t(std::max(0, w)), std::uint64_t(std::max(0, h)));
+            ok = error.empty() && DecodeTiff(data, size, bmp, limit, TColorToPixel(ImageIoOptions().Background), &error);
         } else if (StartsWith(data, size, {0xFF, 0xD8, 0xFF})) {
-            ok = DecodeJpeg(data, size, bmp, 1, limit, &error);
+            const TJpegHeaderSize j = WalkJpegMarkers(data, size);
+            if (j.Found && !TooManyPixels(std::uint64_t(std::max(0, j.Width)), std::uint64_t(std::max(0, j.Height))))
+                error = ImplausibleSize(FIF_JPEG, data, size, std::uint64_t(std::max(0, j.Width)), std::uint64_t(std::max(0, j.Height)));
+            ok = error.empty() && DecodeJpeg(data, size, bmp, 1, limit, &error);
         } else {
             const std::string ext = UpperExtension(name);
             FREE_IMAGE_FORMAT byName = FIF_UNKNOWN;

@@ -8,6 +8,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <png.h>
 
@@ -116,7 +118,113 @@ private:
     PngErrorState err_;
 };
 
+struct PngSource {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (!src || n > src->size - src->pos) png_error(png, "the file ends early");
+    std::memcpy(out, src->data + src->pos, n);
+    src->pos += n;
+}
+
+// The row-by-row decode itself. Only trivially destructible locals live across the setjmp;
+// the buffers belong to the caller.
+bool DecodeReducedRows(png_structp png, png_infop info, int outWidth, int outHeight, std::uint32_t background,
+                       std::vector<std::uint8_t>& row, std::vector<std::uint64_t>& sums, std::vector<std::uint64_t>& counts,
+                       TFastDIB& out, PngErrorState& st, std::string& why) {
+    if (setjmp(png_jmpbuf(png))) {
+        why = st.message[0] ? st.message : "PNG error";
+        return false;
+    }
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        why = "interlaced";
+        return false;
+    }
+    // As stored (no gamma), 8 bits, RGB with an alpha channel always.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(w) * 4) {
+        why = "unexpected row layout";
+        return false;
+    }
+    row.assign(std::size_t(w) * 4, 0);
+    sums.assign(std::size_t(outWidth) * 3, 0);
+    counts.assign(std::size_t(outWidth), 0);
+    out.SetSize(outWidth, outHeight, 24);
+    const int bgR = int(background >> 16) & 255, bgG = int(background >> 8) & 255, bgB = int(background) & 255;
+    int currentOut = 0;
+    auto flush = [&](int oy) {
+        std::uint8_t* o = out.Row(outHeight - 1 - oy); // bottom-up
+        for (int ox = 0; ox < outWidth; ++ox) {
+            const std::uint64_t c = std::max<std::uint64_t>(1, counts[std::size_t(ox)]);
+            o[3 * ox] = std::uint8_t((sums[3 * std::size_t(ox) + 2] + c / 2) / c);
+            o[3 * ox + 1] = std::uint8_t((sums[3 * std::size_t(ox) + 1] + c / 2) / c);
+            o[3 * ox + 2] = std::uint8_t((sums[3 * std::size_t(ox)] + c / 2) / c);
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(counts.begin(), counts.end(), 0);
+    };
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        const int oy = int(std::uint64_t(y) * std::uint64_t(outHeight) / h);
+        if (oy != currentOut) {
+            flush(currentOut);
+            currentOut = oy;
+        }
+        const std::uint8_t* p = row.data();
+        for (png_uint_32 x = 0; x < w; ++x, p += 4) {
+            const std::size_t ox = std::size_t(std::uint64_t(x) * std::uint64_t(outWidth) / w);
+            const int a = p[3];
+            // Transparent pixels are laid over the background, as every other route does.
+            const int r = (p[0] * a + bgR * (255 - a) + 127) / 255;
+            const int g = (p[1] * a + bgG * (255 - a) + 127) / 255;
+            const int b = (p[2] * a + bgB * (255 - a) + 127) / 255;
+            sums[3 * ox] += std::uint64_t(r);
+            sums[3 * ox + 1] += std::uint64_t(g);
+            sums[3 * ox + 2] += std::uint64_t(b);
+            ++counts[ox];
+        }
+    }
+    flush(currentOut);
+    return true;
+}
+
 } // namespace
+
+bool DecodePngReduced(const std::uint8_t* data, std::size_t size, int outWidth, int outHeight, std::uint32_t background,
+                      TFastDIB& out, std::string* error) {
+    std::string why;
+    bool ok = false;
+    if (outWidth < 1 || outHeight < 1 || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        why = "not a PNG file";
+    } else {
+        PngErrorState st;
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, OnError, OnWarning);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info) {
+            why = "out of memory";
+        } else {
+            PngSource src{data, size, 0};
+            png_set_read_fn(png, &src, ReadFromMemory);
+            png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+            std::vector<std::uint8_t> row;
+            std::vector<std::uint64_t> sums, counts;
+            ok = DecodeReducedRows(png, info, outWidth, outHeight, background, row, sums, counts, out, st, why);
+        }
+        png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    }
+    if (!ok && error) *error = why;
+    return ok;
+}
 
 bool ProbePngHeader(const std::uint8_t* data, std::size_t size, int& width, int& height) {
     width = height = 0;

@@ -145,13 +145,16 @@ std::optional<std::string> CheckSpans(const std::vector<TCellSpan>& spans, int c
         for (int c = 0; c < columns; ++c) {
             const TCellSpan s = spans[std::size_t(r) * std::size_t(columns) + std::size_t(c)];
             if (s.Covered()) continue;
-            const std::string where = "the cell at row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1);
-            if (s.W < 1 || s.H < 1 || s.W > kMaxCellSpan || s.H > kMaxCellSpan) return where + " has an invalid size";
-            if (r + s.H > rows || c + s.W > columns) return where + " reaches outside the grid";
+            // The text is made only for a fault: a grid of millions of cells is checked often.
+            const auto where = [r, c] {
+                return "the cell at row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1);
+            };
+            if (s.W < 1 || s.H < 1 || s.W > kMaxCellSpan || s.H > kMaxCellSpan) return where() + " has an invalid size";
+            if (r + s.H > rows || c + s.W > columns) return where() + " reaches outside the grid";
             for (int y = r; y < r + s.H; ++y)
                 for (int x = c; x < c + s.W; ++x) {
                     std::uint8_t& o = owned[std::size_t(y) * std::size_t(columns) + std::size_t(x)];
-                    if (o) return where + " overlaps another cell";
+                    if (o) return where() + " overlaps another cell";
                     o = 1;
                 }
         }

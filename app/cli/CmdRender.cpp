@@ -367,9 +367,9 @@ int RunRender(int argc, char** argv) {
         status = 1;
     }
     // The run went on without the cell images it could not read: say how many here, which in the log.
-    if (status == 0 && !mosaic.Results.UnreadableCellImages.empty()) {
+    if (status == 0 && !mosaic.Context().Run.UnreadableCellImages.empty()) {
         std::fprintf(stderr, "tessarion-cli render: %zu of %d cell images could not be read and were left out%s\n",
-                     mosaic.Results.UnreadableCellImages.size(), mosaic.Results.CellImageFilesTried,
+                     mosaic.Context().Run.UnreadableCellImages.size(), mosaic.Context().Run.CellImageFilesTried,
                      logFile.empty() ? " (--log FILE lists them)" : " (the log lists them)");
     }
     if (status == 0 && mosaic.StopRequested()) {

@@ -130,10 +130,10 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     const std::vector<TUnreadableFile>& unreadable = list.UnreadableFiles();
     // An auto-divide pass measures again the files the first pass kept: the first pass's
     // report stands.
-    if (m.Results.CellImageFilesTried == 0) m.Results.CellImageFilesTried = int(files.size());
+    if (m.Context().Run.CellImageFilesTried == 0) m.Context().Run.CellImageFilesTried = int(files.size());
     if (!unreadable.empty()) {
-        m.Results.CellImageFilesTried = int(files.size());
-        m.Results.UnreadableCellImages = unreadable;
+        m.Context().Run.CellImageFilesTried = int(files.size());
+        m.Context().Run.UnreadableCellImages = unreadable;
         for (const TUnreadableFile& u : unreadable) Log("Cell image left out: " + u.FileName + ", " + u.Reason);
         if (unreadable.size() == files.size())
             throw TCellImagesError(files.size() == 1 ? "the cell image \"" + files[0] + "\" cannot be read: " +
