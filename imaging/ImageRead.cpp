@@ -244,7 +244,7 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     int denom = 1;
     if (fif == kFreeImageJpeg) {
         flags = 8; // rotate by the EXIF orientation
-        if (rq.hint) {
+        if (rq.hint && rq.mode != 4) {
             const TJpegHeaderSize j = WalkJpegMarkers(data, size);
             if (j.Found) {
                 const int m = rq.mode == 1 ? 1 : 2;
@@ -530,6 +530,14 @@ TJpegHeaderSize ReadJpegHeaderSize(const std::string& fileName) {
     TMappedFile file(fileName);
     if (!file.IsOpen()) return {};
     return WalkJpegMarkers(file.Data(), file.Size());
+}
+
+TProbedSize ProbeStreamedSize(const std::string& fileName) {
+    TProbedSize r;
+    if (!IsFreeImageExtension(fileName)) return r;
+    r = ProbeFile(fileName, ProbePngHeader);
+    if (r.Ok && std::uint64_t(r.Width) * std::uint64_t(r.Height) > kStreamedPixels) return r;
+    return TProbedSize{};
 }
 
 TProbedSize ProbeBmpSize(const std::string& fileName) { return ProbeFile(fileName, ProbeBmpHeader); }

@@ -16,7 +16,9 @@ void ReadImage(const std::string& fileName, TFastDIB& bmp);
 
 // As ReadImage, for a picture that will only be shown small. mode 1: shrunk to the
 // hint's height; mode 2: shrunk to four times the hint; mode 3: only the JPEG decoder
-// skips detail. bitsPerPixel is always 24.
+// skips detail; mode 4: only a picture read row by row (a large PNG) is shrunk, to four
+// times the hint, everything else comes at full size. A PNG above 16 million pixels is
+// reduced row by row while it is decoded in modes 1 to 4. bitsPerPixel is always 24.
 void ReadImageForSize(const std::string& fileName, TFastDIB& bmp, int bitsPerPixel, int widthHint, int heightHint,
                       int mode);
 
@@ -44,6 +46,9 @@ TProbedSize ProbeBmpSize(const std::string& fileName);
 TProbedSize ProbeJpegSize(const std::string& fileName);
 TProbedSize ProbePngSize(const std::string& fileName);
 TProbedSize ProbeTiffSize(const std::string& fileName);
+// The header size of a picture the readers reduce row by row when asked for a smaller size
+// (a PNG of more than 16 million pixels under a FreeImage extension); not Ok for any other.
+TProbedSize ProbeStreamedSize(const std::string& fileName);
 
 // Size in bytes of the first file matching the name (wildcards allowed), -1 when none.
 std::int64_t FileSizeOf(const std::string& fileName);

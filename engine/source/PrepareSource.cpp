@@ -103,7 +103,7 @@ void MakeRandomSource(const TMosaic& m, TFastDIB& bmp) {
     }
 }
 
-void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp) {
+void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp, int wantedWidth, int wantedHeight) {
     if (m.UseRandomSource) {
         MakeRandomSource(m, bmp);
     } else if (m.SourceImageFileName.empty()) {
@@ -111,8 +111,11 @@ void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp) {
     } else {
         std::string why;
         // A picture that does not decode would otherwise become a 1 x 1 black source and a
-        // black mosaic reported as a success.
-        if (!TryReadImage(m.SourceImageFileName, bmp, &why))
+        // black mosaic reported as a success. With a wanted size a large PNG is reduced while
+        // it is decoded (the crop of the corrections needs the whole picture).
+        const bool reduced = wantedWidth > 0 && wantedHeight > 0 && !m.Context().ActiveSourceCorrection();
+        if (!(reduced ? TryReadImageForSize(m.SourceImageFileName, bmp, wantedWidth, wantedHeight, 4, &why)
+                      : TryReadImage(m.SourceImageFileName, bmp, &why)))
             throw TSourceError("the source image \"" + m.SourceImageFileName + "\" cannot be read: " + why);
     }
     if (ISourceCorrection* corrections = m.Context().ActiveSourceCorrection()) corrections->ApplyCrop(bmp);
@@ -123,10 +126,20 @@ void PrepareSource(TMosaic& m) {
     // otherwise the source itself is read for it.
     int width = m.SourceImageWidth, height = m.SourceImageHeight;
     if (width == 0 || height == 0) {
-        TFastDIB picture;
-        LoadSourcePicture(m, picture);
-        width = picture.Width();
-        height = picture.Height();
+        // A picture read row by row is only measured here; it is decoded once, reduced, when
+        // the cells are measured (and refused there when it does not decode).
+        const TProbedSize streamed = m.UseRandomSource || m.Context().ActiveSourceCorrection()
+                                         ? TProbedSize{}
+                                         : ProbeStreamedSize(m.SourceImageFileName);
+        if (streamed.Ok) {
+            width = streamed.Width;
+            height = streamed.Height;
+        } else {
+            TFastDIB picture;
+            LoadSourcePicture(m, picture);
+            width = picture.Width();
+            height = picture.Height();
+        }
         m.SourceImagePosX = 0;
         m.SourceImagePosY = 0;
     }
@@ -230,7 +243,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     TFastDIB working(width, height, 24);
     {
         TFastDIB picture;
-        LoadSourcePicture(m, picture);
+        LoadSourcePicture(m, picture, width, height);
         Resample(picture, working, kFilterTriangle);
     }
     // 4.2: the working mask; a mask that cannot be had switches the mask off, nothing more.

@@ -44,7 +44,8 @@ public:
 
 // The source at 24 bits (random or read from its file), cropped when the corrections are on.
 // Throws TSourceError when the named file cannot be read as a picture (no name: 1 x 1).
-void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp);
+// A wanted size lets a large PNG be reduced (to at least four times it) while it is decoded.
+void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp, int wantedWidth = 0, int wantedHeight = 0);
 
 struct TSourceMeasureReport {
     bool CacheTried = false;

@@ -172,7 +172,7 @@ TEST(ImageBounds, ALargePngWantedSmallIsReducedWhileDecoded) {
     struct Case {
         int mode, hint, width, height;
     };
-    for (const Case& c : {Case{1, 8, 12, 8}, Case{2, 8, 48, 32}, Case{3, 8, 48, 32}}) {
+    for (const Case& c : {Case{1, 8, 12, 8}, Case{2, 8, 48, 32}, Case{3, 8, 48, 32}, Case{4, 8, 48, 32}}) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         TFastDIB out;
         std::string why;
@@ -187,4 +187,23 @@ TEST(ImageBounds, ALargePngWantedSmallIsReducedWhileDecoded) {
         EXPECT_EQ(at(c.width / 2, c.height - 1), MakePixel(0, 0, 210));
         EXPECT_EQ(at(c.width - 1, c.height / 2), MakePixel(0, 0, 210));
     }
+}
+
+TEST(ImageBounds, OnlyPicturesReadRowByRowAreReducedForTheSource) {
+    // The source's read (mode 4) leaves every other picture at its full size and detail, so
+    // that renders from ordinary sources do not change.
+    TempFolder dir;
+    TFastDIB pic(64, 48, 24);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) pic.SetPixel(y, x, MakePixel(x * 4, y * 5, (x ^ y) * 3));
+    for (const char* name : {"p.jpg", "p.png", "p.tif"}) {
+        ASSERT_TRUE(WriteImageFileInBands(pic, dir / name, 48));
+        TFastDIB full, wanted;
+        ASSERT_TRUE(TryReadImage(dir / name, full));
+        ASSERT_TRUE(TryReadImageForSize(dir / name, wanted, 4, 4, 4));
+        EXPECT_EQ(wanted.Width(), 64) << name;
+        EXPECT_EQ(wanted.Height(), 48) << name;
+        EXPECT_EQ(MaxDifference(full, wanted), 0) << name;
+    }
+    EXPECT_FALSE(ProbeStreamedSize(dir / "p.png").Ok);
 }
