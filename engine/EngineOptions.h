@@ -65,6 +65,10 @@ struct TEngineOptions {
     bool GradientMosaic = false;    // mosaic type "Gradient mosaic": the source cache is not read
 
     // Assembly.
+    // Threads of our own: 0 = one per core, 1 = none (everything on the render's thread), n = n.
+    // Measuring, decoding cell pictures ahead and the band writer obey it; the result is the
+    // same whatever it is.
+    int Threads = 0;
     bool InMemoryRender = true;     // "Enable in memory mosaic render": small targets are assembled whole
     bool DisplayCellId = false;     // "Display cell ID in mosaic"
 

@@ -28,7 +28,7 @@ public:
     void PrepareLayout(TMosaic& m) override { tess::PrepareLayout(m); }
     void FreeLayout(TMosaic& m) override { tess::FreeLayout(m); }
     void PrepareImages(TMosaic& m) override {
-        if (!MeasureCellImages(m)) return; // a stop request ends the stage at once
+        if (!MeasureCellImages(m, m.Context().Options.Threads)) return; // a stop request ends the stage at once
         PrepareSourceCells(m);
     }
     void MatchCells(TMosaic& m) override {

@@ -190,6 +190,7 @@ int RunRender(int argc, char** argv) {
     std::string logFile, cells, dumpFile, gridFile, sourceArgument, targetArgument;
     std::vector<std::string> settings;
     bool verbose = false, bands = false, reports = false, quiet = false;
+    int threads = 0;
 
     TCommandLine cli("render", "--source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...] [OPTIONS]",
                      "Renders a mosaic. Every setting starts from the main window's defaults; --set changes any "
@@ -206,6 +207,9 @@ int RunRender(int argc, char** argv) {
         cli.Repeated("--set", settings, "Name=Value", "any render setting by name (see properties)");
     cli.Option("--grid", gridFile, "FILE.grid", "a filling grid of merged cells, as large as the mosaic");
     cli.Flag("--bands", bands, "assemble the target one cell row at a time even when it would fit in memory");
+    cli.Option("--threads", threads, "N",
+               "threads of our own: 0 one per core, 1 none; the picture is the same either way", "a value")
+        ->check(WholeNumber(0, 256));
     cli.Flag("--reports", reports,
              "also write Img_Used.txt and Img_matrix.txt in the work folder and <target>_mosaic_export.csv");
     cli.Option("--dump-assignments", dumpFile, "FILE",
@@ -238,6 +242,7 @@ int RunRender(int argc, char** argv) {
         }
     }
     if (bands) mosaic.Context().Options.InMemoryRender = false;
+    mosaic.Context().Options.Threads = threads;
     if (reports) {
         // "Generate cell image matrix" and "Generate detailed export file".
         mosaic.Context().Options.MatrixFile = true;

@@ -1,4 +1,5 @@
 #include "engine/draw/AssembleTarget.h"
+#include "base/Parallel.h"
 
 #include "engine/draw/DrawCell.h"
 #include "engine/EngineOptions.h"
@@ -260,8 +261,8 @@ private:
     bool Open(int i) {
         const int aa = std::max(1, m_.Antialias);
         const std::string name = FileOfStrip(i);
-        // Band writes overlap with drawing the next band when there is a second core.
-        auto file = std::make_unique<TOutputImageFile>(std::thread::hardware_concurrency() >= 2);
+        // Band writes overlap with drawing the next band when a second thread is allowed.
+        auto file = std::make_unique<TOutputImageFile>(ResolveThreads(m_.Context().Options.Threads) >= 2);
         file->SetStopFlag(m_.StopFlag());
         if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, ImageIoOptions())) {
             Fail("Error - create file " + name + (file->Error().empty() ? std::string() : ": " + file->Error()));

@@ -1,4 +1,5 @@
 #include "engine/draw/DrawCell.h"
+#include "base/Parallel.h"
 #include "base/Text.h"
 
 #include "engine/RenderContext.h"
@@ -79,6 +80,7 @@ void MixSurfacePixel(TFastDIB& bmp, int x, int y, PixelColour c, int k) {
 } // namespace
 
 TCellDrawer::TCellDrawer(TMosaic& m, bool prefetchThread) : m_(m) {
+    prefetchThread = prefetchThread && ResolveThreads(m.Context().Options.Threads) >= 2;
     const std::string folder = PrivateCacheFolder();
     pictures_ = std::make_unique<TCellPictureCache>(TCellPictureSettings::From(m, folder),
                                                     std::int64_t(m.ImageCacheSizeMax), prefetchThread);

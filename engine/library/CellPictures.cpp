@@ -222,7 +222,7 @@ bool TCellPictureCache::Key::operator<(const Key& o) const {
 
 TCellPictureCache::TCellPictureCache(TCellPictureSettings settings, std::int64_t sizeMaxThousands, bool prefetchThread)
     : settings_(std::move(settings)), sizeMaxThousands_(sizeMaxThousands),
-      threaded_(prefetchThread && std::thread::hardware_concurrency() >= 2) {}
+      threaded_(prefetchThread) {}
 
 TCellPictureCache::~TCellPictureCache() {
     {

@@ -7,6 +7,7 @@
 #include "CliRun.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include <array>
 #include <cstdio>
@@ -125,6 +126,44 @@ TEST_F(CliAssemble, TileMosaicThroughAShippedPattern) {
             for (int x = 0; x < w; ++x) background += At(out, x, y) == MakePixel(0x40, 0x40, 0x40);
         EXPECT_GT(background, 0) << mode;
     }
+}
+
+TEST_F(CliAssemble, TheThreadSettingNeverChangesThePicture) {
+    // Cell pictures of varied content, so that measuring order and decoding ahead matter.
+    std::filesystem::create_directories(dir_ + "/varied");
+    for (int i = 0; i < 40; ++i) {
+        tess::TFastDIB pic(16, 12, 24);
+        for (int row = 0; row < 12; ++row)
+            for (int x = 0; x < 16; ++x)
+                pic.SetPixel(row, x, MakePixel((i * 37 + x * 9) & 255, (i * 71 + row * 13) & 255, (i * 23 + x * row) & 255));
+        ASSERT_TRUE(tess::WriteImageFileInBands(pic, dir_ + "/varied/v" + std::to_string(i) + ".bmp", 12));
+    }
+    auto readBytes = [&](const std::string& name) {
+        std::ifstream in(dir_ + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* kind : {"", "--bands --set NumberOfParts=2", "--set CellType=1 --set PatternName=PAT"}) {
+        std::string extra = kind;
+        if (const auto at = extra.find("PAT"); at != std::string::npos) {
+            ASSERT_EQ(Cli("patterns '" + dir_ + "/pat'").status, 0);
+            extra.replace(at, 3, "'" + dir_ + "/pat/HEXAGON.MPD'");
+        }
+        std::string first;
+        for (const char* threads : {"1", "3", "0"}) {
+            const std::string target = std::string("threads") + threads + ".jpg";
+            const std::string args = "render --source '" + dir_ + "/source.bmp' --cells '" + dir_ + "/varied' --target '" +
+                                     dir_ + "/" + target + "' --set CellCountX=8 --set CellCountY=8 --set CellWidth=10 " +
+                                     "--set CellHeight=10 --threads " + threads + " " + extra;
+            const CliRun r = Cli(args);
+            ASSERT_EQ(r.status, 0) << r.out;
+            const bool strips = extra.find("NumberOfParts") != std::string::npos;
+            const std::string bytes = readBytes(strips ? std::string("threads") + threads + "_part_2.jpg" : target);
+            ASSERT_FALSE(bytes.empty()) << kind;
+            if (first.empty()) first = bytes;
+            else EXPECT_TRUE(bytes == first) << kind << " with --threads " << threads;
+        }
+    }
+    EXPECT_EQ(Cli(Render("x.bmp", "--threads many")).status, 2);
 }
 
 TEST_F(CliAssemble, WhatTheUserGaveMustExistOneLineAndNonZero) {
