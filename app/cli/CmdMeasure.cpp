@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <exception>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -101,7 +102,13 @@ int RunMeasure(int argc, char** argv) {
 
     const auto started = std::chrono::steady_clock::now();
     TCellMeasureReport report;
-    const bool completed = MeasureCellImages(mosaic, threads, &report);
+    bool completed = false;
+    std::string failure;
+    try {
+        completed = MeasureCellImages(mosaic, threads, &report);
+    } catch (const std::exception& e) {
+        failure = e.what(); // no cell image could be read
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     sigaction(SIGINT, &previous, nullptr);
@@ -110,6 +117,7 @@ int RunMeasure(int argc, char** argv) {
     bar.Finish();
     SetLogSink({});
 
+    if (!failure.empty()) return cli.Failure(failure);
     if (!completed) {
         std::fprintf(stderr, "Stopped after %d of %d files\n",
                      report.Items / std::max(1, int(1 + CellVariantIds(mosaic.CellModificationType).size())),
@@ -122,6 +130,14 @@ int RunMeasure(int argc, char** argv) {
     std::printf("files per second: %.1f\n", seconds > 0 ? report.Files / seconds : 0.0);
     std::printf("cache reused: %s\n", report.CacheReused ? "yes" : "no");
     std::printf("cache file: %s\n", report.CachePath.empty() ? "(none)" : report.CachePath.c_str());
+    // Files that could not be read are left out, and no cache is written for such a library.
+    const std::size_t unreadable = mosaic.Context().Run.UnreadableCellImages.size();
+    if (unreadable > 0) {
+        std::printf("unreadable files: %zu\n", unreadable);
+        std::fprintf(stderr, "tessarion-cli measure: %zu of %d cell images could not be read and were left out\n",
+                     unreadable, mosaic.Context().Run.CellImageFilesTried);
+        return kExitDone;
+    }
     if (!report.CacheReused && !report.CacheWritten) {
         return cli.Failure("the cache file could not be written");
     }

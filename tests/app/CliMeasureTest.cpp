@@ -107,3 +107,20 @@ TEST_F(CliMeasure, BadArgumentsStopBeforeMeasuring) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/tessarion-" + std::to_string(geteuid())));
 }
+
+TEST_F(CliMeasure, UnreadableFilesAreLeftOutAndNoneReadableFails) {
+    // One picture that does not decode among good ones: measured without it, and said so.
+    std::ofstream(dir_ + "/cells/broken.png") << "not a png";
+    CliRun r = RunCli("measure --cells '" + dir_ + "/cells' --grid 5 4", dir_, dir_ + "/err.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Field("\n" + r.out, "files"), "6");
+    EXPECT_EQ(Field(r.out, "unreadable files"), "1");
+    EXPECT_NE(r.err.find("1 of 7 cell images could not be read"), std::string::npos) << r.err;
+    // Nothing readable at all: one line and exit 1, not a crash.
+    std::filesystem::create_directories(dir_ + "/junk");
+    std::ofstream(dir_ + "/junk/a.bmp") << "not a bitmap";
+    std::ofstream(dir_ + "/junk/b.png") << "not a png";
+    r = RunCli("measure --cells '" + dir_ + "/junk' --grid 5 4", dir_, dir_ + "/err.txt");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("tessarion-cli measure: none of the 2 cell images can be read"), std::string::npos) << r.err;
+}
