@@ -117,11 +117,11 @@ void TMosaic::Execute() {
     run.HtmlThumbnail = context_->Options.HtmlThumbnail && CellCount() < 10000;
 
     try {
-        // 4
+        // The cell lists of this run.
         CreateLists();
         if (!Scratch) Scratch = std::make_unique<TFastDIB>(1, 1, 24);
         if (host_) host_->ResetPreview();
-        // 5
+        // Auto-divide splits cells of the filling grid: keep what the user drew.
         gridSnapshotTaken_ = false;
         if (AutodivideCells > 0 && fillingGrid_) {
             snapshotValues_ = fillingGrid_->ValuesText();
@@ -129,16 +129,16 @@ void TMosaic::Execute() {
             gridSnapshotTaken_ = true;
         }
         largestSplitW_ = largestSplitH_ = 1000;
-        // 6
+        // The working source and its grid of samples.
         stages_->PrepareSource(*this);
-        // 7
+        // Scores and the auto-divide memory start empty.
         PassIndex = 0;
         CellScores.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
         SavedAssignments.clear();
         SavedUseCounts.clear();
         if (AutodivideCellsIterate && AutodivideCells > 0)
             SavedAssignments.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
-        // 8
+        // Layout, cell images, matching and drawing, repeated while auto-divide splits cells.
         RunPasses();
     } catch (...) {
         try {
@@ -216,7 +216,7 @@ void TMosaic::RunPasses() {
 }
 
 void TMosaic::ClosingSteps() {
-    // 9: clean-up
+    // Clean-up.
     stages_->FreeLayout(*this);
     FreeLists();
     AutodivideErrors.clear();
@@ -224,14 +224,14 @@ void TMosaic::ClosingSteps() {
     SavedAssignments.clear();
     SavedUseCounts.clear();
     CellScores.assign(1, 0);
-    // 10: the grid goes back to what the user drew.
+    // The grid goes back to what the user drew.
     if (gridSnapshotTaken_ && fillingGrid_) {
         // The snapshot was taken from this grid, so it always applies.
         fillingGrid_->SetValuesText(snapshotValues_);
         fillingGrid_->SetSizesText(snapshotSizes_);
         gridSnapshotTaken_ = false;
     }
-    // 11: the gallery page; its failures must not spoil the render.
+    // The gallery page; its failures must not spoil the render.
     if (context_->Run.HtmlThumbnail && !stop_.load()) {
         try {
             if (ImageNumber == 0 && host_) host_->RecountSheets(*this);
@@ -241,12 +241,12 @@ void TMosaic::ClosingSteps() {
         } catch (...) {
         }
     }
-    // 12
+    // The matrix of used images.
     if (context_->Options.MatrixFile && !stop_.load()) {
         stages_->WriteMatrixFile(*this);
         stages_->ResetMatrixList(*this);
     }
-    // 13
+    // A stopped run leaves the progress at 0.
     if (stop_.load()) {
         position_ = 0;
         DoProgress();
@@ -267,7 +267,7 @@ int TMosaic::AutodivideStep() {
     };
     auto spanOf = [&](std::int64_t j) { return grid.Span(int(j / columns), int(j % columns)); };
 
-    // 1-3: the threshold among the merged cells that got an image.
+    // The threshold among the merged cells that got an image.
     std::vector<std::int64_t> values;
     for (std::int64_t j = 0; j < cells; ++j) {
         if (SourceCells->GetItem(int(j))->Assigned < 0) continue;
@@ -280,7 +280,7 @@ int TMosaic::AutodivideStep() {
     const auto idx = std::size_t(std::clamp<long double>(std::trunc(index), 0.0L, (long double)(values.size() - 1)));
     const std::int64_t threshold = values[idx];
 
-    // 4: split the cells above it.
+    // Split the cells above it.
     int splitCount = 0;
     int splitW = 0, splitH = 0;
     for (std::int64_t j = 0; j < cells; ++j) {
@@ -299,12 +299,12 @@ int TMosaic::AutodivideStep() {
         item->Assigned = -1;
         grid.SplitCell(int(j / columns), int(j % columns));
     }
-    // 5
+    // A recursive pass leaves alone cells as large as the largest one split in this pass.
     if (splitCount > 0) {
         largestSplitW_ = splitW;
         largestSplitH_ = splitH;
     }
-    // 6: a split always starts another pass, which begins from this pass's choices.
+    // A split always starts another pass, which begins from this pass's choices.
     if (AutodivideCellsIterate && splitCount > 0) {
         SavedAssignments.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), -1);
         SavedUseCounts.assign(std::size_t(CellImages ? CellImages->Count() : 0), 0);

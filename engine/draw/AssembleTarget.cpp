@@ -192,14 +192,14 @@ private:
     bool Start() {
         TRenderContext& context = m_.Context();
         const TEngineOptions& options = context.Options;
-        // 1
+        // Cell pictures kept from earlier renders, and the matrix of used images.
         drawer_.LoadPictureCache();
         if (options.MatrixFile) {
             context.MatrixList.Start(context.Reports.Translator);
             drawer_.Matrix = &context.MatrixList;
         }
         drawer_.DisplayCellId = options.DisplayCellId;
-        // 2: the alpha mask, and what shows through it.
+        // The alpha mask, and what shows through it.
         if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {
             TFastDIB mask;
             ReadImage(m_.AlphaMaskFileName, mask);
@@ -212,7 +212,7 @@ private:
                 ResizeSmooth(drawer_.AlphaBack, m_.CellWidth, m_.CellHeight);
             }
         }
-        // 3: one colour mask for every cell.
+        // One colour mask for every cell.
         drawer_.ColourMaskCounter = 0;
         if (m_.UseColorMask && !m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
             ReadImage(m_.ColorMaskFileName, drawer_.ColourMaskPicture);
@@ -220,12 +220,12 @@ private:
                            TColor(m_.ColorMaskColor));
             drawer_.ColourMaskCounter = -1;
         }
-        // 4
+        // The background the cells are drawn over.
         PrepareBackground();
-        // 5
+        // The strips the target is cut into (never more than its cell rows).
         strips_ = StripRows(m_.CellCountY, m_.NumberOfParts);
         if (m_.NumberOfParts > m_.CellCountY) m_.NumberOfParts = std::max(1, m_.CellCountY);
-        // 6: a target cut into strips is assembled band by band.
+        // A target cut into strips is assembled band by band.
         g_ = TargetGeometry(m_, options.InMemoryRender && strips_.size() == 1);
         const int aa = std::max(1, m_.Antialias);
         if (g_.Width > kMaxSide || g_.Height > kMaxSide || g_.Width <= 0 || g_.Height <= 0 || g_.BandHeight <= 0) {
@@ -242,9 +242,9 @@ private:
             }
         }
         band_.SetSize(int(g_.Width), g_.BandHeight, 24);
-        // 7
+        // The window's preview of the target.
         StartPreview();
-        // 8
+        // The target, or its first strip.
         if (!Open(0)) return false;
         return true;
     }

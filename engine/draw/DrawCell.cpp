@@ -138,7 +138,8 @@ void TCellDrawer::ChooseColourMask(int q) {
     const std::vector<std::string> lines = ListLines(m_.ColorMaskFileList);
     if (lines.empty()) return;
     const int n = int(lines.size());
-    // 1: the cell's choice (ColorMaskChoice lives in the first working value).
+    // The cell's choice, kept in its first working value: a line of the list, plus a bit each
+    // for mirroring and flipping.
     int k = cell->WorkA;
     if (k == -1) {
         k = 0;
@@ -151,10 +152,10 @@ void TCellDrawer::ChooseColourMask(int q) {
         if (m_.ColorMaskRandomFlip & 1) k += 65536 * m_.Context().Random.Next(2);
         if (m_.ColorMaskRandomFlip & 2) k += 131072 * m_.Context().Random.Next(2);
     }
-    // 2
+    // The mask file of that choice.
     const int line = k & 65535;
     m_.ColorMaskFileName = line < n ? lines[std::size_t(line)] : std::string();
-    // 3: the size of this cell (merged cells are larger).
+    // The size of this cell (merged cells are larger).
     int w = m_.CellWidth, h = m_.CellHeight;
     if (m_.UseDifferentCellSizes && m_.FillingGrid() && m_.CellCountX > 0) {
         const TCellSpan span = m_.FillingGrid()->Span(q / m_.CellCountX, q % m_.CellCountX);
@@ -163,7 +164,7 @@ void TCellDrawer::ChooseColourMask(int q) {
             h *= std::max(1, span.H);
         }
     }
-    // 4
+    // The last mask read is reused while it is the same file at the same size.
     if (colourMaskName_ == m_.ColorMaskFileName && colourMaskCache_.Width() == std::max(1, w) &&
         colourMaskCache_.Height() == std::max(1, h)) {
         ColourMaskPicture = colourMaskCache_;
@@ -175,12 +176,12 @@ void TCellDrawer::ChooseColourMask(int q) {
     } else {
         ColourMaskPicture.Clear();
     }
-    // 5
+    // The mirroring and flipping the choice asked for.
     if (!ColourMaskPicture.Empty()) {
         if (k & 65536) ColourMaskPicture.Mirror();
         if (k & 131072) ColourMaskPicture.Flip();
     }
-    // 6: a cell drawn again in a later band keeps its choice.
+    // A cell drawn again in a later band keeps its choice.
     if (q != m_.SourceCells->Count() - 1) cell->WorkA = k;
 }
 
@@ -219,7 +220,7 @@ void TCellDrawer::TintSingle(TFastDIB& canvas, int q, PixelColour a, PixelColour
 void TCellDrawer::TintDetail(TFastDIB& canvas, const TImageLItem& item, int itemIndex, int q) {
     if (m_.ColorizeDetail == 0 || canvas.Empty() || !m_.SourceCells) return;
     int d = ByteTrunc((long double)m_.ColorizeIntensity * 100);
-    // 2: the sample grid as a small picture, stored column by column.
+    // The sample grid as a small picture, stored column by column.
     const int sx = std::max(1, m_.SampleCountX), sy = std::max(1, m_.SampleCountY);
     TFastDIB detail(sx, sy, 24);
     const std::uint32_t* samples = m_.SourceCells->Samples(itemIndex);
@@ -231,7 +232,7 @@ void TCellDrawer::TintDetail(TFastDIB& canvas, const TImageLItem& item, int item
     }
     TFastDIB big(canvas.Width(), canvas.Height(), canvas.Bpp());
     ResizeBilinearInto(detail, big);
-    // 3
+    // The strength: scaled by the cell's score when relative, and by the priority mask over it.
     if (m_.UseRelativeDetail) {
         const long double score = q >= 0 && std::size_t(q) < m_.CellScores.size() ? m_.CellScores[std::size_t(q)] : 0;
         d = int(std::trunc(score / 100 * d));
@@ -241,7 +242,7 @@ void TCellDrawer::TintDetail(TFastDIB& canvas, const TImageLItem& item, int item
             d = int(std::trunc((long double)ChannelSum(p->Average) / 765 * d));
     }
     d = Percent(d);
-    // 4-5
+    // An adaptive tint follows each pixel's tone; otherwise one even blend.
     if (m_.UseAdaptiveDetail) {
         const int step = canvas.Bpp() / 8;
         for (int r = 0; r < canvas.Height(); ++r) {
@@ -402,7 +403,7 @@ void TCellDrawer::FitIntoShape(TFastDIB& canvas, const TRect& s) {
 }
 
 void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int q, const TRect* shape) {
-    // 1: text cells take their glyph as the mask.
+    // Text cells take their glyph as the mask.
     if (m_.UseChars) {
         const std::string glyph = GlyphFolder + std::to_string(int(cell.CharCode)) + ".bmp";
         if (cell.CharCode != 0 && FileExists(glyph)) {
@@ -414,7 +415,7 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
         }
         if (m_.AlphaMaskColor == 0) InvertBytes(AlphaMask);
     }
-    // 2
+    // The mask at this cell's size, scaled from the unscaled mask when there is one; no mask at all is plain black.
     if (AlphaMask.Empty()) {
         AlphaMask.SetSize(curW_, curH_, 24);
     } else if (AlphaMask.Width() != curW_ || AlphaMask.Height() != curH_) {
@@ -426,7 +427,7 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
             ResizeSmooth(AlphaMask, curW_, curH_);
         }
     }
-    // 3: the mask follows the shape's box.
+    // The mask follows the shape's box.
     if ((m_.AlphaMaskStretch || m_.FixedRatioTransparent) && m_.CellType != 0 && !m_.UseCellAlphaMask && shape &&
         (shape->W < 200 || shape->H < 200)) {
         TFastDIB copy = AlphaMask;
@@ -434,7 +435,7 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
         AlphaMask.Fill(m_.AlphaMaskColor == 1 ? 0x000000 : 0xFFFFFF);
         copy.DrawTo(AlphaMask, shape->X, shape->Y);
     }
-    // 4: what shows through the white parts.
+    // What shows through the white parts.
     switch (m_.AlphaMaskType) {
     case 0:
         if (m_.BackGroundType == 0) BlendThroughMask(nullptr, AlphaMask, true, TColorToPixel(m_.BackgoundColor), canvas);
@@ -457,9 +458,9 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
     case 3: BlendThroughMask(&AlphaBack, AlphaMask, false, 0, canvas); break;
     default: break;
     }
-    // 5
+    // The cell has been given a mask: it is placed through it.
     m_.UseAlphaMask = true;
-    // 6: only the fitted picture stays opaque.
+    // Only the fitted picture stays opaque.
     if (m_.FixedRatioTransparent && shape) {
         const PixelColour fill = m_.AlphaMaskColor == 1 ? 0x000000 : 0xFFFFFF;
         if (AlphaMask.Empty()) {
@@ -585,19 +586,19 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
 }
 
 void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
-    // 1
+    // Nothing to draw without the cell or a band to draw it into.
     if (!m_.SourceCells || q < 0 || q >= m_.SourceCells->Count() || !place.Band || place.Band->Empty()) return;
     TImageLItem& cell = *m_.SourceCells->GetItem(q);
     current_ = q;
     curW_ = std::max(1, m_.CellWidth);
     curH_ = std::max(1, m_.CellHeight);
     multW_ = multH_ = 1;
-    // 2: an empty cell leaves the background.
+    // An empty cell leaves the background.
     const int j = cell.Assigned;
     if (j < 0 || !m_.CellImages || !m_.CellImages->GetItem(j)) return;
     const int column = m_.CellCountX > 0 ? q % m_.CellCountX : 0;
     const int row = m_.CellCountX > 0 ? q / m_.CellCountX : 0;
-    // 3.1: merged cells are drawn at their size (the mosaic's own cell size is not touched).
+    // Merged cells are drawn at their size (the mosaic's own cell size is not touched).
     if (m_.UseDifferentCellSizes && m_.FillingGrid()) {
         const TCellSpan span = m_.FillingGrid()->Span(row, column);
         if (span.W > 1 || span.H > 1) {
@@ -607,7 +608,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
             curH_ *= multH_;
         }
     }
-    // 3.2-3.4
+    // The chosen image's file, noted on the gallery page and, once per cell, in the matrix.
     const std::string& fileName = m_.CellImages->Name(j);
     const int variant = m_.CellImages->GetItem(j)->Variant;
     if (Gallery) Gallery->AddCellFile(fileName);
@@ -615,7 +616,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
         Matrix->AddLine(row + 1, column + 1, fileName);
         cell.WorkFlag = 1;
     }
-    // 3.5
+    // Its picture: from the picture cache, or made at this cell's size when caching is off.
     const TFastDIB* picture = nullptr;
     if (m_.DisableImageCaching) {
         TCellPictureSettings s = pictures_->Settings();
@@ -628,7 +629,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
     if (!picture || picture->Empty()) return;
     TFastDIB canvas = *picture;
 
-    // 4: fitted or stretched into the shape's box.
+    // Fitted or stretched into the shape's box.
     TRect shapeBox;
     const TRect* shape = nullptr;
     if (m_.CellType != 0 && (m_.StretchCellImages || m_.CellAspectRatio || m_.ColorMaskStretch)) {
@@ -640,20 +641,20 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
     if (shape && (m_.StretchCellImages || m_.CellAspectRatio) &&
         (std::abs(canvas.Width() - shape->W) > 1 || std::abs(canvas.Height() - shape->H) > 1 || m_.CellAspectRatio))
         FitIntoShape(canvas, *shape);
-    // 5
+    // A cell alpha mask keeps the picture's plain background out, with a softened edge.
     if (m_.UseCellAlphaMask) {
         CornerBackgroundMask(AlphaMask, canvas);
         Blur(AlphaMask, 1);
     }
-    // 6
+    // One tint of the source cell's colour over the whole picture.
     if (m_.ColorizeDoSingle) {
         PixelColour t = cell.Average;
         if (m_.UseRevertedColors) t = ContrastColour(t);
         TintSingle(canvas, q, m_.CellImages->GetItem(j)->MeasuredAverage, t);
     }
-    // 7
+    // A tint that follows the source cell's sample grid.
     if (m_.ColorizeDoDetail) TintDetail(canvas, cell, q, q);
-    // 8: borders of plain-grid cells (pattern cells get theirs from the shape).
+    // Borders of plain-grid cells (pattern cells get theirs from the shape).
     if (m_.UseBorders && m_.CellType == 0) {
         PixelColour c = TColorToPixel(m_.BorderColor);
         if (m_.UseBordersAvgColor) {
@@ -664,9 +665,9 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
         }
         DrawCellBorder(canvas, c);
     }
-    // 9
+    // Alpha masks and transparency outside the fitted picture.
     if (m_.UseAlphaMask || m_.FixedRatioTransparent) ApplyAlphaMask(canvas, cell, q, shape);
-    // 10
+    // Into the band.
     Place(canvas, cell, q, place);
 }
 

@@ -172,7 +172,7 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
                           const TPatternCellOptions& o) {
     if (picture.Empty() || target.Empty() || target.Bpp() != 24) return false;
     const TLayoutSettings& s = layout.Settings();
-    // 1: the position also makes the cell's rotation current.
+    // The position also makes the cell's rotation current.
     const TLayoutPoint pos = layout.CellPosition(c, r);
     const PatternDrawSettings& draw = layout.DrawSettings();
     const TLayoutRect bounds = layout.Bounds();
@@ -181,7 +181,7 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
                         std::int64_t(pos.Y) < bounds.Bottom && std::int64_t(pos.Y) + ph > bounds.MinY;
     if (!inside && !draw.seamless) return false;
 
-    // 2: the shape's images, copied only where they change.
+    // The shape's images, copied only where they change.
     const TFastDIB none;
     const TCellShape* shape = layout.CellShape(c, r);
     const TFastDIB* mask = shape ? &shape->Mask : &none;
@@ -203,7 +203,7 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
         }
     }
 
-    // 3: inset from the inset table and the size mask.
+    // Inset from the inset table and the size mask.
     int inset = layout.InsetOf(c, r);
     if (layout.SizeMaskOn()) {
         const int width = mask->Empty() ? pw : mask->Width();
@@ -235,7 +235,7 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
     borderMask = fitted(borderMask, borderMaskCopy);
     borderImage = fitted(borderImage, borderImageCopy);
 
-    // 4: the border colour where the border mask leaves the shape's edge.
+    // The border colour where the border mask leaves the shape's edge.
     TFastDIB framed;
     if (s.BorderSize > 0 && !borderMask->Empty() && !borderImage->Empty()) {
         framed = To24(*borderImage);
@@ -257,12 +257,12 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
         pic = &framed;
     }
 
-    // 5: placement; target rows count from the bottom.
+    // Placement; target rows count from the bottom.
     const int targetHeight = o.TargetHeight > 0 ? o.TargetHeight : target.Height();
     const int col0 = int(std::int64_t(pos.X) - bounds.MinX);
     const int row0 = int(std::int64_t(targetHeight) - ph - pos.Y + bounds.MinY - 1 - o.RowOffset);
 
-    // 6
+    // Shadow, picture, seam feathering, texture, then the caller's own drawing.
     const int r0 = row0 + inset, c0 = col0 + inset;
     const bool useMask = o.CropToShape && !mask->Empty();
     if (!shadow->Empty()) DarkenOverlay(*shadow, target, s.Options.ShadowSize, r0, c0, draw);
@@ -270,7 +270,7 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
     if (o.SeamMerge != 0) FeatherSeams(target, *pic, o.SeamMerge, r0, c0);
     if (!texture->Empty()) CompositeTile(target, *pic, *mask, o.TextureWeaken, useMask, true, *texture, r0, c0, draw);
     if (o.AfterPlace) o.AfterPlace(target, r0, c0, pic->Width(), pic->Height());
-    // 7: copies go with the scope.
+    // Copies go with the scope.
     return true;
 }
 

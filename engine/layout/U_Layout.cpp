@@ -510,7 +510,7 @@ void TLayout::Release() {
 }
 
 void PrepareLayout(TMosaic& m) {
-    // 1
+    // A pattern name of three characters or fewer is the plain grid.
     if (CharacterCount(m.PatternName) <= 3) {
         m.CellType = 0;
         // The plain grid's bounds, as the driver gives every CellType 0 render.
@@ -518,16 +518,16 @@ void PrepareLayout(TMosaic& m) {
         return;
     }
     TLayout& layout = m.Context().Layout;
-    // 2-3
+    // Settings and seed, then the per-cell tables.
     layout.Initialise(TLayoutSettings::From(m, m.Context().Options), m.RandomSeed);
     layout.BuildCellTables();
-    // 4
+    // The pattern file.
     layout.LoadPattern();
-    // 5
+    // The cell size the pattern normalises to.
     layout.NormaliseCellSize();
     m.CellWidth = layout.CellWidth();
     m.CellHeight = layout.CellHeight();
-    // 6-8
+    // Cell positions, the bounds they cover, and the shapes drawn at them.
     layout.FillPositions();
     layout.ComputeBounds();
     layout.BuildShapes();

@@ -83,7 +83,7 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
         const std::string name = SinglePictureCacheName(fileName, s, variant);
         if (!name.empty()) single = s.CacheFolder + name;
     }
-    // 1
+    // The picture: its single-picture cache copy when there is one, else the file read near the cell size.
     TFastDIB pic;
     if (!single.empty() && !s.CellAspectRatio && FileExists(single)) {
         ReadImage(single, pic);
@@ -95,13 +95,13 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
         }
         if (!cachedPath) ApplyVariant(pic, variant);
     }
-    // 2
+    // A private picture whose aspect ratio is kept goes out whole: it is fitted when drawn.
     if (s.CellAspectRatio && !cachedPath) {
         out = std::move(pic);
         return true;
     }
     const int w = pic.Width(), h = pic.Height();
-    // 3-4
+    // Scaled to the cell, whole or cropped.
     TFastDIB result(cw, ch, 24);
     if (!s.Crop) {
         Resample(pic, result, kFilterTriangle);
@@ -111,7 +111,7 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
         pic.CopyRectTo(part, 0, 0, r.X, r.Y, r.W, r.H);
         Resample(part, result, kFilterTriangle);
     }
-    // 5: a cell-sized copy of a picture much larger than the cell.
+    // A cell-sized copy of a picture much larger than the cell.
     const double ratio = double(w) / cw;
     if (!single.empty() && ((ratio > 3 && w >= 401) || (ratio > 6 && cw >= 6)) && result.Height() >= 2 &&
         !FileExists(single)) {
@@ -119,7 +119,7 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
         if (SaveJpeg(result, 98, temporary)) PublishFile(temporary, single);
         else ::unlink(temporary.c_str());
     }
-    // 6
+    // The cell picture adjustments.
     AdjustCellPicture(result, s);
     out = std::move(result);
     return true;

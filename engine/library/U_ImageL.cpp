@@ -66,7 +66,7 @@ bool PackImageLItem(const TImageLItem& item, std::uint8_t out[kImageLRecordSize]
     std::memset(out, 0, kImageLRecordSize);
     Put32(out + 0, std::uint32_t(item.Index));
     Put32(out + 4, std::uint32_t(item.Assigned));
-    // 8..11: the sample pointer of the original layout, meaningless in a file.
+    // Bytes 8 to 11: the sample pointer of the original layout, meaningless in a file.
     Put16(out + 12, item.SampleCount);
     Put32(out + 14, std::uint32_t(item.UseCount));
     Put16(out + 18, std::uint32_t(item.Width));

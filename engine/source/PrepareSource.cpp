@@ -122,7 +122,7 @@ void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp, int wantedWidth, int wan
 }
 
 void PrepareSource(TMosaic& m) {
-    // 1: the window gives the working size when it knows it (a crop of the corrections window);
+    // The window gives the working size when it knows it (a crop of the corrections window);
     // otherwise the source itself is read for it.
     int width = m.SourceImageWidth, height = m.SourceImageHeight;
     if (width == 0 || height == 0) {
@@ -143,10 +143,10 @@ void PrepareSource(TMosaic& m) {
         m.SourceImagePosX = 0;
         m.SourceImagePosY = 0;
     }
-    // 2: the ignore switches are engine options the main window sets before every render.
-    // 3-5, 7-8
+    // The ignore switches are engine options the main window sets before every render.
+    // The working size and the sample grid of every cell.
     const TSourceGrid grid = ChooseSourceGrid(width, height, m.CellCountX, m.CellCountY, m.ColorizeDetail);
-    // 6
+    // Antialiasing draws at a multiple of the cell size and shrinks the result.
     const int antialias = std::max(1, m.Antialias);
     m.CellHeight *= antialias;
     m.CellWidth *= antialias;
@@ -155,13 +155,13 @@ void PrepareSource(TMosaic& m) {
     m.SampleCountY = grid.SampleCountY;
     m.SourceImageWidth = grid.Width;
     m.SourceImageHeight = grid.Height;
-    // 9: the target size follows from the cell size and counts (TMosaic::TargetWidth/Height).
+    // The target size follows from the cell size and counts (TMosaic::TargetWidth/Height).
     for (TImageL* list : {m.SourceCells.get(), m.CellImages.get(), m.PriorityCells.get()})
         if (list) {
             list->MosaicXCount = m.SampleCountX;
             list->MosaicYCount = m.SampleCountY;
         }
-    // 10
+    // No border size without borders; cells are stretched when any stretch switch is on.
     if (!m.UseBorders) m.BorderSize = 0;
     m.Context().Run.StretchCells = m.StretchCellImages || m.ColorMaskStretch || m.AlphaMaskStretch;
 }
@@ -211,13 +211,13 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     ConfigureList(cells, m, options.MultiResolutionCompare);
     ConfigureList(priorityCells, m, options.MultiResolutionCompare);
 
-    // 1-2
+    // The source cache, named after the source file, its stamp and the comparison mode.
     m.ProgressUpgrader(0, 12, 1);
     r.Identifier = CacheCrc(SourceCacheIdentifierText(m.SourceImageFileName, options.MultiResolutionCompare));
     const std::string folder = PrivateCacheFolder();
     if (!folder.empty()) r.CachePath = folder + SourceCacheFileName(m, r.Identifier, options.CellGapPercent);
 
-    // 3
+    // The cache holds plain measurements only: anything that changes them reads the source.
     const bool differentSizes = m.UseDifferentCellSizes;
     const bool priority = m.UsePriorityMask || m.PriorityApplyforColorization || m.PriorityMaskColor;
     const bool cacheReadable = !m.UseRandomSource && !corrections && !differentSizes && !priority &&
@@ -238,7 +238,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
         }
     }
 
-    // 4.1: the working source.
+    // The working source.
     const int width = std::max(1, m.SourceImageWidth), height = std::max(1, m.SourceImageHeight);
     TFastDIB working(width, height, 24);
     {
@@ -246,7 +246,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
         LoadSourcePicture(m, picture, width, height);
         Resample(picture, working, kFilterTriangle);
     }
-    // 4.2: the working mask; a mask that cannot be had switches the mask off, nothing more.
+    // The working mask; a mask that cannot be had switches the mask off, nothing more.
     TFastDIB mask;
     bool measurePriority = false;
     if (priority) {
@@ -254,7 +254,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
         if (!measurePriority) m.UsePriorityMask = false;
     }
     r.PriorityCellsMeasured = measurePriority;
-    // 4.3
+    // The corrections' adjustments, kept at the working size.
     if (corrections) {
         corrections->ApplyAdjustments(working, 1);
         if (working.Width() != width || working.Height() != height || working.Bpp() != 24) {
@@ -266,7 +266,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
 
     const double progressScale = double(cellCount) / 12.0;
     if (m.CellType != 1) {
-        // 4.4: the plain grid, one SampleCountX x SampleCountY rectangle per cell.
+        // The plain grid, one SampleCountX x SampleCountY rectangle per cell.
         int count = 0;
         for (int y = 0; y < m.CellCountY; ++y)
             for (int x = 0; x < m.CellCountX; ++x) {
@@ -286,7 +286,7 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
                 }
             }
     } else {
-        // 4.5: pattern cells, at their layout positions scaled to the working source.
+        // Pattern cells, at their layout positions scaled to the working source.
         const long double mx = static_cast<long double>(m.TargetWidth()) / width;
         const long double my = static_cast<long double>(m.TargetHeight()) / height;
         const bool scalable = mx != 0 && my != 0;
@@ -333,11 +333,11 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
             }
     }
 
-    // 4.6: the fix changes only the cell images, so the source cache written below holds the
+    // The fix changes only the cell images, so the source cache written below holds the
     // source cells as measured either way.
     fixCellColours();
 
-    // 5: the 16-bit rectangles of the cache file cannot describe a larger working source.
+    // The 16-bit rectangles of the cache file cannot describe a larger working source.
     if (!m.UseRandomSource && !corrections && !differentSizes && !r.CachePath.empty() &&
         width <= kMaxCachedSourceSide && height <= kMaxCachedSourceSide)
         r.CacheWritten = cells.SaveToFile(r.CachePath);
