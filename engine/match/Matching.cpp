@@ -337,7 +337,8 @@ public:
     void Run();
 
 private:
-    struct TCellRun; // per-cell state of the candidate search
+    struct TCellRun;   // one cell's search: the cell, the settings and the best so far
+    struct TCandidate; // one candidate's terms
     // The average colours of a candidate list, channel by channel, in list order.
     struct TListColours {
         std::vector<std::int32_t> R, G, B;
@@ -350,6 +351,16 @@ private:
     void BuildWindowLists(int g);
     void ClearWindowLists();
     void Search(int g, const std::int32_t* list, int count, const TListColours& colours);
+    TCellRun StartCell(int g) const;
+    bool PassesRules(const TCellRun& run, TCandidate& cand);
+    void WeighAverage(const TCellRun& run, int idx, TCandidate& cand);
+    double RepetitionFactor(const TCellRun& run, const TCandidate& cand) const;
+    double WeighPatternSum(const TCellRun& run, const TCandidate& cand, double sum) const;
+    double LeastScore(const TCellRun& run, const TCandidate& cand, double sum) const;
+    bool PlainPatternSum(const TCellRun& run, const TCandidate& cand, const std::uint32_t* image, int n,
+                         double hardLimit, bool canBound, double& result) const;
+    void TryCandidate(TCellRun& run, int idx, TCandidate& cand);
+    void KeepChoice(const TCellRun& run);
     double EdgeTerm(int g, const std::uint32_t* candidate) const;
     void Commit();
 
@@ -566,12 +577,43 @@ double TMatcher::EdgeTerm(int g, const std::uint32_t* candidate) const {
     return e;
 }
 
-// The candidate search of one cell. Scores follow the rules exactly; the only shortcuts are
-// ones that cannot change the winner: when no random noise is drawn (noise would shift the
-// generator), a candidate whose score cannot drop below the best one is left early.
+// The candidate search of one cell. Scores are exact; the only shortcuts are ones that cannot
+// change the winner: when no random noise is drawn (noise would shift the generator), a
+// candidate whose score cannot drop below the best one is left early.
 struct TMatcher::TCellRun {
+    // The cell.
+    int g = 0;
+    PixelColour average = 0;
+    const std::uint32_t* samples = nullptr;
+    int sampleCount = 0;
+    int gridValue = 0;
+    double priorityMask = -1; // (R + G + B) of the priority mask over the cell; -1: no weighting
+    std::int64_t lastGroup = 0; // forced use by groups: the index of the list's last group
+
+    // The settings, read once per cell.
+    bool ignoreBlackImages = false, useMask = false, fast = false, borders = false, bordersOnly = false;
+    bool multiRes = false, global = false, minDistance = false, defaultMetric = false;
+    int noise = 0;
+    bool shortcuts = false; // no noise: bounds may leave a candidate early
+    double repetition = 1;
+    std::int32_t maxRepeat = 0;
+
+    // The best candidate so far.
     double best = -1, bestAverage = -1, limit = kNoLimit;
     int chosen = -1;
+};
+
+// One candidate's terms, as far as they are known before its samples are compared.
+struct TMatcher::TCandidate {
+    int k = 0;
+    std::int32_t uses = 0;
+    double priority = 1;   // the material priority weight
+    double average = 0;    // the average term as the filter sees it (weighted, with noise)
+    double plainAverage = 0; // the same before the noise
+    double averageTerm = 0; // what the score adds (halved with multi-resolution compare)
+    double factor = 1;     // the repetition factor
+    int samples = 0;       // the image's sample count
+    int divisor = 1;       // the pattern sum is divided by it (no cell alpha mask)
 };
 
 TMatcher::TListColours TMatcher::ColoursOf(const std::vector<std::int32_t>& list) const {
@@ -588,43 +630,221 @@ TMatcher::TListColours TMatcher::ColoursOf(const std::vector<std::int32_t>& list
     return c;
 }
 
-void TMatcher::Search(int g, const std::int32_t* list, int count, const TListColours& colours) {
+TMatcher::TCellRun TMatcher::StartCell(int g) const {
     TCellRun run;
     const TImageLItem* cellItem = src_->GetItem(g);
-    const PixelColour cellAverage = cellItem->Average & 0xFFFFFF;
-    const std::uint32_t* cellSamples = CellSamples(g);
-    const int cellSampleCount = int(std::min<std::size_t>(cellItem->SampleCount, cellStride_));
-    const int gridValue = m_.FillingGrid() ? m_.FillingGrid()->Value(g / countX_, g % countX_) : 0;
-    const bool ignoreBlackImages = opt_.IgnoreBlackCellImages;
-    const bool useMask = m_.UseCellAlphaMask;
-    const bool fast = m_.FastRender;
-    const bool borders = m_.CalculateBordersDistance && edgesOk_;
-    const bool bordersOnly = m_.CalculateBordersOnly;
-    const bool multiRes = opt_.MultiResolutionCompare;
-    const int noise = m_.RandomFillNoise;
-    const bool shortcuts = noise == 0;
-    const double repetition = m_.CellRepetition;
-    const bool global = m_.UseGlobalRepetitionDistance;
-    const bool minDistance = m_.MinCellDistance > 0;
-    const std::int32_t maxRepeat = m_.MaxCellImageRepeat;
-    const bool defaultMetric = opt_.ColourMetric == TColourMetric::Default;
-    double priorityMask = -1; // (R + G + B) of the priority mask over the cell
+    run.g = g;
+    run.average = cellItem->Average & 0xFFFFFF;
+    run.samples = CellSamples(g);
+    run.sampleCount = int(std::min<std::size_t>(cellItem->SampleCount, cellStride_));
+    run.gridValue = m_.FillingGrid() ? m_.FillingGrid()->Value(g / countX_, g % countX_) : 0;
     if (m_.PriorityMaskColor) {
         const TImageLItem* p = m_.PriorityCells ? m_.PriorityCells->GetItem(g) : nullptr;
-        priorityMask = p ? RgbSum(p->Average) : -1; // no mask measured: no weighting
+        run.priorityMask = p ? RgbSum(p->Average) : -1; // no mask measured: no weighting
     }
-    const std::int64_t q = groupSize_ > 1 ? (searchCount_ - 1) / groupSize_ : 0;
+    run.lastGroup = groupSize_ > 1 ? (searchCount_ - 1) / groupSize_ : 0;
+
+    run.ignoreBlackImages = opt_.IgnoreBlackCellImages;
+    run.useMask = m_.UseCellAlphaMask;
+    run.fast = m_.FastRender;
+    run.borders = m_.CalculateBordersDistance && edgesOk_;
+    run.bordersOnly = m_.CalculateBordersOnly;
+    run.multiRes = opt_.MultiResolutionCompare;
+    run.noise = m_.RandomFillNoise;
+    run.shortcuts = run.noise == 0;
+    run.repetition = m_.CellRepetition;
+    run.global = m_.UseGlobalRepetitionDistance;
+    run.minDistance = m_.MinCellDistance > 0;
+    run.maxRepeat = m_.MaxCellImageRepeat;
+    run.defaultMetric = opt_.ColourMetric == TColourMetric::Default;
+    return run;
+}
+
+bool TMatcher::PassesRules(const TCellRun& run, TCandidate& cand) {
+    const int k = cand.k;
+    const std::size_t ku = std::size_t(k);
+    // Black images when they are ignored, and images outside the cell's filling-grid group.
+    if (run.ignoreBlackImages && imageAverage_[ku] == 0) return false;
+    if (run.gridValue > 1 && imageGroup_[ku] != run.gridValue) return false;
+    // Listed materials only, weighted by their priority.
+    if (usedPriority_) {
+        const int p = priority_[ku];
+        if (p == 0) return false;
+        cand.priority = (100 - p) * 0.01 + 1;
+        prefilter_ = 5;
+    }
+    // Images used up, and shapes the image's aspect does not fit.
+    cand.uses = useCount_[ku];
+    if (cand.uses == run.maxRepeat) return false;
+    if (aspectOn_ && !layout_->AspectFits(run.g, imgs_->GetItem(k)->AspectPercent)) return false;
+    // Forced use: every image (with duplicates, every group's first) once before any repeats;
+    // forcing ends once the list has been used up.
+    if (m_.ForceCells == 1 || m_.ForceCells == 3) {
+        if (groupSize_ == 1) {
+            if (filled_ > searchCount_ - 1) m_.ForceCells = 0;
+            else if (cand.uses > 0) return false;
+        } else {
+            if (filled_ > run.lastGroup) m_.ForceCells = 0;
+            else if (k % groupSize_ > 0 || cand.uses > 0) return false;
+        }
+    }
+    // Even use: an image is passed over once it is one use ahead of the rest.
+    if ((m_.ForceCells == 2 || m_.ForceCells == 4) && searchCount_ > 0 && cand.uses == filled_ / searchCount_ + 1)
+        return false;
+    // Images within the minimum distance of the cell.
+    if (run.minDistance && blockedStamp_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)] == stamp_) return false;
+    // A movie's first frame takes only images that start a numbered sequence.
+    if (movieFirst_ && !movieOk_[ku]) return false;
+    return true;
+}
+
+void TMatcher::WeighAverage(const TCellRun& run, int idx, TCandidate& cand) {
+    const std::size_t ku = std::size_t(cand.k);
+    double a = run.defaultMetric
+                   ? std::sqrt(double(averageDistances_[std::size_t(idx)]))
+                   : std::sqrt(double(AverageDistance(opt_, context_.LabCache, imageAverage_[ku], run.average)));
+    if (usedPriority_) a = a * cand.priority;
+    if (run.priorityMask >= 0) a = a * run.priorityMask * kPriorityScale;
+    cand.plainAverage = a;
+    if (run.noise != 0) a = RandomNoise(random_, run.noise, a);
+    cand.average = a;
+}
+
+double TMatcher::RepetitionFactor(const TCellRun& run, const TCandidate& cand) const {
+    if (!(run.repetition > 1)) return 1;
+    const int k = cand.k;
+    const std::int64_t n =
+        std::int64_t(repetition_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)]) + (run.global ? cand.uses + 1 : 0);
+    double factor = run.repetition;
+    if (n >= 2)
+        for (std::int64_t j = 0; j < n - 1; ++j) {
+            factor *= run.repetition;
+            if (factor > 1000000) break;
+        }
+    return factor;
+}
+
+// The pattern sum weighted as the score weighs it.
+double TMatcher::WeighPatternSum(const TCellRun& run, const TCandidate& cand, double sum) const {
+    double c = sum;
+    if (usedPriority_) c = c * cand.priority;
+    if (run.priorityMask >= 0) c = c * run.priorityMask * kPriorityScale;
+    if (run.bordersOnly) c = c * 0.833333333;
+    return c;
+}
+
+// The score a pattern sum of `sum` would give at least (edges add, never subtract).
+double TMatcher::LeastScore(const TCellRun& run, const TCandidate& cand, double sum) const {
+    double c = WeighPatternSum(run, cand, sum);
+    if (!run.useMask) c = std::trunc(c / cand.divisor);
+    return (c + cand.averageTerm) * cand.factor;
+}
+
+// The plain sum of the sample distances, left early (false) at the every 20th (fast: 10th)
+// pair check above the hard limit, or where the partial sum already rules the candidate out.
+bool TMatcher::PlainPatternSum(const TCellRun& run, const TCandidate& cand, const std::uint32_t* image, int n,
+                               double hardLimit, bool canBound, double& result) const {
+    double sum = 0;
+    double boundAt = kNoLimit * 1e30;
+    if (canBound) {
+        double room = run.best / cand.factor - cand.averageTerm;
+        double scale = cand.divisor;
+        if (usedPriority_) scale /= cand.priority;
+        if (run.priorityMask > 0) scale /= run.priorityMask * kPriorityScale;
+        else if (run.priorityMask == 0) scale = kNoLimit * 1e30;
+        if (run.bordersOnly) scale /= 0.833333333;
+        boundAt = room * scale * (1 - 1e-9) - 1;
+    }
+    const bool fast = run.fast;
+    const std::uint32_t* cellSamples = run.samples;
+    double roots[kRootBlock];
+    double threshold = std::min(hardLimit, boundAt);
+    int phase = 0; // i mod 3 in fast mode
+    for (int from = 0; from < n; from += kRootBlock) {
+        const int to = std::min(n, from + kRootBlock);
+        FillRoots(image + from, cellSamples + from, to - from, roots);
+        for (int i = from; i < to; ++i) {
+            if (fast) {
+                const bool skip = phase == 1;
+                phase = phase == 2 ? 0 : phase + 1;
+                if (skip) continue;
+            }
+            sum += roots[i - from];
+            if (sum > threshold) {
+                if (sum > hardLimit && i % (fast ? 10 : 20) == 0) return false;
+                if (sum > boundAt) {
+                    if (LeastScore(run, cand, sum) >= run.best) return false;
+                    boundAt = sum; // close to the bound: check again after the next pair
+                    threshold = std::min(hardLimit, boundAt);
+                }
+            }
+        }
+    }
+    result = sum;
+    return true;
+}
+
+void TMatcher::TryCandidate(TCellRun& run, int idx, TCandidate& cand) {
+    const int k = cand.k;
+    WeighAverage(run, idx, cand);
+    // The average filter: averages far worse than the best so far are not compared.
+    if (run.bestAverage != -1 && cand.average > run.bestAverage * prefilter_ && !run.bordersOnly && m_.ForceCells == 0)
+        return;
+
+    // The repetition factor first: it bounds the score from below before any pixel is compared.
+    cand.factor = RepetitionFactor(run, cand);
+    cand.averageTerm = run.multiRes ? cand.average / 2 : cand.average;
+    const int s = imageSamples_[std::size_t(k)];
+    cand.samples = s;
+    cand.divisor = run.useMask ? 1 : (s < 37 ? 1 : s < 101 ? 2 : s < 256 ? 3 : std::max(1, s / 4));
+    ++report_.AverageFilterPassed;
+    const bool canBound = run.shortcuts && run.best >= 0;
+    // With a pattern sum of 0 the score is the average term alone.
+    if (canBound && (0.0 + cand.averageTerm) * cand.factor >= run.best) return;
+
+    // The pattern sum over the samples.
+    const std::uint32_t* image = ImageSamples(k);
+    const int n = std::min(s, run.sampleCount);
+    const double hardLimit = run.limit * 1.5;
+    ++report_.PixelCompares;
+    double c;
+    if (run.useMask) {
+        c = CompareSignatures(run.samples, image, n, true, hardLimit, run.fast);
+    } else if (!PlainPatternSum(run, cand, image, n, hardLimit, canBound, c)) {
+        return;
+    }
+    if (c == -1) return;
+    const double c0 = c;
+    c = WeighPatternSum(run, cand, c);
+    // The edges against the neighbours' images.
+    if (run.borders) c += EdgeTerm(run.g, image);
+    if (run.noise != 0) c = RandomNoise(random_, run.noise, c);
+    // Divided by the sample count's divisor, to a whole number.
+    if (!run.useMask) c = std::trunc(c / cand.divisor);
+    // With the average term, times the repetition factor.
+    const double score = (c + cand.averageTerm) * cand.factor;
+    // The lowest score wins; the first of equals stays.
+    if (score < run.best || run.best < 0) {
+        run.best = score;
+        run.chosen = k;
+        run.bestAverage = cand.plainAverage;
+        run.limit = c0;
+    }
+}
+
+void TMatcher::Search(int g, const std::int32_t* list, int count, const TListColours& colours) {
+    TCellRun run = StartCell(g);
     // The default metric's average terms of the whole list at once.
-    if (defaultMetric && count > 0) {
+    if (run.defaultMetric && count > 0) {
         if (averageDistances_.size() < std::size_t(count)) averageDistances_.resize(std::size_t(count));
-        FillAverageDistances(colours.R.data(), colours.G.data(), colours.B.data(), count, cellAverage,
+        FillAverageDistances(colours.R.data(), colours.G.data(), colours.B.data(), count, run.average,
                              averageDistances_.data());
     }
 
     // Where nothing but the average filter can matter for a candidate the filter fails (no
     // draws, no forced use, no priorities), such candidates are passed over in one sweep.
-    const bool sweep = defaultMetric && !usedPriority_ && priorityMask < 0 && noise == 0 && !bordersOnly &&
-                       m_.ForceCells == 0;
+    const bool sweep = run.defaultMetric && !usedPriority_ && run.priorityMask < 0 && run.noise == 0 &&
+                       !run.bordersOnly && m_.ForceCells == 0;
     const std::int32_t* distances = averageDistances_.data();
     double sweptAverage = -2; // the best average the distance bound below belongs to
     std::int64_t sweepBound = 0;
@@ -638,167 +858,25 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
             while (idx < count && distances[idx] > sweepBound) ++idx;
             if (idx == count) break;
         }
-        const int k = list[idx];
-        const std::size_t ku = std::size_t(k);
-        // 1-2
-        if (ignoreBlackImages && imageAverage_[ku] == 0) continue;
-        if (gridValue > 1 && imageGroup_[ku] != gridValue) continue;
-        // 4
-        double u = 1;
-        if (usedPriority_) {
-            const int p = priority_[ku];
-            if (p == 0) continue;
-            u = (100 - p) * 0.01 + 1;
-            prefilter_ = 5;
-        }
-        // 6-7
-        const std::int32_t uses = useCount_[ku];
-        if (uses == maxRepeat) continue;
-        if (aspectOn_ && !layout_->AspectFits(g, imgs_->GetItem(k)->AspectPercent)) continue;
-        // 8
-        if (m_.ForceCells == 1 || m_.ForceCells == 3) {
-            if (groupSize_ == 1) {
-                if (filled_ > searchCount_ - 1) m_.ForceCells = 0;
-                else if (uses > 0) continue;
-            } else {
-                if (filled_ > q) m_.ForceCells = 0;
-                else if (k % groupSize_ > 0 || uses > 0) continue;
-            }
-        }
-        // 9
-        if ((m_.ForceCells == 2 || m_.ForceCells == 4) && searchCount_ > 0 && uses == filled_ / searchCount_ + 1) continue;
-        // 10
-        if (minDistance && blockedStamp_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)] == stamp_) continue;
-        // 11
-        if (movieFirst_ && !movieOk_[ku]) continue;
-        // 12
-        double a = defaultMetric ? std::sqrt(double(distances[idx]))
-                                 : std::sqrt(double(AverageDistance(opt_, context_.LabCache, imageAverage_[ku], cellAverage)));
-        if (usedPriority_) a = a * u;
-        if (priorityMask >= 0) a = a * priorityMask * kPriorityScale;
-        const double a0 = a;
-        if (noise != 0) a = RandomNoise(random_, noise, a);
-        // 13
-        if (run.bestAverage != -1 && a > run.bestAverage * prefilter_ && !bordersOnly && m_.ForceCells == 0) continue;
-
-        // 19's factor first: it bounds the score from below before any pixel is compared.
-        double factor = 1;
-        if (repetition > 1) {
-            const std::int64_t n = std::int64_t(repetition_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)]) + (global ? uses + 1 : 0);
-            factor = repetition;
-            if (n >= 2)
-                for (std::int64_t j = 0; j < n - 1; ++j) {
-                    factor *= repetition;
-                    if (factor > 1000000) break;
-                }
-        }
-        const double aTerm = multiRes ? a / 2 : a;
-        const int s = imageSamples_[ku];
-        const int d = useMask ? 1 : (s < 37 ? 1 : s < 101 ? 2 : s < 256 ? 3 : std::max(1, s / 4));
-        // The score a pattern sum of `sum` would give at least (edges add, never subtract).
-        auto scoreOf = [&](double sum) {
-            double c = sum;
-            if (usedPriority_) c = c * u;
-            if (priorityMask >= 0) c = c * priorityMask * kPriorityScale;
-            if (bordersOnly) c = c * 0.833333333;
-            if (!useMask) c = std::trunc(c / d);
-            return (c + aTerm) * factor;
-        };
-        ++report_.AverageFilterPassed;
-        const bool canBound = shortcuts && run.best >= 0;
-        // With a pattern sum of 0 the score is the average term alone.
-        if (canBound && (0.0 + aTerm) * factor >= run.best) continue;
-
-        // 14
-        const std::uint32_t* image = ImageSamples(k);
-        const int n = std::min(s, cellSampleCount);
-        const double hardLimit = run.limit * 1.5;
-        ++report_.PixelCompares;
-        double c;
-        if (useMask) {
-            c = CompareSignatures(cellSamples, image, n, true, hardLimit, fast);
-        } else {
-            // The plain sum with the 20 (fast: 10) pair check, plus a bound check where the
-            // partial sum already rules the candidate out.
-            double sum = 0;
-            double boundAt = kNoLimit * 1e30;
-            if (canBound && !useMask) {
-                double room = run.best / factor - aTerm;
-                double scale = d;
-                if (usedPriority_) scale /= u;
-                if (priorityMask > 0) scale /= priorityMask * kPriorityScale;
-                else if (priorityMask == 0) scale = kNoLimit * 1e30;
-                if (bordersOnly) scale /= 0.833333333;
-                boundAt = room * scale * (1 - 1e-9) - 1;
-            }
-            bool out = false;
-            double roots[kRootBlock];
-            double threshold = std::min(hardLimit, boundAt);
-            int phase = 0; // i mod 3 in fast mode
-            for (int from = 0; from < n && !out; from += kRootBlock) {
-                const int to = std::min(n, from + kRootBlock);
-                FillRoots(image + from, cellSamples + from, to - from, roots);
-                for (int i = from; i < to; ++i) {
-                    if (fast) {
-                        const bool skip = phase == 1;
-                        phase = phase == 2 ? 0 : phase + 1;
-                        if (skip) continue;
-                    }
-                    sum += roots[i - from];
-                    if (sum > threshold) {
-                        // The pair checks of the rules, then the bound.
-                        if (sum > hardLimit && i % (fast ? 10 : 20) == 0) {
-                            out = true;
-                            break;
-                        }
-                        if (sum > boundAt) {
-                            if (scoreOf(sum) >= run.best) {
-                                out = true;
-                                break;
-                            }
-                            boundAt = sum; // close to the bound: check again after the next pair
-                            threshold = std::min(hardLimit, boundAt);
-                        }
-                    }
-                }
-            }
-            if (out) continue;
-            c = sum;
-        }
-        if (c == -1) continue;
-        const double c0 = c;
-        if (usedPriority_) c = c * u;
-        if (priorityMask >= 0) c = c * priorityMask * kPriorityScale;
-        if (bordersOnly) c = c * 0.833333333;
-        // 15
-        if (borders) c += EdgeTerm(g, image);
-        // 16
-        if (noise != 0) c = RandomNoise(random_, noise, c);
-        // 17
-        if (!useMask) c = std::trunc(c / d);
-        // 18-19
-        const double score = (c + aTerm) * factor;
-        // 20
-        if (score < run.best || run.best < 0) {
-            run.best = score;
-            run.chosen = k;
-            run.bestAverage = a0;
-            run.limit = c0;
-        }
+        TCandidate cand;
+        cand.k = list[idx];
+        if (PassesRules(run, cand)) TryCandidate(run, idx, cand);
     }
+    KeepChoice(run);
+}
 
-    // 10 of the cell loop
-    if (m_.AutodivideCells > 0 && std::size_t(g) < m_.AutodivideErrors.size())
-        m_.AutodivideErrors[std::size_t(g)] = TruncToUInt32(run.best);
+void TMatcher::KeepChoice(const TCellRun& run) {
+    const std::size_t g = std::size_t(run.g);
+    if (m_.AutodivideCells > 0 && g < m_.AutodivideErrors.size()) m_.AutodivideErrors[g] = TruncToUInt32(run.best);
     const int chosen = run.chosen;
     if (chosen == -1) {
-        assigned_[std::size_t(g)] = -1;
-    } else if (m_.CellType != 0 && useCount_[std::size_t(chosen)] == maxRepeat) {
-        assigned_[std::size_t(g)] = -1;
+        assigned_[g] = -1;
+    } else if (m_.CellType != 0 && useCount_[std::size_t(chosen)] == run.maxRepeat) {
+        assigned_[g] = -1;
     } else {
-        assigned_[std::size_t(g)] = chosen;
+        assigned_[g] = chosen;
         ++useCount_[std::size_t(chosen)];
-        if (std::size_t(g) < m_.CellScores.size()) m_.CellScores[std::size_t(g)] = TruncToInt32(run.best);
+        if (g < m_.CellScores.size()) m_.CellScores[g] = TruncToInt32(run.best);
         ++filled_;
         ++report_.CellsAssigned;
     }
@@ -806,24 +884,24 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
 
 void TMatcher::VisitCell(int g) {
     ++report_.CellsVisited;
-    // 1
+    // The cell's score starts at 0.
     if (std::size_t(g) < m_.CellScores.size()) m_.CellScores[std::size_t(g)] = 0;
     const std::int32_t before = assigned_[std::size_t(g)];
     const int row = g / countX_, col = g % countX_;
-    // 2
+    // A filling-grid value of 1 keeps the cell empty.
     const int gridValue = m_.FillingGrid() ? m_.FillingGrid()->Value(row, col) : 0;
     if (gridValue == 1) {
         assigned_[std::size_t(g)] = -1;
         return;
     }
-    // 3
+    // Black or white source cells, when the options leave them out.
     const PixelColour avg = src_->GetItem(g)->Average;
     const int r = PixelR(avg), gr = PixelG(avg), b = PixelB(avg);
     if ((opt_.IgnoreBlackSource && r < 3 && gr < 3 && b < 3) || (opt_.IgnoreWhiteSource && r > 253 && gr > 253 && b > 253)) {
         assigned_[std::size_t(g)] = -1;
         return;
     }
-    // 5
+    // A pattern cell without a shape.
     if (m_.CellType != 0 && layout_) {
         const TCellShape* shape = layout_->CellShape(col, row);
         if (!shape || shape->Empty) {
@@ -831,12 +909,12 @@ void TMatcher::VisitCell(int g) {
             return;
         }
     }
-    // 7 (checked before the search resets the cell): a cell restored from the previous
+    // Checked before the search resets the cell: a cell restored from the previous
     // auto-divide pass keeps its image.
     if (m_.AutodivideCellsIterate && m_.PassIndex > 0 && m_.UseDifferentCellSizes && before >= 0) return;
-    // 4: the cell stays empty unless a candidate passes.
+    // The cell stays empty unless a candidate passes.
     assigned_[std::size_t(g)] = -1;
-    // 6
+    // Filling in file name order takes the next file, without comparing.
     if (m_.UseFileNameOrder) {
         const int chosen = SequentialChoice();
         if (chosen == -1 || (m_.CellType != 0 && useCount_[std::size_t(chosen)] == m_.MaxCellImageRepeat)) {
@@ -850,7 +928,7 @@ void TMatcher::VisitCell(int g) {
         }
         return;
     }
-    // 7
+    // The candidates: every image, or those near the cell's brightness.
     const std::int32_t* list = all_.data();
     int count = k_;
     const TListColours* colours = &allColours_;
@@ -862,9 +940,8 @@ void TMatcher::VisitCell(int g) {
     }
     searchCount_ = count;
     m_.CalculateBordersOnly = m_.CalculateBordersDistance;
-    // 8
+    // Images blocked by the minimum distance, and repetitions, around the cell.
     BuildWindowLists(g);
-    // 9-10
     Search(g, list, count, *colours);
     ClearWindowLists();
 }
