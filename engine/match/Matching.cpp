@@ -44,19 +44,7 @@ int RgbSum(PixelColour c) { return PixelR(c) + PixelG(c) + PixelB(c); }
 constexpr int kRootBlock = 8;
 void FillRoots(const std::uint32_t* image, const std::uint32_t* cell, int n, double* out) {
     std::int32_t dist[kRootBlock];
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t a = image[i], b = cell[i];
-        const int aR = int((a >> 16) & 255), aG = int((a >> 8) & 255), aB = int(a & 255);
-        const int bR = int((b >> 16) & 255), bG = int((b >> 8) & 255), bB = int(b & 255);
-        const int dR = bR - aR, dG = bG - aG, dB = bB - aB;
-        const unsigned m = unsigned(aR + bR + 1) >> 1;
-        const unsigned base = (((512u + m) * unsigned(dR * dR)) >> 8) + 4u * unsigned(dG * dG) +
-                              (((767u - m) * unsigned(dB * dB)) >> 8);
-        int lo = dR < dG ? dR : dG;
-        lo = lo < dB ? lo : dB;
-        const unsigned s = unsigned(dR + dG + dB - 3 * lo);
-        dist[i] = std::int32_t(base + ((s * s) >> 4));
-    }
+    for (int i = 0; i < n; ++i) dist[i] = ColourDistance(PixelColour(image[i]), PixelColour(cell[i]));
 #if defined(__SSE2__)
     int i = 0;
     for (; i + 2 <= n; i += 2) {
@@ -86,17 +74,7 @@ std::uint32_t TruncToUInt32(double v) {
 void FillAverageDistances(const std::int32_t* r, const std::int32_t* g, const std::int32_t* b, int n, PixelColour cell,
                           std::int32_t* out) {
     const int bR = PixelR(cell), bG = PixelG(cell), bB = PixelB(cell);
-    for (int i = 0; i < n; ++i) {
-        const int aR = r[i], aG = g[i], aB = b[i];
-        const int dR = bR - aR, dG = bG - aG, dB = bB - aB;
-        const unsigned m = unsigned(aR + bR + 1) >> 1;
-        const unsigned base = (((512u + m) * unsigned(dR * dR)) >> 8) + 4u * unsigned(dG * dG) +
-                              (((767u - m) * unsigned(dB * dB)) >> 8);
-        int lo = dR < dG ? dR : dG;
-        lo = lo < dB ? lo : dB;
-        const unsigned s = unsigned(dR + dG + dB - 3 * lo);
-        out[i] = std::int32_t(base + ((s * s) >> 4));
-    }
+    for (int i = 0; i < n; ++i) out[i] = ColourDistance(r[i], g[i], b[i], bR, bG, bB);
 }
 
 // The largest integer d with sqrt(d) <= limit (sqrt rounds correctly and is monotone, so
