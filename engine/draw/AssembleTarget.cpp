@@ -146,107 +146,121 @@ std::string CheckTargetSize(const TMosaic& m) {
 
 namespace {
 
-class TAssembly {
-public:
-    explicit TAssembly(TMosaic& m) : m_(m), drawer_(m), host_(m.Host()) {}
+// The first thing that went wrong in assembling a target; later failures add nothing.
+struct TAssemblyFailure {
+    bool Failed = false;
+    std::string Message;
 
-    void Run() {
-        try {
-            if (Start()) {
-                if (m_.CellType == 0) PlainGrid();
-                else Patterns();
+    void Fail(const std::string& message) {
+        if (Failed) return;
+        Failed = true;
+        Message = message;
+    }
+};
+
+// The target's files: the target itself, or the strips it is cut into, written band by band.
+class TStripWriter {
+public:
+    TStripWriter(TMosaic& m, TAssemblyFailure& failure) : m_(m), failure_(failure) {}
+
+    // The strips the target is cut into (never more than its cell rows).
+    void PlanStrips() {
+        strips_ = StripRows(m_.CellCountY, m_.NumberOfParts);
+        if (m_.NumberOfParts > m_.CellCountY) m_.NumberOfParts = std::max(1, m_.CellCountY);
+    }
+    bool SingleFile() const { return strips_.size() == 1; }
+    bool Opened() const { return !files_.empty(); }
+
+    // The exact size of a pattern layout is known only with the geometry: the format must
+    // hold every strip.
+    bool SetGeometry(const TTargetGeometry& g) {
+        g_ = g;
+        const int aa = std::max(1, m_.Antialias);
+        for (std::size_t i = 0; i < strips_.size(); ++i) {
+            const std::string why = CheckImageFileSize(FileOfStrip(int(i)), int(g_.Width / aa), StripHeight(int(i)) / aa);
+            if (!why.empty()) {
+                failure_.Fail("Error - create file " + FileOfStrip(int(i)) + ": " + why);
+                return false;
             }
-        } catch (...) {
-            // Whatever was written stays unfinished: it never replaces the target.
-            aborted_ = true;
-            try {
-                End();
-            } catch (const std::exception& e) {
-                LogError("CompleteTargetImage", e.what());
-            }
-            throw;
         }
-        End();
-        if (failed_) throw TTargetError(error_);
+        return true;
+    }
+
+    bool Open(int i) {
+        const int aa = std::max(1, m_.Antialias);
+        const std::string name = FileOfStrip(i);
+        // Band writes overlap with drawing the next band when a second thread is allowed.
+        auto file = std::make_unique<TOutputImageFile>(ResolveThreads(m_.Context().Options.Threads) >= 2);
+        file->SetStopFlag(m_.StopFlag());
+        if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, ImageIoOptions())) {
+            failure_.Fail("Error - create file " + name + (file->Error().empty() ? std::string() : ": " + file->Error()));
+            return false;
+        }
+        files_.push_back(std::move(file));
+        strip_ = i;
+        rowsInStrip_ = 0;
+        return true;
+    }
+
+    // Band n of the target (1 at the top), drawn: into the current file, which is finished
+    // and followed by the next strip's when its last band is in.
+    void WriteBand(const TFastDIB& band, int n) {
+        ++rowsInStrip_;
+        if (failure_.Failed) return;
+        const int aa = std::max(1, m_.Antialias);
+        if (files_.empty()) return;
+        TOutputImageFile& file = Current();
+        if (strips_.size() == 1) {
+            if (!file.WriteBand(band, n, aa, m_.CellCountY)) WriteFailed(file);
+            return;
+        }
+        const int rowsOfStrip = strips_[std::size_t(strip_)];
+        if (!file.WriteBand(band, rowsInStrip_, aa, rowsOfStrip)) {
+            WriteFailed(file);
+            return;
+        }
+        if (rowsInStrip_ >= rowsOfStrip && strip_ + 1 < int(strips_.size())) {
+            // A finished strip waits beside its target until every strip is done, so a stop or a
+            // failure later leaves the previous set of strips as it was.
+            if (!file.Finish()) {
+                WriteFailed(file);
+                return;
+            }
+            Open(strip_ + 1);
+        }
+    }
+
+    // The whole target as one band.
+    void WriteWhole(const TFastDIB& band) {
+        // One band: writing it on the background thread would only copy the whole picture.
+        TOutputImageFile& file = Current();
+        file.SetBackground(false);
+        if (!file.WriteBand(band, 1, std::max(1, m_.Antialias), 1)) WriteFailed(file);
+    }
+
+    // The new files take the targets' places only when every one is complete (and `keep`);
+    // otherwise their temporary files go and the previous targets stay as they were.
+    void Close(bool keep) {
+        if (keep && !failure_.Failed && !Stopped()) {
+            for (auto& file : files_)
+                if (!file->Finish()) WriteFailed(*file);
+            for (auto& file : files_) {
+                if (failure_.Failed || Stopped()) break;
+                if (!file->Commit()) WriteFailed(*file);
+            }
+        }
+        files_.clear();
     }
 
 private:
     bool Stopped() const { return m_.StopRequested(); }
-
-    void Fail(const std::string& message) {
-        if (failed_) return;
-        failed_ = true;
-        error_ = message;
-    }
+    TOutputImageFile& Current() { return *files_.back(); }
 
     // A write that failed because of a stop is not a failure of the render.
     void WriteFailed(const TOutputImageFile& file) {
         if (Stopped()) return;
         const std::string& why = file.Error();
-        Fail("Error - write file " + file.FileName() + (why.empty() ? std::string() : ": " + why));
-    }
-    TOutputImageFile& Current() { return *files_.back(); }
-
-    // ---- Start ----
-
-    bool Start() {
-        TRenderContext& context = m_.Context();
-        const TEngineOptions& options = context.Options;
-        // Cell pictures kept from earlier renders, and the matrix of used images.
-        drawer_.LoadPictureCache();
-        if (options.MatrixFile) {
-            context.MatrixList.Start(context.Reports.Translator);
-            drawer_.Matrix = &context.MatrixList;
-        }
-        drawer_.DisplayCellId = options.DisplayCellId;
-        // The alpha mask, and what shows through it.
-        if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {
-            TFastDIB mask;
-            ReadImage(m_.AlphaMaskFileName, mask);
-            if (m_.AlphaMaskColor == 0) InvertBytes(mask);
-            drawer_.UnscaledAlphaMask = mask;
-            ResizeSmooth(mask, m_.CellWidth, m_.CellHeight);
-            drawer_.AlphaMask = std::move(mask);
-            if (m_.AlphaMaskType == 3 && !m_.AlphaMaskBackFileName.empty() && FileExists(m_.AlphaMaskBackFileName)) {
-                ReadImage(m_.AlphaMaskBackFileName, drawer_.AlphaBack);
-                ResizeSmooth(drawer_.AlphaBack, m_.CellWidth, m_.CellHeight);
-            }
-        }
-        // One colour mask for every cell.
-        drawer_.ColourMaskCounter = 0;
-        if (m_.UseColorMask && !m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
-            ReadImage(m_.ColorMaskFileName, drawer_.ColourMaskPicture);
-            CleanColourKey(drawer_.ColourMaskPicture, m_.CellWidth, m_.CellHeight, m_.ColorMaskTolerance,
-                           TColor(m_.ColorMaskColor));
-            drawer_.ColourMaskCounter = -1;
-        }
-        // The background the cells are drawn over.
-        PrepareBackground();
-        // The strips the target is cut into (never more than its cell rows).
-        strips_ = StripRows(m_.CellCountY, m_.NumberOfParts);
-        if (m_.NumberOfParts > m_.CellCountY) m_.NumberOfParts = std::max(1, m_.CellCountY);
-        // A target cut into strips is assembled band by band.
-        g_ = TargetGeometry(m_, options.InMemoryRender && strips_.size() == 1);
-        const int aa = std::max(1, m_.Antialias);
-        if (g_.Width > kMaxSide || g_.Height > kMaxSide || g_.Width <= 0 || g_.Height <= 0 || g_.BandHeight <= 0) {
-            Fail("Error - create file " + m_.TargetImageFileName + ": the picture would be " +
-                 std::to_string(g_.Width / aa) + " x " + std::to_string(g_.Height / aa) + " pixels");
-            return false;
-        }
-        // The exact size of a pattern layout is known only now: the format must hold it.
-        for (std::size_t i = 0; i < strips_.size(); ++i) {
-            const std::string why = CheckImageFileSize(FileOfStrip(int(i)), int(g_.Width / aa), StripHeight(int(i)) / aa);
-            if (!why.empty()) {
-                Fail("Error - create file " + FileOfStrip(int(i)) + ": " + why);
-                return false;
-            }
-        }
-        band_.SetSize(int(g_.Width), g_.BandHeight, 24);
-        // The window's preview of the target.
-        StartPreview();
-        // The target, or its first strip.
-        if (!Open(0)) return false;
-        return true;
+        failure_.Fail("Error - write file " + file.FileName() + (why.empty() ? std::string() : ": " + why));
     }
 
     std::string FileOfStrip(int i) const {
@@ -258,23 +272,22 @@ private:
         return strips_[std::size_t(i)] * g_.BandHeight;
     }
 
-    bool Open(int i) {
-        const int aa = std::max(1, m_.Antialias);
-        const std::string name = FileOfStrip(i);
-        // Band writes overlap with drawing the next band when a second thread is allowed.
-        auto file = std::make_unique<TOutputImageFile>(ResolveThreads(m_.Context().Options.Threads) >= 2);
-        file->SetStopFlag(m_.StopFlag());
-        if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, ImageIoOptions())) {
-            Fail("Error - create file " + name + (file->Error().empty() ? std::string() : ": " + file->Error()));
-            return false;
-        }
-        files_.push_back(std::move(file));
-        strip_ = i;
-        rowsInStrip_ = 0;
-        return true;
-    }
+    TMosaic& m_;
+    TAssemblyFailure& failure_;
+    TTargetGeometry g_;
+    std::vector<int> strips_{1};
+    int strip_ = 0;
+    int rowsInStrip_ = 0;
+    std::vector<std::unique_ptr<TOutputImageFile>> files_; // the target, or the strips so far
+};
 
-    void PrepareBackground() {
+// What the cells are drawn over: the background colour, a picture stretched over the whole
+// target (the source or a background file), or a picture tiled band after band.
+class TBandBackground {
+public:
+    explicit TBandBackground(TMosaic& m) : m_(m) {}
+
+    void Prepare() {
         const int type = m_.BackGroundType;
         if (type == 1 || type == 2) {
             background_.SetSize(1, 1, 24);
@@ -304,31 +317,8 @@ private:
         }
     }
 
-    void StartPreview() {
-        if (!host_) return;
-        int boxW = 0, boxH = 0;
-        host_->PreviewBoxSize(boxW, boxH);
-        if (boxW <= 0 || boxH <= 0) return;
-        TPreviewSize size;
-        try {
-            size = PreviewSize(g_.Width, std::int64_t(g_.BandHeight) * g_.Bands, boxW, boxH, m_.CellCountY);
-        } catch (const std::exception& e) {
-            LogError("CompleteTargetImage2", e.what());
-            return;
-        }
-        try {
-            host_->PreviewBegin(size.Width, size.Height, std::max(1, m_.CellCountY), g_.WholeTarget,
-                                m_.UseRandomSource ? std::string() : m_.SourceImageFileName);
-            previewing_ = true;
-        } catch (const std::exception& e) {
-            LogError("CompleteTargetImage3", e.what());
-        }
-    }
-
-    // ---- Backgrounds ----
-
     // Band i of `bands` (0 at the top) before its cells are drawn.
-    void LayBackground(TFastDIB& bmp, int i, int bands) {
+    void Lay(TFastDIB& bmp, int i, int bands) {
         const PixelColour colour = TColorToPixel(m_.BackgoundColor);
         switch (m_.BackGroundType) {
         case 1:
@@ -369,6 +359,129 @@ private:
         }
     }
 
+    void Clear() { background_.Clear(); }
+
+private:
+    TMosaic& m_;
+    TFastDIB background_;
+    bool hasPicture_ = false;
+    int sliceStart_ = 0;
+    int tilePhase_ = 0;
+};
+
+// Draws every cell into bands and hands the bands to the writer (or the whole target at once
+// when it fits in memory), with the window's preview alongside.
+class TAssembly {
+public:
+    explicit TAssembly(TMosaic& m) : m_(m), drawer_(m), host_(m.Host()), writer_(m, failure_), background_(m) {}
+
+    void Run() {
+        try {
+            if (Start()) {
+                if (m_.CellType == 0) PlainGrid();
+                else Patterns();
+            }
+        } catch (...) {
+            // Whatever was written stays unfinished: it never replaces the target.
+            aborted_ = true;
+            try {
+                End();
+            } catch (const std::exception& e) {
+                LogError("CompleteTargetImage", e.what());
+            }
+            throw;
+        }
+        End();
+        if (failure_.Failed) throw TTargetError(failure_.Message);
+    }
+
+private:
+    bool Stopped() const { return m_.StopRequested(); }
+
+    // ---- Start ----
+
+    bool Start() {
+        PrepareDrawer();
+        background_.Prepare();
+        writer_.PlanStrips();
+        if (!PlanTarget()) return false;
+        StartPreview();
+        // The target, or its first strip.
+        return writer_.Open(0);
+    }
+
+    // Cell pictures kept from earlier renders, the matrix of used images, and the masks every
+    // cell is drawn through.
+    void PrepareDrawer() {
+        TRenderContext& context = m_.Context();
+        const TEngineOptions& options = context.Options;
+        drawer_.LoadPictureCache();
+        if (options.MatrixFile) {
+            context.MatrixList.Start(context.Reports.Translator);
+            drawer_.Matrix = &context.MatrixList;
+        }
+        drawer_.DisplayCellId = options.DisplayCellId;
+        // The alpha mask, and what shows through it.
+        if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {
+            TFastDIB mask;
+            ReadImage(m_.AlphaMaskFileName, mask);
+            if (m_.AlphaMaskColor == 0) InvertBytes(mask);
+            drawer_.UnscaledAlphaMask = mask;
+            ResizeSmooth(mask, m_.CellWidth, m_.CellHeight);
+            drawer_.AlphaMask = std::move(mask);
+            if (m_.AlphaMaskType == 3 && !m_.AlphaMaskBackFileName.empty() && FileExists(m_.AlphaMaskBackFileName)) {
+                ReadImage(m_.AlphaMaskBackFileName, drawer_.AlphaBack);
+                ResizeSmooth(drawer_.AlphaBack, m_.CellWidth, m_.CellHeight);
+            }
+        }
+        // One colour mask for every cell.
+        drawer_.ColourMaskCounter = 0;
+        if (m_.UseColorMask && !m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
+            ReadImage(m_.ColorMaskFileName, drawer_.ColourMaskPicture);
+            CleanColourKey(drawer_.ColourMaskPicture, m_.CellWidth, m_.CellHeight, m_.ColorMaskTolerance,
+                           TColor(m_.ColorMaskColor));
+            drawer_.ColourMaskCounter = -1;
+        }
+    }
+
+    // The target's size and bands; false (a failure) when it cannot be written.
+    bool PlanTarget() {
+        // A target cut into strips is assembled band by band.
+        g_ = TargetGeometry(m_, m_.Context().Options.InMemoryRender && writer_.SingleFile());
+        const int aa = std::max(1, m_.Antialias);
+        if (g_.Width > kMaxSide || g_.Height > kMaxSide || g_.Width <= 0 || g_.Height <= 0 || g_.BandHeight <= 0) {
+            failure_.Fail("Error - create file " + m_.TargetImageFileName + ": the picture would be " +
+                          std::to_string(g_.Width / aa) + " x " + std::to_string(g_.Height / aa) + " pixels");
+            return false;
+        }
+        if (!writer_.SetGeometry(g_)) return false;
+        band_.SetSize(int(g_.Width), g_.BandHeight, 24);
+        return true;
+    }
+
+    void StartPreview() {
+        if (!host_) return;
+        int boxW = 0, boxH = 0;
+        host_->PreviewBoxSize(boxW, boxH);
+        if (boxW <= 0 || boxH <= 0) return;
+        TPreviewSize size;
+        try {
+            size = PreviewSize(g_.Width, std::int64_t(g_.BandHeight) * g_.Bands, boxW, boxH, m_.CellCountY);
+        } catch (const std::exception& e) {
+            LogError("CompleteTargetImage2", e.what());
+            return;
+        }
+        try {
+            host_->PreviewBegin(size.Width, size.Height, std::max(1, m_.CellCountY), g_.WholeTarget,
+                                m_.UseRandomSource ? std::string() : m_.SourceImageFileName);
+            previewing_ = true;
+        } catch (const std::exception& e) {
+            LogError("CompleteTargetImage3", e.what());
+        }
+    }
+
+    // ---- Cells ----
+
     bool Ignored(int q) const {
         const TEngineOptions& o = m_.Context().Options;
         if (!o.IgnoreBlackSource && !o.IgnoreWhiteSource) return false;
@@ -397,9 +510,9 @@ private:
         scale_ = (long double)count / 44;
         const bool whole = g_.WholeTarget;
         int x = 0, rowOffset = 0, rowsDone = 0;
-        LayBackground(band_, 0, g_.Bands);
+        background_.Lay(band_, 0, g_.Bands);
         Prefetch(0, whole ? m_.CellCountY - 1 : 1);
-        for (std::int64_t q = 0; q < count && !failed_; ++q) {
+        for (std::int64_t q = 0; q < count && !failure_.Failed; ++q) {
             last_ = q;
             if (q % 20 == 0 && Stopped()) break;
             if (!Ignored(int(q))) {
@@ -416,10 +529,9 @@ private:
                 x = 0;
                 rowOffset += m_.CellHeight;
                 ++rowsDone;
-                ++rowsInStrip_;
                 FinishBand(rowsDone);
                 if (!whole && rowsDone < m_.CellCountY) {
-                    LayBackground(band_, rowsDone, g_.Bands);
+                    background_.Lay(band_, rowsDone, g_.Bands);
                     Prefetch(rowsDone + 1, rowsDone + 1);
                 }
             }
@@ -433,6 +545,7 @@ private:
 
     // ---- Pattern layouts ----
 
+    // How many cell rows above and below a band can reach into it.
     int CandidateReach() const {
         const TEngineOptions& o = m_.Context().Options;
         int reach = 5;
@@ -454,11 +567,11 @@ private:
         const bool whole = g_.WholeTarget;
         const int reach = CandidateReach();
         const int count = m_.SourceCells ? m_.SourceCells->Count() : 0;
-        if (whole) LayBackground(band_, 0, 1);
+        if (whole) background_.Lay(band_, 0, 1);
         bool stopped = false;
-        for (int i = 0; i < rows && !stopped && !failed_; ++i) {
+        for (int i = 0; i < rows && !stopped && !failure_.Failed; ++i) {
             last_ = i;
-            if (!whole) LayBackground(band_, i, g_.Bands);
+            if (!whole) background_.Lay(band_, i, g_.Bands);
             if (i % 10 == 0) {
                 m_.ProgressUpgrader(i, 55, double(scale_));
                 if (Stopped()) break;
@@ -484,7 +597,6 @@ private:
                     drawer_.DrawMosaicCell(q, place);
                 }
             if (stopped) break;
-            ++rowsInStrip_;
             FinishBand(i + 1);
         }
         if (whole) WriteWhole();
@@ -502,37 +614,13 @@ private:
                 // The preview only misses an update.
             }
         }
-        if (whole || failed_) return;
-        const int aa = std::max(1, m_.Antialias);
-        if (files_.empty()) return;
-        TOutputImageFile& file = Current();
-        if (strips_.size() == 1) {
-            if (!file.WriteBand(band_, n, aa, m_.CellCountY)) WriteFailed(file);
-            return;
-        }
-        const int rowsOfStrip = strips_[std::size_t(strip_)];
-        if (!file.WriteBand(band_, rowsInStrip_, aa, rowsOfStrip)) {
-            WriteFailed(file);
-            return;
-        }
-        if (rowsInStrip_ >= rowsOfStrip && strip_ + 1 < int(strips_.size())) {
-            // A finished strip waits beside its target until every strip is done, so a stop or a
-            // failure later leaves the previous set of strips as it was.
-            if (!file.Finish()) {
-                WriteFailed(file);
-                return;
-            }
-            Open(strip_ + 1);
-        }
+        if (!whole) writer_.WriteBand(band_, n);
     }
 
     void WriteWhole() {
-        if (Stopped() || failed_ || files_.empty()) return;
+        if (Stopped() || failure_.Failed || !writer_.Opened()) return;
         if (m_.BWmode) GreyscaleBitmap(band_);
-        // One band: writing it on the background thread would only copy the whole picture.
-        TOutputImageFile& file = Current();
-        file.SetBackground(false);
-        if (!file.WriteBand(band_, 1, std::max(1, m_.Antialias), 1)) WriteFailed(file);
+        writer_.WriteWhole(band_);
     }
 
     // ---- End (always) ----
@@ -552,17 +640,7 @@ private:
         drawer_.AlphaBack.Clear();
         drawer_.ColourMaskPicture.Clear();
         background_.Clear();
-        // The new files take the targets' places only when every one is complete; otherwise
-        // their temporary files go and the previous targets stay as they were.
-        if (!failed_ && !aborted_ && !Stopped()) {
-            for (auto& file : files_)
-                if (!file->Finish()) WriteFailed(*file);
-            for (auto& file : files_) {
-                if (failed_ || Stopped()) break;
-                if (!file->Commit()) WriteFailed(*file);
-            }
-        }
-        files_.clear();
+        writer_.Close(!aborted_);
         if (previewing_) {
             previewing_ = false;
             try {
@@ -576,21 +654,14 @@ private:
     TMosaic& m_;
     TCellDrawer drawer_;
     IMosaicHost* host_ = nullptr;
+    TAssemblyFailure failure_;
+    TStripWriter writer_;
+    TBandBackground background_;
     TTargetGeometry g_;
     TFastDIB band_;
-    std::vector<int> strips_{1};
-    int strip_ = 0;
-    int rowsInStrip_ = 0;
-    std::vector<std::unique_ptr<TOutputImageFile>> files_; // the target, or the strips so far
-    TFastDIB background_;
-    bool hasPicture_ = false;
-    int sliceStart_ = 0;
-    int tilePhase_ = 0;
     bool previewing_ = false;
-    bool failed_ = false;
     bool ended_ = false;
     bool aborted_ = false;
-    std::string error_;
     std::int64_t last_ = 0;
     long double scale_ = 0;
 };
