@@ -198,6 +198,116 @@ std::string SourceCacheFileName(const TMosaic& m, std::int32_t identifier, int c
     return name;
 }
 
+namespace {
+
+// The pictures source cells are measured from: the working source, and the priority mask
+// when it is measured too.
+struct TWorkingPictures {
+    TFastDIB Source;
+    TFastDIB Mask;
+    bool MeasurePriority = false;
+};
+
+int CellCountOf(const TMosaic& m) { return int(std::max<std::int64_t>(0, m.CellCount())); }
+
+// The cache holds plain measurements only: anything that changes them reads the source.
+bool SourceCacheReadable(const TMosaic& m, const TEngineOptions& options, bool priority) {
+    return !m.UseRandomSource && !m.Context().ActiveSourceCorrection() && !m.UseDifferentCellSizes && !priority &&
+           !m.UseRelativeSingle && !m.UseRelativeDetail && !options.GradientMosaic;
+}
+
+// The working source: the source picture resampled to the working size, with the
+// corrections' adjustments (kept at that size).
+void MakeWorkingSource(const TMosaic& m, int width, int height, TFastDIB& working) {
+    working.SetSize(width, height, 24);
+    TFastDIB picture;
+    LoadSourcePicture(m, picture, width, height);
+    Resample(picture, working, kFilterTriangle);
+}
+
+void ApplyAdjustments(ISourceCorrection& corrections, int width, int height, TFastDIB& working) {
+    corrections.ApplyAdjustments(working, 1);
+    if (working.Width() != width || working.Height() != height || working.Bpp() != 24) {
+        TFastDIB resized(width, height, 24);
+        Resample(working, resized, kFilterTriangle);
+        working = std::move(resized);
+    }
+}
+
+// Progress every 10 cells, and whether to go on (false: a stop, noted in the report).
+bool ReportProgress(TMosaic& m, int count, TSourceMeasureReport& r) {
+    m.ProgressUpgrader(double(count), 11.0, double(CellCountOf(m)) / 12.0);
+    if (!m.StopRequested()) return true;
+    r.Stopped = true;
+    return false;
+}
+
+// The plain grid, one SampleCountX x SampleCountY rectangle per cell.
+bool MeasureGridCells(TMosaic& m, TWorkingPictures& w, TSourceMeasureReport& r) {
+    TImageL& cells = *m.SourceCells;
+    TImageL& priorityCells = *m.PriorityCells;
+    int count = 0;
+    for (int y = 0; y < m.CellCountY; ++y)
+        for (int x = 0; x < m.CellCountX; ++x) {
+            const int left = m.SampleCountX * x, top = m.SampleCountY * y;
+            cells.AddImage(m.SourceImageFileName, left, false, false, &w.Source, top, m.SampleCountX, m.SampleCountY);
+            if (w.MeasurePriority)
+                priorityCells.AddImage(m.PriorityMaskFileName, left, false, false, &w.Mask, top, m.SampleCountX,
+                                       m.SampleCountY);
+            ++count;
+            if (count % 10 == 0 && !ReportProgress(m, count, r)) return false;
+        }
+    return true;
+}
+
+// Pattern cells, at their layout positions scaled to the working source.
+bool MeasurePatternCells(TMosaic& m, TWorkingPictures& w, int width, int height, TSourceMeasureReport& r) {
+    TImageL& cells = *m.SourceCells;
+    TImageL& priorityCells = *m.PriorityCells;
+    const long double mx = static_cast<long double>(m.TargetWidth()) / width;
+    const long double my = static_cast<long double>(m.TargetHeight()) / height;
+    const bool scalable = mx != 0 && my != 0;
+    int baseWidth = 1, baseHeight = 1;
+    if (scalable) {
+        baseWidth = int(std::nearbyint(m.CellWidth / mx));
+        baseHeight = int(std::nearbyint(m.CellHeight / my));
+    } else {
+        LogError("PrepareImages2", "Division by zero");
+    }
+    const bool differentSizes = m.UseDifferentCellSizes;
+    const TFillingGrid* fillingGrid = m.FillingGrid();
+    TLayout& layout = m.Context().Layout;
+    int count = 0, originX = 0, originY = 0;
+    for (int y = 0; y < m.CellCountY; ++y)
+        for (int x = 0; x < m.CellCountX; ++x) {
+            const TLayoutPoint p = layout.CellPositionNoGap(x, y);
+            int px = p.X, py = p.Y;
+            if (scalable) {
+                px = int(std::nearbyint(px / mx));
+                py = int(std::nearbyint(py / my));
+            }
+            if (x == 0) originX = px;
+            if (y == 0) originY = py;
+            int cw = baseWidth, ch = baseHeight;
+            if (differentSizes && fillingGrid) {
+                const TCellSpan span = fillingGrid->Span(y, x);
+                cw = std::max(1, span.W) * baseWidth;
+                ch = std::max(1, span.H) * baseHeight;
+            }
+            cw = cw == 0 ? 1 : cw;
+            ch = ch == 0 ? 1 : ch;
+            cells.AddImage(m.SourceImageFileName, px - originX, false, false, &w.Source, py - originY, cw, ch);
+            if (w.MeasurePriority)
+                priorityCells.AddImage(m.SourceImageFileName, px - originX, false, false, &w.Mask, py - originY, cw,
+                                       ch);
+            ++count;
+            if ((x + y) % 10 == 0 && !ReportProgress(m, count, r)) return false;
+        }
+    return true;
+}
+
+} // namespace
+
 bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     TSourceMeasureReport local;
     TSourceMeasureReport& r = report ? *report : local;
@@ -207,9 +317,8 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     if (!m.SourceCells) m.SourceCells = m.NewList();
     if (!m.PriorityCells) m.PriorityCells = m.NewList();
     TImageL& cells = *m.SourceCells;
-    TImageL& priorityCells = *m.PriorityCells;
     ConfigureList(cells, m, options.MultiResolutionCompare);
-    ConfigureList(priorityCells, m, options.MultiResolutionCompare);
+    ConfigureList(*m.PriorityCells, m, options.MultiResolutionCompare);
 
     // The source cache, named after the source file, its stamp and the comparison mode.
     m.ProgressUpgrader(0, 12, 1);
@@ -217,128 +326,42 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     const std::string folder = PrivateCacheFolder();
     if (!folder.empty()) r.CachePath = folder + SourceCacheFileName(m, r.Identifier, options.CellGapPercent);
 
-    // The cache holds plain measurements only: anything that changes them reads the source.
-    const bool differentSizes = m.UseDifferentCellSizes;
     const bool priority = m.UsePriorityMask || m.PriorityApplyforColorization || m.PriorityMaskColor;
-    const bool cacheReadable = !m.UseRandomSource && !corrections && !differentSizes && !priority &&
-                               !m.UseRelativeSingle && !m.UseRelativeDetail && !options.GradientMosaic;
-    const int cellCount = int(std::max<std::int64_t>(0, m.CellCount()));
     // The colour space fix belongs to the cell images of this run, not to the source cells:
     // it runs whether the source cells were measured or read back, or a render from the
     // cache would match against unfixed cell image colours.
     auto fixCellColours = [&] {
         if (m.UseColorSpaceFixing && m.CellImages) ColorSpaceFixing(cells, *m.CellImages);
     };
-    if (cacheReadable && !r.CachePath.empty()) {
+    if (SourceCacheReadable(m, options, priority) && !r.CachePath.empty()) {
         r.CacheTried = true;
-        if (cells.LoadFromFile(r.CachePath, r.Identifier, 1, cellCount)) {
+        if (cells.LoadFromFile(r.CachePath, r.Identifier, 1, CellCountOf(m))) {
             r.CacheReused = true;
             fixCellColours();
             return true;
         }
     }
 
-    // The working source.
     const int width = std::max(1, m.SourceImageWidth), height = std::max(1, m.SourceImageHeight);
-    TFastDIB working(width, height, 24);
-    {
-        TFastDIB picture;
-        LoadSourcePicture(m, picture, width, height);
-        Resample(picture, working, kFilterTriangle);
-    }
+    TWorkingPictures w;
+    MakeWorkingSource(m, width, height, w.Source);
     // The working mask; a mask that cannot be had switches the mask off, nothing more.
-    TFastDIB mask;
-    bool measurePriority = false;
     if (priority) {
-        measurePriority = LoadPriorityMask(m, width, height, mask);
-        if (!measurePriority) m.UsePriorityMask = false;
+        w.MeasurePriority = LoadPriorityMask(m, width, height, w.Mask);
+        if (!w.MeasurePriority) m.UsePriorityMask = false;
     }
-    r.PriorityCellsMeasured = measurePriority;
-    // The corrections' adjustments, kept at the working size.
-    if (corrections) {
-        corrections->ApplyAdjustments(working, 1);
-        if (working.Width() != width || working.Height() != height || working.Bpp() != 24) {
-            TFastDIB resized(width, height, 24);
-            Resample(working, resized, kFilterTriangle);
-            working = std::move(resized);
-        }
-    }
+    r.PriorityCellsMeasured = w.MeasurePriority;
+    if (corrections) ApplyAdjustments(*corrections, width, height, w.Source);
 
-    const double progressScale = double(cellCount) / 12.0;
-    if (m.CellType != 1) {
-        // The plain grid, one SampleCountX x SampleCountY rectangle per cell.
-        int count = 0;
-        for (int y = 0; y < m.CellCountY; ++y)
-            for (int x = 0; x < m.CellCountX; ++x) {
-                const int left = m.SampleCountX * x, top = m.SampleCountY * y;
-                cells.AddImage(m.SourceImageFileName, left, false, false, &working, top, m.SampleCountX,
-                               m.SampleCountY);
-                if (measurePriority)
-                    priorityCells.AddImage(m.PriorityMaskFileName, left, false, false, &mask, top, m.SampleCountX,
-                                           m.SampleCountY);
-                ++count;
-                if (count % 10 == 0) {
-                    m.ProgressUpgrader(double(count), 11.0, progressScale);
-                    if (m.StopRequested()) {
-                        r.Stopped = true;
-                        return false;
-                    }
-                }
-            }
-    } else {
-        // Pattern cells, at their layout positions scaled to the working source.
-        const long double mx = static_cast<long double>(m.TargetWidth()) / width;
-        const long double my = static_cast<long double>(m.TargetHeight()) / height;
-        const bool scalable = mx != 0 && my != 0;
-        int baseWidth = 1, baseHeight = 1;
-        if (scalable) {
-            baseWidth = int(std::nearbyint(m.CellWidth / mx));
-            baseHeight = int(std::nearbyint(m.CellHeight / my));
-        } else {
-            LogError("PrepareImages2", "Division by zero");
-        }
-        const TFillingGrid* fillingGrid = m.FillingGrid();
-        TLayout& layout = m.Context().Layout;
-        int count = 0, originX = 0, originY = 0;
-        for (int y = 0; y < m.CellCountY; ++y)
-            for (int x = 0; x < m.CellCountX; ++x) {
-                const TLayoutPoint p = layout.CellPositionNoGap(x, y);
-                int px = p.X, py = p.Y;
-                if (scalable) {
-                    px = int(std::nearbyint(px / mx));
-                    py = int(std::nearbyint(py / my));
-                }
-                if (x == 0) originX = px;
-                if (y == 0) originY = py;
-                int w = baseWidth, h = baseHeight;
-                if (differentSizes && fillingGrid) {
-                    const TCellSpan span = fillingGrid->Span(y, x);
-                    w = std::max(1, span.W) * baseWidth;
-                    h = std::max(1, span.H) * baseHeight;
-                }
-                w = w == 0 ? 1 : w;
-                h = h == 0 ? 1 : h;
-                cells.AddImage(m.SourceImageFileName, px - originX, false, false, &working, py - originY, w, h);
-                if (measurePriority)
-                    priorityCells.AddImage(m.SourceImageFileName, px - originX, false, false, &mask, py - originY, w,
-                                           h);
-                ++count;
-                if ((x + y) % 10 == 0) {
-                    m.ProgressUpgrader(double(count), 11.0, progressScale);
-                    if (m.StopRequested()) {
-                        r.Stopped = true;
-                        return false;
-                    }
-                }
-            }
-    }
+    const bool measured = m.CellType != 1 ? MeasureGridCells(m, w, r) : MeasurePatternCells(m, w, width, height, r);
+    if (!measured) return false;
 
     // The fix changes only the cell images, so the source cache written below holds the
     // source cells as measured either way.
     fixCellColours();
 
     // The 16-bit rectangles of the cache file cannot describe a larger working source.
-    if (!m.UseRandomSource && !corrections && !differentSizes && !r.CachePath.empty() &&
+    if (!m.UseRandomSource && !corrections && !m.UseDifferentCellSizes && !r.CachePath.empty() &&
         width <= kMaxCachedSourceSide && height <= kMaxCachedSourceSide)
         r.CacheWritten = cells.SaveToFile(r.CachePath);
     return true;
