@@ -33,6 +33,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -186,163 +187,156 @@ std::unique_ptr<TFillingGrid> LoadGridArgument(const std::string& file, std::str
     return grid;
 }
 
-int RunRender(int argc, char** argv) {
-    std::string logFile, cells, dumpFile, gridFile, sourceArgument, targetArgument;
-    std::vector<std::string> settings;
-    bool verbose = false, bands = false, reports = false, quiet = false;
-    int threads = 0;
+namespace {
 
-    TCommandLine cli("render", "--source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...] [OPTIONS]",
-                     "Renders a mosaic. Every setting starts from the main window's defaults; --set changes any "
-                     "of them by name. Without --target the stages run as a dry run that writes nothing.");
-    const CLI::Option* sourceOption =
-        cli.Option("--source", sourceArgument, "IMG", "the source picture (or --set UseRandomSource=True)", "a picture file");
-    cli.Option("--cells", cells, "DIR|LISTFILE", "a folder of cell pictures, or a file naming one a line",
+// What the render command was given besides the settings --set, --source and --target
+// apply to the mosaic.
+struct TRenderArguments {
+    std::string LogFile, Cells, DumpFile, GridFile, Source, Target;
+    std::vector<std::string> Settings;
+    bool Verbose = false, Bands = false, Reports = false, Quiet = false;
+    int Threads = 0;
+    // The options whose values apply in the order given.
+    const CLI::Option* SourceOption = nullptr;
+    const CLI::Option* TargetOption = nullptr;
+    const CLI::Option* SetOption = nullptr;
+};
+
+void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
+    a.SourceOption =
+        cli.Option("--source", a.Source, "IMG", "the source picture (or --set UseRandomSource=True)", "a picture file");
+    cli.Option("--cells", a.Cells, "DIR|LISTFILE", "a folder of cell pictures, or a file naming one a line",
                "a folder or a list file");
-    const CLI::Option* targetOption =
-        cli.Option("--target", targetArgument, "OUT",
-                   "the result; its extension chooses the format (.jpg, .png, .tif, anything else BMP)",
-                   "a file name");
-    const CLI::Option* setOption =
-        cli.Repeated("--set", settings, "Name=Value", "any render setting by name (see properties)");
-    cli.Option("--grid", gridFile, "FILE.grid", "a filling grid of merged cells, as large as the mosaic");
-    cli.Flag("--bands", bands, "assemble the target one cell row at a time even when it would fit in memory");
-    cli.Option("--threads", threads, "N",
+    a.TargetOption = cli.Option("--target", a.Target, "OUT",
+                                "the result; its extension chooses the format (.jpg, .png, .tif, anything else BMP)",
+                                "a file name");
+    a.SetOption = cli.Repeated("--set", a.Settings, "Name=Value", "any render setting by name (see properties)");
+    cli.Option("--grid", a.GridFile, "FILE.grid", "a filling grid of merged cells, as large as the mosaic");
+    cli.Flag("--bands", a.Bands, "assemble the target one cell row at a time even when it would fit in memory");
+    cli.Option("--threads", a.Threads, "N",
                "threads of our own: 0 one per core, 1 none; the picture is the same either way", "a value")
         ->check(WholeNumber(0, 256));
-    cli.Flag("--reports", reports,
+    cli.Flag("--reports", a.Reports,
              "also write Img_Used.txt and Img_matrix.txt in the work folder and <target>_mosaic_export.csv");
-    cli.Option("--dump-assignments", dumpFile, "FILE",
+    cli.Option("--dump-assignments", a.DumpFile, "FILE",
                "write what matching chose, one line per cell: \"index image score\", image -1 for none",
                "a file");
-    cli.Option("--log", logFile, "FILE", "append the log to FILE", "a file");
-    cli.Flag("-v,--verbose", verbose, "show the log on stderr");
-    cli.Flag("-q,--quiet", quiet, "show no progress");
-    // Every argument is checked before anything runs.
-    if (auto status = cli.Parse(argc, argv)) return *status;
+    cli.Option("--log", a.LogFile, "FILE", "append the log to FILE", "a file");
+    cli.Flag("-v,--verbose", a.Verbose, "show the log on stderr");
+    cli.Flag("-q,--quiet", a.Quiet, "show no progress");
+}
 
-    std::unique_ptr<TFillingGrid> grid;
-    if (!gridFile.empty()) {
-        std::string gridError;
-        grid = LoadGridArgument(gridFile, gridError);
-        if (!grid) return cli.Failure(gridError);
-    }
-    TMosaic mosaic(grid.get());
+// The arguments applied to the mosaic; an exit status when one of them cannot be.
+std::optional<int> ApplyRenderArguments(TCommandLine& cli, const TRenderArguments& a, TMosaic& mosaic) {
     // The main window's neutral cell picture settings; --set still chooses others.
     ApplyWindowDefaults(mosaic);
     // --source and --target name settings that --set can name too: all apply in the order given.
     for (const auto& [option, value] : cli.InOrder()) {
-        if (option == setOption) {
+        if (option == a.SetOption) {
             if (auto error = ApplySetArgument(mosaic, value)) return cli.UsageError(*error);
-        } else if (option == sourceOption) {
+        } else if (option == a.SourceOption) {
             mosaic.SourceImageFileName = value;
-        } else if (option == targetOption) {
+        } else if (option == a.TargetOption) {
             if (value.empty()) return cli.UsageError("--target needs a file name");
             mosaic.TargetImageFileName = value;
         }
     }
-    if (bands) mosaic.Context().Options.InMemoryRender = false;
-    mosaic.Context().Options.Threads = threads;
-    if (reports) {
+    if (a.Bands) mosaic.Context().Options.InMemoryRender = false;
+    mosaic.Context().Options.Threads = a.Threads;
+    if (a.Reports) {
         // "Generate cell image matrix" and "Generate detailed export file".
         mosaic.Context().Options.MatrixFile = true;
         mosaic.Context().Reports.DetailedExport = true;
         // The used-images list and the matrix go to the work folder.
         if (!MakeFolders(WorkFolder())) return cli.Failure("cannot create the work folder " + WorkFolder());
     }
+    return std::nullopt;
+}
 
+int Refuse(int status, const std::string& why) {
+    std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
+    return status;
+}
+
+// A render that writes a target needs a source and cell images; what the user named must
+// exist. (Without a target the stages run as a dry run and write nothing.) The probed size
+// of the source, when its header tells it, goes to sourceWidth and sourceHeight.
+std::string CheckSourceAndTarget(const TMosaic& mosaic, int& sourceWidth, int& sourceHeight) {
+    if (mosaic.TargetImageFileName.empty()) {
+        if (!mosaic.SourceImageFileName.empty() && !mosaic.UseRandomSource) return CheckSource(mosaic.SourceImageFileName);
+        return {};
+    }
+    std::string why;
+    if (!mosaic.UseRandomSource && mosaic.SourceImageFileName.empty())
+        why = "no source image: give --source IMG (or --set UseRandomSource=True)";
+    else if (!mosaic.UseRandomSource)
+        why = CheckSource(mosaic.SourceImageFileName, &sourceWidth, &sourceHeight);
+    // ASCII art draws with the glyphs of its character ramp, made by the render itself.
+    if (why.empty() && mosaic.CellImageFiles.empty() && !mosaic.UseAscii) why = "no cell images: give --cells DIR|LISTFILE";
+    if (why.empty()) why = CheckTarget(mosaic.TargetImageFileName);
+    if (why.empty()) why = CheckTargetSize(mosaic);
+    return why;
+}
+
+// Everything that can be known to fail is refused before the render starts: an exit status
+// then, with the reason on stderr.
+std::optional<int> CheckBeforeRender(TMosaic& mosaic, const TRenderArguments& a, const TFillingGrid* grid) {
     if (grid && (grid->Columns() != mosaic.CellCountX || grid->Rows() != mosaic.CellCountY)) {
         std::fprintf(stderr, "tessarion-cli render: the grid is %d x %d but the mosaic has %d x %d cells\n",
                      grid->Columns(), grid->Rows(), mosaic.CellCountX, mosaic.CellCountY);
         return 2;
     }
     // Settings that came together (the window's defaults, every --set) are checked as a whole.
-    if (auto why = CheckMosaicSettings(mosaic)) {
-        std::fprintf(stderr, "tessarion-cli render: %s\n", why->c_str());
-        return 2;
-    }
-    if (!cells.empty()) {
+    if (auto why = CheckMosaicSettings(mosaic)) return Refuse(2, *why);
+    if (!a.Cells.empty()) {
         std::string error;
-        if (!CellFiles(cells, mosaic.CellImageFiles, error)) {
-            std::fprintf(stderr, "tessarion-cli render: %s\n", error.c_str());
-            return 1;
-        }
+        if (!CellFiles(a.Cells, mosaic.CellImageFiles, error)) return Refuse(1, error);
     }
-    // A render that writes a target needs a source and cell images; what the user named must
-    // exist. (Without a target the stages run as a dry run and write nothing.)
     int sourceWidth = 0, sourceHeight = 0;
-    if (!mosaic.TargetImageFileName.empty()) {
-        std::string why;
-        if (!mosaic.UseRandomSource && mosaic.SourceImageFileName.empty())
-            why = "no source image: give --source IMG (or --set UseRandomSource=True)";
-        else if (!mosaic.UseRandomSource)
-            why = CheckSource(mosaic.SourceImageFileName, &sourceWidth, &sourceHeight);
-        // ASCII art draws with the glyphs of its character ramp, made by the render itself.
-        if (why.empty() && mosaic.CellImageFiles.empty() && !mosaic.UseAscii)
-            why = "no cell images: give --cells DIR|LISTFILE";
-        if (why.empty()) why = CheckTarget(mosaic.TargetImageFileName);
-        if (why.empty()) why = CheckTargetSize(mosaic);
-        if (!why.empty()) {
-            std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
-            return 1;
-        }
-    } else if (!mosaic.SourceImageFileName.empty() && !mosaic.UseRandomSource) {
-        if (const std::string why = CheckSource(mosaic.SourceImageFileName); !why.empty()) {
-            std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
-            return 1;
-        }
-    }
+    if (const std::string why = CheckSourceAndTarget(mosaic, sourceWidth, sourceHeight); !why.empty())
+        return Refuse(1, why);
     // A render that cannot fit in memory is refused now, with the figure, rather than
     // failing after minutes of work.
     if (mosaic.UseRandomSource) sourceWidth = mosaic.CellCountX, sourceHeight = mosaic.CellCountY;
     const TMemoryEstimate memory = EstimateRenderMemory(mosaic, sourceWidth, sourceHeight, mosaic.CellImageFiles.size(),
                                                         mosaic.Context().Options.InMemoryRender);
-    if (auto why = CheckRenderMemory(memory, UsableMemory())) {
-        std::fprintf(stderr, "tessarion-cli render: %s\n", why->c_str());
-        return 2;
-    }
-    for (const auto& [file, what] : {std::pair{logFile, "the log file"}, std::pair{dumpFile, "the assignments file"}}) {
+    if (auto why = CheckRenderMemory(memory, UsableMemory())) return Refuse(2, *why);
+    for (const auto& [file, what] : {std::pair{a.LogFile, "the log file"}, std::pair{a.DumpFile, "the assignments file"}}) {
         if (file.empty()) continue;
-        if (const std::string why = CheckOutputFile(file, what); !why.empty()) {
-            std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
-            return 1;
-        }
+        if (const std::string why = CheckOutputFile(file, what); !why.empty()) return Refuse(1, why);
     }
-    const std::string target = mosaic.TargetImageFileName;
-    const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);
+    return std::nullopt;
+}
 
-    std::unique_ptr<TDumpingStages> dumping;
-    if (!dumpFile.empty()) {
-        dumping = std::make_unique<TDumpingStages>(dumpFile);
-        mosaic.SetStages(dumping.get());
-    }
+// The errors of a render, kept to be shown when it ends.
+struct TRenderErrors {
+    std::vector<std::string> Lines;
+    std::mutex Mutex;
+};
 
-    // Errors always reach the user; everything else only with --verbose or into --log.
-    LogSink file = logFile.empty() ? LogSink() : FileLogSink(logFile);
-    // A failed render says why in one line; the errors that led to it stay in the log. The
-    // errors of a render that goes on are shown when it ends.
-    std::vector<std::string> errorLines;
-    std::mutex errorMutex;
-    SetLogSink([file, verbose, &errorLines, &errorMutex](std::string_view line) {
+// Errors always reach the user; everything else only with --verbose or into --log. A failed
+// render says why in one line; the errors that led to it stay in the log. The errors of a
+// render that goes on are shown when it ends.
+void RouteLog(const TRenderArguments& a, TRenderErrors& errors) {
+    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile);
+    SetLogSink([file, verbose = a.Verbose, &errors](std::string_view line) {
         if (file) file(line);
         if (verbose) {
             std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
         } else if (line.rfind("ERROR ", 0) == 0) {
-            std::lock_guard lock(errorMutex);
-            if (errorLines.size() < 100) errorLines.emplace_back(line);
+            std::lock_guard lock(errors.Mutex);
+            if (errors.Lines.size() < 100) errors.Lines.emplace_back(line);
         }
     });
+}
 
-    TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
-    if (!quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
-
-    const auto started = std::chrono::steady_clock::now();
+// Runs the render; Ctrl-C and a polite kill (SIGTERM) both stop it, and its files are then
+// left as they were before it started. 0, or 1 when it failed (said on stderr).
+int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar) {
     gRunning.store(&mosaic);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    // Ctrl-C and a polite kill (SIGTERM) both stop the render; its files are then left as
-    // they were before it started.
     struct sigaction previous {}, previousTerm {};
     sigaction(SIGINT, &action, &previous);
     sigaction(SIGTERM, &action, &previousTerm);
@@ -360,11 +354,15 @@ int RunRender(int argc, char** argv) {
     sigaction(SIGINT, &previous, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
     gRunning.store(nullptr);
-    bar.Finish();
-    SetLogSink({});
+    return status;
+}
 
+// What a render that ran says at its end, and its exit status.
+int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const TRenderErrors& errors,
+                 const TDumpingStages* dumping, const std::string& target, std::size_t strips,
+                 std::chrono::steady_clock::time_point started) {
     if (status == 0)
-        for (const std::string& line : errorLines) std::fprintf(stderr, "%s\n", line.c_str());
+        for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (status == 0 && dumping && !mosaic.StopRequested() && !dumping->Written()) {
         std::fprintf(stderr, "tessarion-cli render: %s\n",
@@ -375,7 +373,7 @@ int RunRender(int argc, char** argv) {
     if (status == 0 && !mosaic.Context().Run.UnreadableCellImages.empty()) {
         std::fprintf(stderr, "tessarion-cli render: %zu of %d cell images could not be read and were left out%s\n",
                      mosaic.Context().Run.UnreadableCellImages.size(), mosaic.Context().Run.CellImageFilesTried,
-                     logFile.empty() ? " (--log FILE lists them)" : " (the log lists them)");
+                     a.LogFile.empty() ? " (--log FILE lists them)" : " (the log lists them)");
     }
     if (status == 0 && mosaic.StopRequested()) {
         std::fprintf(stderr, "Stopped after %s\n", FormatElapsed(elapsed).c_str());
@@ -383,9 +381,9 @@ int RunRender(int argc, char** argv) {
     }
     if (status == 0) {
         std::fprintf(stderr, "Finished in %s\n", FormatElapsed(elapsed).c_str());
-        if (strips.size() > 1)
-            std::printf("%s ... %s\n", StripFileName(target, 1, int(strips.size())).c_str(),
-                        StripFileName(target, int(strips.size()), int(strips.size())).c_str());
+        if (strips > 1)
+            std::printf("%s ... %s\n", StripFileName(target, 1, int(strips)).c_str(),
+                        StripFileName(target, int(strips), int(strips)).c_str());
         else if (!target.empty())
             std::printf("%s\n", target.c_str());
         if (mosaic.Context().Options.MatrixFile) {
@@ -395,6 +393,47 @@ int RunRender(int argc, char** argv) {
         }
     }
     return status;
+}
+
+} // namespace
+
+int RunRender(int argc, char** argv) {
+    TRenderArguments a;
+    TCommandLine cli("render", "--source IMG --cells DIR|LISTFILE --target OUT [--set Name=Value ...] [OPTIONS]",
+                     "Renders a mosaic. Every setting starts from the main window's defaults; --set changes any "
+                     "of them by name. Without --target the stages run as a dry run that writes nothing.");
+    DeclareRenderOptions(cli, a);
+    // Every argument is checked before anything runs.
+    if (auto status = cli.Parse(argc, argv)) return *status;
+
+    // A mosaic takes its grid for life: the grid is read first.
+    std::unique_ptr<TFillingGrid> grid;
+    if (!a.GridFile.empty()) {
+        std::string gridError;
+        grid = LoadGridArgument(a.GridFile, gridError);
+        if (!grid) return cli.Failure(gridError);
+    }
+    TMosaic mosaic(grid.get());
+    if (auto status = ApplyRenderArguments(cli, a, mosaic)) return *status;
+    if (auto status = CheckBeforeRender(mosaic, a, grid.get())) return *status;
+    const std::string target = mosaic.TargetImageFileName;
+    const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);
+
+    std::unique_ptr<TDumpingStages> dumping;
+    if (!a.DumpFile.empty()) {
+        dumping = std::make_unique<TDumpingStages>(a.DumpFile);
+        mosaic.SetStages(dumping.get());
+    }
+    TRenderErrors errors;
+    RouteLog(a, errors);
+    TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
+    if (!a.Quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
+
+    const auto started = std::chrono::steady_clock::now();
+    const int status = ExecuteInterruptibly(mosaic, bar);
+    bar.Finish();
+    SetLogSink({});
+    return ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started);
 }
 
 } // namespace tess::cli
