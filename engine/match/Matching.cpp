@@ -585,13 +585,12 @@ struct TMatcher::TCellRun {
 struct TMatcher::TCandidate {
     int k = 0;
     std::int32_t uses = 0;
-    double priority = 1;   // the material priority weight
-    double average = 0;    // the average term as the filter sees it (weighted, with noise)
+    double priority = 1;     // the material priority weight
+    double average = 0;      // the average term as the filter sees it (weighted, with noise)
     double plainAverage = 0; // the same before the noise
-    double averageTerm = 0; // what the score adds (halved with multi-resolution compare)
-    double factor = 1;     // the repetition factor
-    int samples = 0;       // the image's sample count
-    int divisor = 1;       // the pattern sum is divided by it (no cell alpha mask)
+    double averageTerm = 0;  // what the score adds (halved with multi-resolution compare)
+    double factor = 1;       // the repetition factor
+    int divisor = 1;         // the pattern sum is divided by it (no cell alpha mask)
 };
 
 TMatcher::TListColours TMatcher::ColoursOf(const std::vector<std::int32_t>& list) const {
@@ -773,7 +772,6 @@ void TMatcher::TryCandidate(TCellRun& run, int idx, TCandidate& cand) {
     cand.factor = RepetitionFactor(run, cand);
     cand.averageTerm = run.multiRes ? cand.average / 2 : cand.average;
     const int s = imageSamples_[std::size_t(k)];
-    cand.samples = s;
     cand.divisor = run.useMask ? 1 : (s < 37 ? 1 : s < 101 ? 2 : s < 256 ? 3 : std::max(1, s / 4));
     ++report_.AverageFilterPassed;
     const bool canBound = run.shortcuts && run.best >= 0;
