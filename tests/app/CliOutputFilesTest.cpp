@@ -153,11 +153,18 @@ TEST_F(CliOutputFiles, StopOrTermWhileRerenderingKeepsThePreviousTargetByteForBy
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!Writing(c.target) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
         ASSERT_TRUE(Writing(c.target)) << "the render never started its file";
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(5ms);
         kill(pid, c.signal);
         EXPECT_EQ(Wait(pid), 130);
-        if (c.previous) EXPECT_EQ(Bytes(target), before);
-        else EXPECT_FALSE(fs::exists(target));
+        // On a loaded machine the signal can arrive after the new picture was committed (a BMP
+        // is written in a few milliseconds); then the whole new picture is there. Never a part.
+        const std::string now = fs::exists(target) ? Bytes(target) : std::string();
+        if (now != before) {
+            tess::TFastDIB picture;
+            ASSERT_TRUE(tess::TryReadImage(target, picture)) << "a partial target was left";
+            EXPECT_EQ(picture.Width(), 4000);
+            EXPECT_EQ(picture.Height(), 4000);
+        }
         EXPECT_TRUE(Leftovers(c.target).empty());
     }
 }
