@@ -2,7 +2,8 @@
 // file image.
 //
 // By default only our own readers and the libraries we drive ourselves are fuzzed (BMP,
-// TIFF through libtiff, JPEG through libjpeg, the probes and the JPEG marker walk). With
+// TIFF through libtiff, JPEG through libjpeg, the row-by-row reduced PNG decoder through
+// libpng, the probes and the JPEG marker walk). With
 // TESS_FUZZ_FREEIMAGE=1 the FreeImage routes (PNG, GIF, Targa, hinted JPEG) are added;
 // what crashes inside FreeImage itself is FreeImage's to fix.
 #include "imaging/BmpCodec.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tess::TFastDIB out;
     std::string error;
     int w = 0, h = 0;
-    switch (choice % (withFreeImage ? 12 : 8)) {
+    switch (choice % (withFreeImage ? 13 : 9)) {
     case 0: tess::ReadImageFromMemory(file, n, "fuzz.bmp", out); break;
     case 1: tess::ReadImageFromMemory(file, n, "fuzz.tif", out); break;
     case 2: tess::ReadImageFromMemory(file, n, "fuzz.jpe", out); break;
@@ -47,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5: tess::WalkJpegMarkers(file, n); tess::ProbeJpegHeader(file, n, w, h); break;
     case 6: tess::ProbeBmpHeader(file, n, w, h); tess::ProbePngHeader(file, n, w, h); break;
     case 7: tess::ProbeTiffHeader(file, n, w, h); break;
-    case 8: tess::ReadImageFromMemory(file, n, "fuzz.png", out); break;
-    case 9: tess::ReadImageFromMemory(file, n, "fuzz.gif", out); break;
-    case 10: tess::ReadImageFromMemory(file, n, "fuzz.jpg", out, true, 40, 40, 1 + (choice >> 6) % 3); break;
-    case 11: tess::ReadImageFromMemory(file, n, "fuzz.vst", out); break;
+    case 8: tess::DecodePngReduced(file, n, 1 + (choice >> 4), 1 + (choice & 0x30), 0x808080, out, &error); break;
+    case 9: tess::ReadImageFromMemory(file, n, "fuzz.png", out); break;
+    case 10: tess::ReadImageFromMemory(file, n, "fuzz.gif", out); break;
+    case 11: tess::ReadImageFromMemory(file, n, "fuzz.jpg", out, true, 40, 40, 1 + (choice >> 6) % 3); break;
+    case 12: tess::ReadImageFromMemory(file, n, "fuzz.vst", out); break;
     }
     return 0;
 }

@@ -56,10 +56,14 @@ int main(int argc, char** argv) {
         Seed(dir, "jpe" + p, 2, j);
         Seed(dir, "jpeg_scaled" + p, 4 + 64, j);
         Seed(dir, "jpeg_walk" + p, 5, j);
-        Seed(dir, "jpg_hint" + p, 10, j);
+        Seed(dir, "jpg_hint" + p, 11, j);
     }
     tess::WriteImageFileInBands(pic, tmp + ".png", 4);
-    Seed(dir, "png", 8, Bytes(tmp + ".png"));
+    // 8 and 125 choose the reduced decoder with and without the FreeImage routes; 125 asks
+    // for a larger picture than the seed holds.
+    Seed(dir, "png_reduced", 8, Bytes(tmp + ".png"));
+    Seed(dir, "png_reduced_up", 125, Bytes(tmp + ".png"));
+    Seed(dir, "png", 9, Bytes(tmp + ".png"));
     Seed(dir, "png_probe", 6, Bytes(tmp + ".png"));
     std::remove((tmp + ".tif").c_str());
     std::remove((tmp + ".jpg").c_str());

@@ -230,7 +230,22 @@ struct Request {
 
 enum class Outcome { Ok, Unsupported, LoadFailed };
 
-// Loads through FreeImage. fifHint is used when the content does not tell the format.
+// Formats whose decoders are trusted with a file whatever its name. Misnamed pictures of these
+// are common and read as what they are; the decoders of rarer formats (JPEG-XR, OpenEXR,
+// JPEG-2000, camera RAW, Photoshop...) see a file only when its name says it is theirs: some of
+// them abort the whole program on damaged input, and a file named .bmp or .png must not be
+// able to reach them.
+bool ReadByContentWhateverTheName(FREE_IMAGE_FORMAT fif) {
+    switch (fif) {
+    case FIF_BMP: case FIF_JPEG: case FIF_PNG: case FIF_GIF: case FIF_TIFF: case FIF_ICO: case FIF_TARGA:
+    case FIF_PCX: case FIF_PBM: case FIF_PBMRAW: case FIF_PGM: case FIF_PGMRAW: case FIF_PPM: case FIF_PPMRAW:
+        return true;
+    default: return false;
+    }
+}
+
+// Loads through FreeImage. fifFromName is the format the file's name gives (FIF_UNKNOWN when it
+// names none); it is used when the content does not tell the format.
 Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE_FORMAT fifFromName,
                           const Request& rq, TFastDIB& out, std::string& detail) {
     EnsureFreeImage();
@@ -239,6 +254,7 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     FREE_IMAGE_FORMAT fif = size > 0 ? FreeImage_GetFileTypeFromMemory(mem.get(), 0) : FIF_UNKNOWN;
     if (fif == FIF_UNKNOWN) fif = fifFromName;
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return Outcome::Unsupported;
+    if (fif != fifFromName && !ReadByContentWhateverTheName(fif)) return Outcome::Unsupported;
 
     int flags = 0;
     int denom = 1;

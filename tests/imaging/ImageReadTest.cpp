@@ -291,6 +291,47 @@ TEST(ImageRead, GifTargaAndJpegVariantsThroughTheirLoaders) {
     EXPECT_LE(MaxDifference(viaFreeImage, MakeSmooth(33, 17)), 16);
 }
 
+TEST(ImageRead, RareFormatsAreDecodedOnlyUnderTheirOwnName) {
+    // Some rare formats' decoders abort the program on damaged input (a JPEG-XR file with a bad
+    // metadata entry does), so a file reaches them only when its name says it is theirs. A
+    // misnamed picture of a common format is still read as what it is.
+    // (JPEG-2000 needs a picture of some size to encode at all.)
+    FIBITMAP* pic = FreeImage_Allocate(64, 48, 24);
+    for (unsigned y = 0; y < 48; ++y)
+        for (unsigned x = 0; x < 64; ++x) FreeImage_GetScanLine(pic, y)[3 * x + FI_RGBA_GREEN] = BYTE(5 * y);
+    struct Case {
+        FREE_IMAGE_FORMAT fif;
+        const char* ownName;
+        bool readUnderOtherNames;
+    };
+    const Case cases[] = {{FIF_J2K, "a.j2k", false}, {FIF_JP2, "a.jp2", false}, {FIF_WEBP, "a.webp", false},
+                          {FIF_PSD, "a.psd", false},
+                          {FIF_PNG, "a.png", true},  {FIF_GIF, "a.gif", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ownName);
+        FIBITMAP* saved = c.fif == FIF_EXR ? FreeImage_ConvertToRGBF(pic)
+                          : c.fif == FIF_GIF ? FreeImage_ColorQuantize(pic, FIQ_WUQUANT)
+                                             : FreeImage_Clone(pic);
+        ASSERT_NE(saved, nullptr);
+        FIMEMORY* mem = FreeImage_OpenMemory();
+        ASSERT_TRUE(FreeImage_SaveToMemory(c.fif, saved, mem, 0));
+        FreeImage_Unload(saved);
+        BYTE* bytes = nullptr;
+        DWORD length = 0;
+        ASSERT_TRUE(FreeImage_AcquireMemory(mem, &bytes, &length));
+        TFastDIB out;
+        ReadImageFromMemory(bytes, length, c.ownName, out);
+        EXPECT_EQ(out.Width(), 64);
+        for (const char* other : {"a.bmp", "a.png", "a.jpg", "a.tif"}) {
+            if (std::string(other) == c.ownName) continue;
+            ReadImageFromMemory(bytes, length, other, out);
+            EXPECT_EQ(out.Width(), c.readUnderOtherNames ? 64 : 1) << other;
+        }
+        FreeImage_CloseMemory(mem);
+    }
+    FreeImage_Unload(pic);
+}
+
 TEST(ImageRead, SizeHintShrinksLargeJpegs) {
     TempFolder dir;
     OptionsGuard guard;
