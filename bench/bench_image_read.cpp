@@ -27,8 +27,9 @@ const std::string& PhotoFile() {
                 row[3 * x + 2] = std::uint8_t((x + y) / 28 + noise);
             }
         }
-        tess::ImageIoOptions().JpegProgressive = false;
-        tess::SaveJpeg(pic, 90, n);
+        tess::TImageIoOptions baseline;
+        baseline.JpegProgressive = false;
+        tess::SaveJpeg(pic, 90, n, nullptr, baseline);
         return n;
     }();
     return name;

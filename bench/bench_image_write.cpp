@@ -73,9 +73,10 @@ void WriteTarget(benchmark::State& state, const char* ext, int tiffCompression, 
     const int bands = size / kBandRows;
     const std::string name =
         (std::filesystem::temp_directory_path() / ("tess_bench_target_" + std::to_string(getpid()) + ext)).string();
-    tess::ImageIoOptions().TiffCompression = tiffCompression;
-    tess::ImageIoOptions().JpegQuality = 100;
-    tess::ImageIoOptions().JpegProgressive = progressive;
+    tess::TImageIoOptions options;
+    options.TiffCompression = tiffCompression;
+    options.JpegQuality = 100;
+    options.JpegProgressive = progressive;
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
         ResetPeak();
@@ -83,7 +84,7 @@ void WriteTarget(benchmark::State& state, const char* ext, int tiffCompression, 
         // drawing the next band overlaps writing this one.
         tess::TFastDIB band(size, kBandRows, 24);
         tess::TOutputImageFile out(true);
-        if (!out.Open(name, size, size, tess::ImageIoOptions())) state.SkipWithError(out.Error().c_str());
+        if (!out.Open(name, size, size, options)) state.SkipWithError(out.Error().c_str());
         for (int n = 1; n <= bands; ++n) {
             FillBand(band, n - 1, size);
             if (!out.WriteBand(band, n, 1, bands)) {

@@ -46,8 +46,9 @@ const std::string& SourceFile() {
                 row[3 * x + 2] = std::uint8_t((x + y) / 40 + noise);
             }
         }
-        tess::ImageIoOptions().JpegProgressive = false;
-        tess::SaveJpeg(pic, 90, n);
+        tess::TImageIoOptions baseline;
+        baseline.JpegProgressive = false;
+        tess::SaveJpeg(pic, 90, n, nullptr, baseline);
         return n;
     }();
     return name;

@@ -13,6 +13,7 @@
 #include "engine/match/Matching.h"
 #include "engine/reports/Reports.h"
 #include "engine/text/TextMosaic.h"
+#include "imaging/ImageOptions.h"
 
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     TReportOptions Reports;
     TTextMosaicOptions Text;
     TMovieFrameState Movie;
+    // How this render reads its pictures (source, cells, masks, backgrounds) and writes its
+    // target and strips: pixel limit, background under transparency, JPEG and TIFF settings,
+    // resolution. The caller fills it as it fills Options (the desktop with a copy of the
+    // options window's ImageIo() when the render starts); the defaults are the program's.
+    TImageIoOptions ImageIo;
     // Where the run's text reports (used images, matrix, ASCII art text) are written; ends
     // with "/".
     std::string OutputFolder = WorkFolder();

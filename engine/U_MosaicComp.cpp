@@ -69,7 +69,9 @@ void TMosaic::ProgressUpgrader(double i, double base, double scale) {
 }
 
 std::unique_ptr<TImageL> TMosaic::NewList() const {
-    return std::make_unique<TImageL>(&context_->ImageCache, context_->Options.MultiResolutionCompare);
+    auto list = std::make_unique<TImageL>(&context_->ImageCache, context_->Options.MultiResolutionCompare);
+    list->ImageIo = context_->ImageIo;
+    return list;
 }
 
 void TMosaic::CreateLists() {

@@ -21,9 +21,20 @@ namespace {
 
 bool Setup() {
     tess::SetLogSink({});
-    // Enough for real pictures, small enough that a forged size cannot exhaust the fuzzer.
-    tess::ImageIoOptions().MaxPixels = 16'000'000;
     return true;
+}
+
+// Enough for real pictures, small enough that a forged size cannot exhaust the fuzzer.
+tess::TImageIoOptions FuzzOptions() {
+    tess::TImageIoOptions options;
+    options.MaxPixels = 16'000'000;
+    return options;
+}
+
+void Read(const std::uint8_t* file, std::size_t n, const char* name, tess::TFastDIB& out, bool hint = false,
+          int mode = 0) {
+    static const tess::TImageIoOptions options = FuzzOptions();
+    tess::ReadImageFromMemory(file, n, name, out, hint, hint ? 40 : 0, hint ? 40 : 0, mode, options);
 }
 
 } // namespace
@@ -40,19 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     int w = 0, h = 0;
     switch (choice % (withFreeImage ? 13 : 9)) {
-    case 0: tess::ReadImageFromMemory(file, n, "fuzz.bmp", out); break;
-    case 1: tess::ReadImageFromMemory(file, n, "fuzz.tif", out); break;
-    case 2: tess::ReadImageFromMemory(file, n, "fuzz.jpe", out); break;
+    case 0: Read(file, n, "fuzz.bmp", out); break;
+    case 1: Read(file, n, "fuzz.tif", out); break;
+    case 2: Read(file, n, "fuzz.jpe", out); break;
     case 3: tess::DecodeBmp(file, n, out, 16'000'000, true, &error); break;
     case 4: tess::DecodeJpeg(file, n, out, 1 << (choice >> 6), 16'000'000, &error); break;
     case 5: tess::WalkJpegMarkers(file, n); tess::ProbeJpegHeader(file, n, w, h); break;
     case 6: tess::ProbeBmpHeader(file, n, w, h); tess::ProbePngHeader(file, n, w, h); break;
     case 7: tess::ProbeTiffHeader(file, n, w, h); break;
     case 8: tess::DecodePngReduced(file, n, 1 + (choice >> 4), 1 + (choice & 0x30), 0x808080, out, &error); break;
-    case 9: tess::ReadImageFromMemory(file, n, "fuzz.png", out); break;
-    case 10: tess::ReadImageFromMemory(file, n, "fuzz.gif", out); break;
-    case 11: tess::ReadImageFromMemory(file, n, "fuzz.jpg", out, true, 40, 40, 1 + (choice >> 6) % 3); break;
-    case 12: tess::ReadImageFromMemory(file, n, "fuzz.vst", out); break;
+    case 9: Read(file, n, "fuzz.png", out); break;
+    case 10: Read(file, n, "fuzz.gif", out); break;
+    case 11: Read(file, n, "fuzz.jpg", out, true, 1 + (choice >> 6) % 3); break;
+    case 12: Read(file, n, "fuzz.vst", out); break;
     }
     return 0;
 }

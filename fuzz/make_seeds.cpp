@@ -42,15 +42,16 @@ int main(int argc, char** argv) {
     tess::SaveBmpToStream(grey, bmp8);
     Seed(dir, "bmp8", 0, bmp8);
     const std::string tmp = dir + "/.seed";
+    tess::TImageIoOptions options;
     for (int code : {0, 1, 5, 6}) {
-        tess::ImageIoOptions().TiffCompression = code;
-        tess::WriteImageFileInBands(pic, tmp + ".tif", 4);
+        options.TiffCompression = code;
+        tess::WriteImageFileInBands(pic, tmp + ".tif", 4, nullptr, options);
         Seed(dir, "tif" + std::to_string(code), 1, Bytes(tmp + ".tif"));
         Seed(dir, "tif_probe" + std::to_string(code), 7, Bytes(tmp + ".tif"));
     }
     for (bool progressive : {false, true}) {
-        tess::ImageIoOptions().JpegProgressive = progressive;
-        tess::WriteImageFileInBands(pic, tmp + ".jpg", 4);
+        options.JpegProgressive = progressive;
+        tess::WriteImageFileInBands(pic, tmp + ".jpg", 4, nullptr, options);
         const auto j = Bytes(tmp + ".jpg");
         const std::string p = progressive ? "_progressive" : "";
         Seed(dir, "jpe" + p, 2, j);
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         Seed(dir, "jpeg_walk" + p, 5, j);
         Seed(dir, "jpg_hint" + p, 11, j);
     }
-    tess::WriteImageFileInBands(pic, tmp + ".png", 4);
+    tess::WriteImageFileInBands(pic, tmp + ".png", 4, nullptr, options);
     // 8 and 125 choose the reduced decoder with and without the FreeImage routes; 125 asks
     // for a larger picture than the seed holds.
     Seed(dir, "png_reduced", 8, Bytes(tmp + ".png"));

@@ -322,9 +322,9 @@ void SaveBmpToStream(const TFastDIB& bmp, std::vector<std::uint8_t>& stream) {
     stream.insert(stream.end(), bmp.Bits(), bmp.Bits() + bmp.Size());
 }
 
-bool LoadBmpFromStream(const std::uint8_t* data, std::size_t size, TFastDIB& bmp) {
+bool LoadBmpFromStream(const std::uint8_t* data, std::size_t size, TFastDIB& bmp, const TImageIoOptions& options) {
     try {
-        return DecodeBmp(data, size, bmp, ImageIoOptions().MaxPixels, true, nullptr);
+        return DecodeBmp(data, size, bmp, options.MaxPixels, true, nullptr);
     } catch (...) {
         return false;
     }

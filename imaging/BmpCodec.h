@@ -2,6 +2,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
+#include "imaging/ImageOptions.h"
 
 #include <array>
 #include <cstddef>
@@ -33,11 +34,13 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, TFastDIB& out, std::u
 
 // The bitmap's "save to / load from a memory stream": a complete BMP file image in its
 // own depth. Loading keeps the depth of uncompressed files; it fails on anything that is
-// not a well-formed BMP (the bitmap is then left unchanged).
+// not a well-formed BMP or above options.MaxPixels (the bitmap is then left unchanged).
 void SaveBmpToStream(const TFastDIB& bmp, std::vector<std::uint8_t>& stream);
-bool LoadBmpFromStream(const std::uint8_t* data, std::size_t size, TFastDIB& bmp);
-inline bool LoadBmpFromStream(const std::vector<std::uint8_t>& stream, TFastDIB& bmp) {
-    return LoadBmpFromStream(stream.data(), stream.size(), bmp);
+bool LoadBmpFromStream(const std::uint8_t* data, std::size_t size, TFastDIB& bmp,
+                       const TImageIoOptions& options = {});
+inline bool LoadBmpFromStream(const std::vector<std::uint8_t>& stream, TFastDIB& bmp,
+                              const TImageIoOptions& options = {}) {
+    return LoadBmpFromStream(stream.data(), stream.size(), bmp, options);
 }
 bool SaveBmpFile(const TFastDIB& bmp, const std::string& fileName);
 

@@ -2,11 +2,6 @@
 
 namespace tess {
 
-TImageIoOptions& ImageIoOptions() {
-    static TImageIoOptions options;
-    return options;
-}
-
 int TiffCompressionForItem(int item) {
     switch (item) {
     case 0: return 1;

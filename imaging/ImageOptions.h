@@ -1,5 +1,7 @@
 // Settings the image readers and writers take from the program's options and the main
-// window. The settings window fills them; everything else reads them.
+// window. Every read and every output file is given the value it works with: a render keeps
+// its own copy in its context, the options window and the command line keep theirs, so two
+// reads or renders side by side never see each other's settings.
 #pragma once
 
 #include "imaging/FastDIB.h"
@@ -27,10 +29,6 @@ struct TImageIoOptions {
     // The mosaic background colour (window colour), under transparent pictures.
     TColor Background = 0;
 };
-
-// The process-wide settings. Read them on the thread that starts a read or a file;
-// change them only between files.
-TImageIoOptions& ImageIoOptions();
 
 // TIFF compression code for the options window's "TIFF Compression method" item
 // (0 PackBits, 1 Zip, 2 Jpeg, 3 None); -1 for any other item.

@@ -115,7 +115,7 @@ bool FreeImageTo24(FiPtr cur, TFastDIB& out, TColor background) {
     return true;
 }
 
-bool TooManyPixels(std::uint64_t w, std::uint64_t h) { return w * h > ImageIoOptions().MaxPixels; }
+bool TooManyPixels(std::uint64_t w, std::uint64_t h, const TImageIoOptions& io) { return w * h > io.MaxPixels; }
 
 std::string SizeText(std::uint64_t w, std::uint64_t h) {
     return "too many pixels (" + std::to_string(w) + " x " + std::to_string(h) + ")";
@@ -247,7 +247,7 @@ bool ReadByContentWhateverTheName(FREE_IMAGE_FORMAT fif) {
 // Loads through FreeImage. fifFromName is the format the file's name gives (FIF_UNKNOWN when it
 // names none); it is used when the content does not tell the format.
 Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE_FORMAT fifFromName,
-                          const Request& rq, TFastDIB& out, std::string& detail) {
+                          const Request& rq, const TImageIoOptions& io, TFastDIB& out, std::string& detail) {
     EnsureFreeImage();
     MemPtr mem(FreeImage_OpenMemory(const_cast<BYTE*>(data), DWORD(size)));
     if (!mem) return Outcome::Unsupported;
@@ -282,7 +282,8 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     std::uint64_t hw = 0, hh = 0;
     const bool headerRead = HeaderSize(fif, mem.get(), data, size, hw, hh);
     if (headerRead &&
-        TooManyPixels((hw + std::uint64_t(denom) - 1) / std::uint64_t(denom), (hh + std::uint64_t(denom) - 1) / std::uint64_t(denom))) {
+        TooManyPixels((hw + std::uint64_t(denom) - 1) / std::uint64_t(denom), (hh + std::uint64_t(denom) - 1) / std::uint64_t(denom),
+                      io)) {
         detail = SizeText(hw, hh);
         return Outcome::LoadFailed;
     }
@@ -304,8 +305,8 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
         }
         std::string why;
         if (nh > 0 && nh < (1u << 20) && nw < (1u << 20) &&
-            DecodePngReduced(data, size, int(std::max<std::uint64_t>(1, nw)), int(nh), TColorToPixel(ImageIoOptions().Background),
-                             out, &why))
+            DecodePngReduced(data, size, int(std::max<std::uint64_t>(1, nw)), int(nh), TColorToPixel(io.Background), out,
+                             &why))
             return Outcome::Ok;
         if (why != "interlaced" && !why.empty()) {
             detail = why;
@@ -317,7 +318,7 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     if (!dib || !FreeImage_HasPixels(dib.get())) return Outcome::LoadFailed;
     std::uint64_t w = FreeImage_GetWidth(dib.get()), h = FreeImage_GetHeight(dib.get());
     if (w == 0 || h == 0) return Outcome::LoadFailed;
-    if (TooManyPixels(w, h)) {
+    if (TooManyPixels(w, h, io)) {
         detail = SizeText(w, h);
         return Outcome::LoadFailed;
     }
@@ -335,7 +336,7 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
         }
         if (nh > 0) Replace(dib, FreeImage_Rescale(dib.get(), std::max(1, nw), nh, FILTER_BILINEAR));
     }
-    if (!FreeImageTo24(std::move(dib), out, ImageIoOptions().Background)) return Outcome::LoadFailed;
+    if (!FreeImageTo24(std::move(dib), out, io.Background)) return Outcome::LoadFailed;
     return Outcome::Ok;
 }
 
@@ -347,11 +348,11 @@ void OneByOne(TFastDIB& bmp) {
 }
 
 bool ReadFreeImagePath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
-                       const Request& rq, TFastDIB& bmp, std::string& why) {
+                       const Request& rq, const TImageIoOptions& io, TFastDIB& bmp, std::string& why) {
     try {
         std::string detail;
         EnsureFreeImage();
-        const Outcome r = exists ? LoadWithFreeImage(data, size, FreeImage_GetFIFFromFilename(name.c_str()), rq, bmp, detail)
+        const Outcome r = exists ? LoadWithFreeImage(data, size, FreeImage_GetFIFFromFilename(name.c_str()), rq, io, bmp, detail)
                                  : Outcome::Unsupported;
         if (r == Outcome::Ok) return true;
         OneByOne(bmp);
@@ -390,7 +391,7 @@ bool StartsWith(const std::uint8_t* d, std::size_t n, std::initializer_list<int>
 // Our own loader: the content decides (BMP, TIFF, JPEG by their signatures), everything
 // else is offered to FreeImage, with the Targa and PCX variants known by their names.
 bool ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name,
-                      TFastDIB& bmp, std::string& why) {
+                      const TImageIoOptions& io, TFastDIB& bmp, std::string& why) {
     try {
         if (!exists || size == 0) {
             OneByOne(bmp);
@@ -398,7 +399,7 @@ bool ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, c
             Log("Error loading image " + name);
             return false;
         }
-        const std::uint64_t limit = ImageIoOptions().MaxPixels;
+        const std::uint64_t limit = io.MaxPixels;
         std::string error;
         bool ok = false;
         bool tried = true;
@@ -408,12 +409,12 @@ bool ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, c
                    StartsWith(data, size, {'I', 'I', 43, 0}) || StartsWith(data, size, {'M', 'M', 0, 43})) {
             int w = 0, h = 0;
             // Above the pixel limit the decoder says so itself.
-            if (ProbeTiffHeader(data, size, w, h) && !TooManyPixels(std::uint64_t(std::max(0, w)), std::uint64_t(std::max(0, h))))
+            if (ProbeTiffHeader(data, size, w, h) && !TooManyPixels(std::uint64_t(std::max(0, w)), std::uint64_t(std::max(0, h)), io))
                 error = ImplausibleSize(FIF_TIFF, data, size, std::uint64_t(std::max(0, w)), std::uint64_t(std::max(0, h)));
-            ok = error.empty() && DecodeTiff(data, size, bmp, limit, TColorToPixel(ImageIoOptions().Background), &error);
+            ok = error.empty() && DecodeTiff(data, size, bmp, limit, TColorToPixel(io.Background), &error);
         } else if (StartsWith(data, size, {0xFF, 0xD8, 0xFF})) {
             const TJpegHeaderSize j = WalkJpegMarkers(data, size);
-            if (j.Found && !TooManyPixels(std::uint64_t(std::max(0, j.Width)), std::uint64_t(std::max(0, j.Height))))
+            if (j.Found && !TooManyPixels(std::uint64_t(std::max(0, j.Width)), std::uint64_t(std::max(0, j.Height)), io))
                 error = ImplausibleSize(FIF_JPEG, data, size, std::uint64_t(std::max(0, j.Width)), std::uint64_t(std::max(0, j.Height)));
             ok = error.empty() && DecodeJpeg(data, size, bmp, 1, limit, &error);
         } else {
@@ -421,7 +422,7 @@ bool ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, c
             FREE_IMAGE_FORMAT byName = FIF_UNKNOWN;
             if (ext == ".AFI" || ext == ".VST" || ext == ".ICB" || ext == ".VDA") byName = FIF_TARGA;
             else if (ext == ".PCC") byName = FIF_PCX;
-            const Outcome r = LoadWithFreeImage(data, size, byName, Request{}, bmp, error);
+            const Outcome r = LoadWithFreeImage(data, size, byName, Request{}, io, bmp, error);
             ok = r == Outcome::Ok;
             tried = r != Outcome::Unsupported;
             if (r == Outcome::LoadFailed && error.empty()) error = "cannot decode the picture";
@@ -444,17 +445,17 @@ bool ReadPlatformPath(const std::uint8_t* data, std::size_t size, bool exists, c
 }
 
 bool ReadAny(const std::uint8_t* data, std::size_t size, bool exists, const std::string& name, const Request& rq,
-             TFastDIB& bmp, std::string& why) {
+             const TImageIoOptions& io, TFastDIB& bmp, std::string& why) {
     if (name.empty()) {
         OneByOne(bmp);
         why = "no file name";
         return false;
     }
-    if (IsFreeImageExtension(name)) return ReadFreeImagePath(data, size, exists, name, rq, bmp, why);
-    return ReadPlatformPath(data, size, exists, name, bmp, why);
+    if (IsFreeImageExtension(name)) return ReadFreeImagePath(data, size, exists, name, rq, io, bmp, why);
+    return ReadPlatformPath(data, size, exists, name, io, bmp, why);
 }
 
-bool ReadFile(const std::string& name, const Request& rq, TFastDIB& bmp, std::string& why) {
+bool ReadFile(const std::string& name, const Request& rq, const TImageIoOptions& io, TFastDIB& bmp, std::string& why) {
     if (name.empty()) {
         OneByOne(bmp);
         why = "no file name";
@@ -462,7 +463,7 @@ bool ReadFile(const std::string& name, const Request& rq, TFastDIB& bmp, std::st
     }
     TMappedFile file;
     const bool exists = file.Open(name);
-    return ReadAny(file.Data(), file.Size(), exists, name, rq, bmp, why);
+    return ReadAny(file.Data(), file.Size(), exists, name, rq, io, bmp, why);
 }
 
 template <class Probe>
@@ -510,36 +511,36 @@ bool IsFreeImageExtension(const std::string& fileName) {
     return false;
 }
 
-void ReadImage(const std::string& fileName, TFastDIB& bmp) {
+void ReadImage(const std::string& fileName, TFastDIB& bmp, const TImageIoOptions& options) {
     std::string why;
-    ReadFile(fileName, Request{}, bmp, why);
+    ReadFile(fileName, Request{}, options, bmp, why);
 }
 
 void ReadImageForSize(const std::string& fileName, TFastDIB& bmp, int /*bitsPerPixel*/, int widthHint, int heightHint,
-                      int mode) {
+                      int mode, const TImageIoOptions& options) {
     std::string why;
-    ReadFile(fileName, Request{true, widthHint, heightHint, mode}, bmp, why);
+    ReadFile(fileName, Request{true, widthHint, heightHint, mode}, options, bmp, why);
 }
 
-bool TryReadImage(const std::string& fileName, TFastDIB& bmp, std::string* why) {
+bool TryReadImage(const std::string& fileName, TFastDIB& bmp, std::string* why, const TImageIoOptions& options) {
     std::string reason;
-    const bool ok = ReadFile(fileName, Request{}, bmp, reason);
+    const bool ok = ReadFile(fileName, Request{}, options, bmp, reason);
     if (why) *why = ok ? std::string() : reason;
     return ok;
 }
 
 bool TryReadImageForSize(const std::string& fileName, TFastDIB& bmp, int widthHint, int heightHint, int mode,
-                         std::string* why) {
+                         std::string* why, const TImageIoOptions& options) {
     std::string reason;
-    const bool ok = ReadFile(fileName, Request{true, widthHint, heightHint, mode}, bmp, reason);
+    const bool ok = ReadFile(fileName, Request{true, widthHint, heightHint, mode}, options, bmp, reason);
     if (why) *why = ok ? std::string() : reason;
     return ok;
 }
 
 void ReadImageFromMemory(const std::uint8_t* data, std::size_t size, const std::string& fileName, TFastDIB& bmp,
-                         bool hint, int widthHint, int heightHint, int mode) {
+                         bool hint, int widthHint, int heightHint, int mode, const TImageIoOptions& options) {
     std::string why;
-    ReadAny(data, size, true, fileName, Request{hint, widthHint, heightHint, mode}, bmp, why);
+    ReadAny(data, size, true, fileName, Request{hint, widthHint, heightHint, mode}, options, bmp, why);
 }
 
 TJpegHeaderSize ReadJpegHeaderSize(const std::string& fileName) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
+#include "imaging/ImageOptions.h"
 #include "imaging/JpegCodec.h"
 
 #include <cstddef>
@@ -11,8 +12,12 @@
 
 namespace tess {
 
+// Every reader takes the settings it reads with: pictures above options.MaxPixels are
+// refused, and transparent pictures are laid over options.Background. The default is the
+// program's defaults.
+
 // The picture at full size.
-void ReadImage(const std::string& fileName, TFastDIB& bmp);
+void ReadImage(const std::string& fileName, TFastDIB& bmp, const TImageIoOptions& options = {});
 
 // As ReadImage, for a picture that will only be shown small. mode 1: shrunk to the
 // hint's height; mode 2: shrunk to four times the hint; mode 3: only the JPEG decoder
@@ -20,19 +25,21 @@ void ReadImage(const std::string& fileName, TFastDIB& bmp);
 // times the hint, everything else comes at full size. A PNG above 16 million pixels is
 // reduced row by row while it is decoded in modes 1 to 4. bitsPerPixel is always 24.
 void ReadImageForSize(const std::string& fileName, TFastDIB& bmp, int bitsPerPixel, int widthHint, int heightHint,
-                      int mode);
+                      int mode, const TImageIoOptions& options = {});
 
 // The same two readers, answering whether the picture was read; when it was not, the bitmap
 // is the usual 1 x 1 and why (when given) gets a short reason ("the file cannot be opened",
 // "not a picture of a known format", the decoder's complaint...).
-bool TryReadImage(const std::string& fileName, TFastDIB& bmp, std::string* why = nullptr);
+bool TryReadImage(const std::string& fileName, TFastDIB& bmp, std::string* why = nullptr,
+                  const TImageIoOptions& options = {});
 bool TryReadImageForSize(const std::string& fileName, TFastDIB& bmp, int widthHint, int heightHint, int mode,
-                         std::string* why = nullptr);
+                         std::string* why = nullptr, const TImageIoOptions& options = {});
 
 // The same two readers on a file image already in memory; fileName chooses the decoder
 // and names the picture in log lines. hint = false reads like ReadImage.
 void ReadImageFromMemory(const std::uint8_t* data, std::size_t size, const std::string& fileName, TFastDIB& bmp,
-                         bool hint = false, int widthHint = 0, int heightHint = 0, int mode = 0);
+                         bool hint = false, int widthHint = 0, int heightHint = 0, int mode = 0,
+                         const TImageIoOptions& options = {});
 
 // Frame size from the JPEG markers; reads only as far as the frame header.
 TJpegHeaderSize ReadJpegHeaderSize(const std::string& fileName);

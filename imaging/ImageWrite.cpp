@@ -263,7 +263,8 @@ std::string CheckImageFileSize(const std::string& fileName, int width, int heigh
     return CheckImageFileSize(WriteFormatOfName(fileName), width, height);
 }
 
-bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName, int bandRows, std::string* error) {
+bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName, int bandRows, std::string* error,
+                           const TImageIoOptions& options) {
     const int w = picture.Width(), h = picture.Height();
     bandRows = std::clamp(bandRows, 1, std::max(1, h));
     const int count = (h + bandRows - 1) / bandRows;
@@ -274,7 +275,7 @@ bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName,
         if (error) *error = out.Error();
         return false;
     };
-    if (!out.Open(fileName, w, h, ImageIoOptions())) return failed("BeginImageFile");
+    if (!out.Open(fileName, w, h, options)) return failed("BeginImageFile");
     TFastDIB band(w, bandRows, 24);
     for (int n = 1; n <= count; ++n) {
         const int top = (n - 1) * bandRows - surplus; // picture row of the band's first line
@@ -302,14 +303,15 @@ bool SaveWhole(const TFastDIB& bmp, const std::string& fileName, const TImageIoO
 
 } // namespace
 
-bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName, std::string* error) {
-    TImageIoOptions options = ImageIoOptions();
-    options.JpegQuality = quality;
-    return SaveWhole(bmp, fileName, options, TImageFormat::Jpeg, "SaveJpeg", error);
+bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName, std::string* error,
+              const TImageIoOptions& options) {
+    TImageIoOptions withQuality = options;
+    withQuality.JpegQuality = quality;
+    return SaveWhole(bmp, fileName, withQuality, TImageFormat::Jpeg, "SaveJpeg", error);
 }
 
-bool SavePng(const TFastDIB& bmp, const std::string& fileName, std::string* error) {
-    return SaveWhole(bmp, fileName, ImageIoOptions(), TImageFormat::Png, "SavePng", error);
+bool SavePng(const TFastDIB& bmp, const std::string& fileName, std::string* error, const TImageIoOptions& options) {
+    return SaveWhole(bmp, fileName, options, TImageFormat::Png, "SavePng", error);
 }
 
 } // namespace tess

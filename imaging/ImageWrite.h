@@ -94,14 +94,18 @@ std::string CheckImageFileSize(const std::string& fileName, int width, int heigh
 std::string CheckImageFileSize(TImageFormat format, int width, int height);
 
 // Writes a picture in memory band by band through an output file of its own, bandRows rows
-// per band (the first band is the short one when the height is not a multiple). Failures are
-// logged and their reason is put in *error when given. Used by the command line and tests.
+// per band (the first band is the short one when the height is not a multiple), with the
+// settings of `options`. Failures are logged and their reason is put in *error when given.
+// Used by the command line and tests.
 bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName, int bandRows,
-                           std::string* error = nullptr);
+                           std::string* error = nullptr, const TImageIoOptions& options = {});
 
-// A whole picture in one band, in that format whatever the name. quality 1..100. Failures are
-// logged and their reason is put in *error when given.
-bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName, std::string* error = nullptr);
-bool SavePng(const TFastDIB& bmp, const std::string& fileName, std::string* error = nullptr);
+// A whole picture in one band, in that format whatever the name, with the settings of
+// `options` (SaveJpeg: at `quality` 1..100 instead of the options' own). Failures are logged
+// and their reason is put in *error when given.
+bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName, std::string* error = nullptr,
+              const TImageIoOptions& options = {});
+bool SavePng(const TFastDIB& bmp, const std::string& fileName, std::string* error = nullptr,
+             const TImageIoOptions& options = {});
 
 } // namespace tess

@@ -123,14 +123,15 @@ int DitherPaletteSize(int collected) {
 }
 
 TPaletteColours BuildDitherPalette(const std::vector<std::string>& files,
-                                   const std::function<bool(const std::string&)>& isUsed) {
+                                   const std::function<bool(const std::string&)>& isUsed,
+                                   const TImageIoOptions& options) {
     const bool useAverage = files.size() > 99;
     const std::size_t limit = std::min<std::size_t>(files.size(), 1000);
     std::vector<PixelColour> colours;
     for (std::size_t i = 0; i < limit; ++i) {
         if (isUsed && !isUsed(files[i])) continue;
         TFastDIB picture;
-        ReadImage(files[i], picture);
+        ReadImage(files[i], picture, options);
         if (useAverage) {
             colours.push_back(AverageColour(picture));
         } else {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
+#include "imaging/ImageOptions.h"
 #include "imaging/Palette.h"
 
 #include <functional>
@@ -91,9 +92,10 @@ void ApplySourceAdjustments(TFastDIB& bmp, const TSourceAdjustments& adjustments
 // first 1000, leaving out those `isUsed` rejects (none when it is empty). One colour per file:
 // the picture's average colour when the list holds more than 99 files, otherwise the picture
 // resized to 1 x 1. The palette has as many entries as colours were taken (at most 255 when
-// more than 256 were taken; 2 when none was).
+// more than 256 were taken; 2 when none was). The files are read with `options`.
 TPaletteColours BuildDitherPalette(const std::vector<std::string>& files,
-                                   const std::function<bool(const std::string&)>& isUsed = {});
+                                   const std::function<bool(const std::string&)>& isUsed = {},
+                                   const TImageIoOptions& options = {});
 
 // The palette size the rule above gives for a number of collected colours.
 int DitherPaletteSize(int collected);

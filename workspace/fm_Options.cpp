@@ -26,8 +26,7 @@ TOptionsEnvironment SystemOptionsEnvironment(TSettingsStore& settings, IDialogs&
     return env;
 }
 
-void ApplyWriterSettings(TUserSettings settings) {
-    TImageIoOptions& io = ImageIoOptions();
+void ApplyWriterSettings(TUserSettings settings, TImageIoOptions& io) {
     io.TiffCompression = TiffCompressionForItem(settings.TiffCompressIndex());
     io.JpegQuality = settings.JpegQuality();
     io.JpegProgressive = settings.JpegProgressive();
@@ -191,7 +190,7 @@ void TfmOptions::FormCreate() {
     if (associateUndecided) Associate();
 
     if (OnUndoButtonsVisible) OnUndoButtonsVisible(cbUndoRedo.Checked());
-    ApplyWriterSettings(settings_);
+    ApplyWriterSettings(settings_, imageIo_);
 }
 
 void TfmOptions::FormShow() {
@@ -205,7 +204,7 @@ void TfmOptions::FormShow() {
 void TfmOptions::FormClose() {
     WriteBack();
     if (OnUndoButtonsVisible) OnUndoButtonsVisible(cbUndoRedo.Checked());
-    ApplyWriterSettings(settings_);
+    ApplyWriterSettings(settings_, imageIo_);
 }
 
 void TfmOptions::WriteBack() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/Dialogs.h"
+#include "imaging/ImageOptions.h"
 #include "ui/Form.h"
 #include "workspace/FileAssociations.h"
 #include "workspace/Platform.h"
@@ -29,8 +30,9 @@ struct TOptionsEnvironment {
 // The services of this computer and user.
 TOptionsEnvironment SystemOptionsEnvironment(TSettingsStore& settings, IDialogs& dialogs);
 
-// Copies the stored TIFF compression, JPEG quality and progressive choice to the image writers.
-void ApplyWriterSettings(TUserSettings settings);
+// Copies the stored TIFF compression, JPEG quality and progressive choice into `options`; the
+// other settings stay as they are.
+void ApplyWriterSettings(TUserSettings settings, TImageIoOptions& options);
 
 class TfmOptions : public TForm {
 public:
@@ -47,6 +49,10 @@ public:
     void SetClearUndoHandler(std::function<void()> handler);
     // Attaches the language files' update; the button stays disabled until then.
     void SetUpdateLanguageHandler(std::function<void()> handler);
+
+    // The program's image reading and writing settings as stored (updated at start and when the
+    // window closes). A render takes a copy into its context when it starts.
+    const TImageIoOptions& ImageIo() const { return imageIo_; }
 
     // The priority buttons
     TSpeedButton sbPriorityLow{"sbPriorityLow"};
@@ -97,6 +103,7 @@ private:
 
     TOptionsEnvironment env_;
     TUserSettings settings_;
+    TImageIoOptions imageIo_;
     std::function<void()> clearUndo_;
     std::function<void()> updateLanguage_;
     std::mt19937 random_;

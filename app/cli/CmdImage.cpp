@@ -32,7 +32,8 @@ std::string LowerExtension(const std::string& name) {
 int RunConvert(int argc, char** argv) {
     const char* cmd = argc > 0 ? argv[0] : "convert";
     std::string in, out;
-    int bandRows = 200, quality = ImageIoOptions().JpegQuality, dpi = ImageIoOptions().Dpi;
+    TImageIoOptions options; // this conversion's own settings
+    int bandRows = 200, quality = options.JpegQuality, dpi = options.Dpi;
     TCommandLine cli("convert", "IN OUT [--band-rows N] [--quality Q] [--dpi D]",
                      "Reads IN as the program reads pictures and writes OUT band by band through its writers; "
                      "OUT's extension chooses the format (.jpg, .png, .tif, anything else BMP).");
@@ -46,19 +47,17 @@ int RunConvert(int argc, char** argv) {
     TFastDIB picture;
     std::string why;
     LogSink previous = SetLogSink({}); // the reason comes back below, in one line
-    const bool read = TryReadImage(in, picture, &why);
+    const bool read = TryReadImage(in, picture, &why, options);
     SetLogSink(std::move(previous));
     if (!read) {
         std::fprintf(stderr, "tessarion-cli %s: cannot read \"%s\": %s\n", cmd, in.c_str(), why.c_str());
         return 1;
     }
 
-    const TImageIoOptions saved = ImageIoOptions();
-    ImageIoOptions().JpegQuality = quality;
-    ImageIoOptions().Dpi = dpi;
+    options.JpegQuality = quality;
+    options.Dpi = dpi;
     std::string writeError;
-    const bool ok = WriteImageFileInBands(picture, out, bandRows, &writeError);
-    ImageIoOptions() = saved;
+    const bool ok = WriteImageFileInBands(picture, out, bandRows, &writeError, options);
     if (!ok) {
         std::fprintf(stderr, "tessarion-cli %s: cannot write %s: %s\n", cmd, out.c_str(), writeError.c_str());
         return 1;

@@ -192,7 +192,7 @@ public:
         // Band writes overlap with drawing the next band when a second thread is allowed.
         auto file = std::make_unique<TOutputImageFile>(ResolveThreads(m_.Context().Options.Threads) >= 2);
         file->SetStopFlag(m_.StopFlag());
-        if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, ImageIoOptions())) {
+        if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, m_.Context().ImageIo)) {
             failure_.Fail("Error - create file " + name + (file->Error().empty() ? std::string() : ": " + file->Error()));
             return false;
         }
@@ -294,7 +294,7 @@ public:
             const std::string& file = type == 1 ? m_.SourceImageFileName : m_.BackgroundFileName;
             try {
                 if (!(type == 1 && m_.UseRandomSource) && !file.empty() && FileExists(file)) {
-                    ReadImage(file, background_);
+                    ReadImage(file, background_, m_.Context().ImageIo);
                     if (type == 1) {
                         if (ISourceCorrection* c = m_.Context().ActiveSourceCorrection()) {
                             c->ApplyCrop(background_);
@@ -309,7 +309,8 @@ public:
             hasPicture_ = !background_.Empty();
         } else if (type == 3) {
             background_.SetSize(1, 1, 24);
-            if (!m_.BackgroundFileName.empty() && FileExists(m_.BackgroundFileName)) ReadImage(m_.BackgroundFileName, background_);
+            if (!m_.BackgroundFileName.empty() && FileExists(m_.BackgroundFileName))
+                ReadImage(m_.BackgroundFileName, background_, m_.Context().ImageIo);
             if (m_.BackgroundStretch) ResizeSmooth(background_, m_.CellWidth, m_.CellHeight);
             else if (m_.Antialias > 1)
                 ResizeSmooth(background_, background_.Width() * m_.Antialias, background_.Height() * m_.Antialias);
@@ -424,20 +425,20 @@ private:
         // The alpha mask, and what shows through it.
         if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {
             TFastDIB mask;
-            ReadImage(m_.AlphaMaskFileName, mask);
+            ReadImage(m_.AlphaMaskFileName, mask, context.ImageIo);
             if (m_.AlphaMaskColor == 0) InvertBytes(mask);
             drawer_.UnscaledAlphaMask = mask;
             ResizeSmooth(mask, m_.CellWidth, m_.CellHeight);
             drawer_.AlphaMask = std::move(mask);
             if (m_.AlphaMaskType == 3 && !m_.AlphaMaskBackFileName.empty() && FileExists(m_.AlphaMaskBackFileName)) {
-                ReadImage(m_.AlphaMaskBackFileName, drawer_.AlphaBack);
+                ReadImage(m_.AlphaMaskBackFileName, drawer_.AlphaBack, context.ImageIo);
                 ResizeSmooth(drawer_.AlphaBack, m_.CellWidth, m_.CellHeight);
             }
         }
         // One colour mask for every cell.
         drawer_.ColourMaskCounter = 0;
         if (m_.UseColorMask && !m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
-            ReadImage(m_.ColorMaskFileName, drawer_.ColourMaskPicture);
+            ReadImage(m_.ColorMaskFileName, drawer_.ColourMaskPicture, context.ImageIo);
             CleanColourKey(drawer_.ColourMaskPicture, m_.CellWidth, m_.CellHeight, m_.ColorMaskTolerance,
                            TColor(m_.ColorMaskColor));
             drawer_.ColourMaskCounter = -1;

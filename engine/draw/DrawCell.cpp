@@ -169,7 +169,7 @@ void TCellDrawer::ChooseColourMask(int q) {
         colourMaskCache_.Height() == std::max(1, h)) {
         ColourMaskPicture = colourMaskCache_;
     } else if (!m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
-        ReadImage(m_.ColorMaskFileName, ColourMaskPicture);
+        ReadImage(m_.ColorMaskFileName, ColourMaskPicture, m_.Context().ImageIo);
         ResizeSmooth(ColourMaskPicture, w, h);
         colourMaskCache_ = ColourMaskPicture;
         colourMaskName_ = m_.ColorMaskFileName;
@@ -387,7 +387,7 @@ void TCellDrawer::FitIntoShape(TFastDIB& canvas, const TRect& s) {
             // Read once per render and size.
             if (aspectBackName_ != m_.CellAspectRatioFile || aspectBack_.Width() != curW_ ||
                 aspectBack_.Height() != curH_) {
-                ReadImage(m_.CellAspectRatioFile, aspectBack_);
+                ReadImage(m_.CellAspectRatioFile, aspectBack_, m_.Context().ImageIo);
                 ResizeSmooth(aspectBack_, curW_, curH_);
                 aspectBackName_ = m_.CellAspectRatioFile;
             }
@@ -407,7 +407,7 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
     if (m_.UseChars) {
         const std::string glyph = GlyphFolder + std::to_string(int(cell.CharCode)) + ".bmp";
         if (cell.CharCode != 0 && FileExists(glyph)) {
-            ReadImage(glyph, AlphaMask);
+            ReadImage(glyph, AlphaMask, m_.Context().ImageIo);
             ResizeSmooth(AlphaMask, curW_, curH_);
             if (m_.UseCharsResized) ScaleGlyph(AlphaMask, m_.UseCharsResizedMode, cell.Average);
         } else {

@@ -161,7 +161,7 @@ void TLayout::BuildSizeMaskTable() {
     const std::string& file = settings_.SizeMaskFileName;
     std::error_code ec;
     TFastDIB mask;
-    if (!file.empty() && std::filesystem::is_regular_file(file, ec)) ReadImage(file, mask);
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec)) ReadImage(file, mask, settings_.ImageIo);
     // A picture that could not be read comes back as 1 x 1; it would shrink every cell alike.
     if (mask.Empty() || (mask.Width() == 1 && mask.Height() == 1) || countX_ <= 0 || countY_ <= 0) {
         LogError("SizeMask", "cannot use the size mask \"" + file + "\"; cells keep their size");

@@ -74,6 +74,7 @@ TLayoutSettings TLayoutSettings::From(const TMosaic& m, const TEngineOptions& op
     s.UseSizeMaskNegative = m.UseSizeMaskNegative;
     s.SizeMaskFileName = m.SizeMaskFileName;
     s.Options = options;
+    s.ImageIo = m.Context().ImageIo;
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/EngineOptions.h"
 #include "base/EngineRandom.h"
 #include "imaging/FastDIB.h"
+#include "imaging/ImageOptions.h"
 #include "imaging/PatternDrawSettings.h"
 #include "layout/FillingGrid.h"
 #include "layout/PatternDef.h"
@@ -81,6 +82,8 @@ struct TLayoutSettings {
     std::string SizeMaskFileName;
     // Gap, seamless mode, jitter, rotation, erode, aspect limit, drop shadows.
     TEngineOptions Options;
+    // How the size mask is read (the render's own settings).
+    TImageIoOptions ImageIo;
 
     static TLayoutSettings From(const TMosaic& mosaic, const TEngineOptions& options);
 };

@@ -2,6 +2,7 @@
 
 #include "engine/library/MeasureCellImages.h"
 #include "engine/library/U_ImageL.h"
+#include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Filters.h"
@@ -86,9 +87,9 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
     // The picture: its single-picture cache copy when there is one, else the file read near the cell size.
     TFastDIB pic;
     if (!single.empty() && !s.CellAspectRatio && FileExists(single)) {
-        ReadImage(single, pic);
+        ReadImage(single, pic, s.ImageIo);
     } else {
-        ReadImageForSize(fileName, pic, 24, cw, ch, 3);
+        ReadImageForSize(fileName, pic, 24, cw, ch, 3, s.ImageIo);
         if (cachedPath && pic.Width() + pic.Height() < 2) {
             LogError("LoadImageEnhResize 3", "File:" + fileName);
             return false;
@@ -116,7 +117,7 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
     if (!single.empty() && ((ratio > 3 && w >= 401) || (ratio > 6 && cw >= 6)) && result.Height() >= 2 &&
         !FileExists(single)) {
         const std::string temporary = TemporaryNameFor(single, ".jpg");
-        if (SaveJpeg(result, 98, temporary)) PublishFile(temporary, single);
+        if (SaveJpeg(result, 98, temporary, nullptr, s.ImageIo)) PublishFile(temporary, single);
         else ::unlink(temporary.c_str());
     }
     // The cell picture adjustments.
@@ -146,6 +147,7 @@ TCellPictureSettings TCellPictureSettings::From(const TMosaic& m, const std::str
     s.Grayscale = m.ProcessCellGrayscale;
     s.CellModificationType = m.CellModificationType;
     s.CacheFolder = cacheFolder;
+    s.ImageIo = m.Context().ImageIo;
     return s;
 }
 
@@ -484,7 +486,7 @@ bool TCellPictureCache::LoadPictureCache(const std::string& path) {
         if (!readI32(s)) return false;
         if (s < 0 || s > kPictureCacheMaxStored || std::int64_t(s) > size - offset) return false;
         TFastDIB pic;
-        if (!LoadBmpFromStream(data + offset, std::size_t(s), pic)) return false;
+        if (!LoadBmpFromStream(data + offset, std::size_t(s), pic, settings_.ImageIo)) return false;
         offset += s;
         // Only pictures of this cell size can be drawn as they are.
         if (pic.Bpp() != 24 || pic.Width() != settings_.CellWidth || pic.Height() != settings_.CellHeight)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
+#include "imaging/ImageOptions.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +44,8 @@ struct TCellPictureSettings {
     int CellModificationType = 0;
     // Folder of the cell-sized JPEG copies (ends with "/"); empty: no copies are read or made.
     std::string CacheFolder;
+    // How the pictures, the copies and the persistent cache file are read and the copies written.
+    TImageIoOptions ImageIo;
 
     static TCellPictureSettings From(const TMosaic& m, const std::string& cacheFolder);
 };

@@ -92,6 +92,7 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     list.CellWidth = m.CellWidth;
     list.CellModificationType = m.CellModificationType;
     list.MultiResolution = options.MultiResolutionCompare;
+    list.ImageIo = context.ImageIo;
 
     const TFillingGrid* grid = m.FillingGrid();
     const bool groupsInUse = grid && grid->GroupsDefined;

@@ -298,14 +298,14 @@ public:
     TSharedCacheSource(const TMeasureParams& p, int cmt, TLastImageCache& cache) : p_(p), cmt_(cmt), cache_(cache) {}
     void Picture(const std::string& name, int variant, TFastDIB& out) override {
         if (variant == 0) {
-            ReadImageForSize(name, out, 24, p_.X, p_.Y, cmt_ == 0 ? 1 : 2);
+            ReadImageForSize(name, out, 24, p_.X, p_.Y, cmt_ == 0 ? 1 : 2, p_.ImageIo);
             return;
         }
         TLastImageCache& cache = cache_;
         if (cache.FileName == name && cache.Bitmap.Width() >= 2 && cache.Bitmap.Height() >= 2) {
             out = cache.Bitmap;
         } else {
-            ReadImageForSize(name, out, 24, p_.X, p_.Y, 2);
+            ReadImageForSize(name, out, 24, p_.X, p_.Y, 2, p_.ImageIo);
             cache.FileName = name;
             cache.Bitmap = CacheCopyOf(out);
         }
@@ -354,7 +354,7 @@ public:
 private:
     void Read(const std::string& name, TFastDIB& out, int mode) {
         std::string why;
-        if (!TryReadImageForSize(name, out, p_.X, p_.Y, mode, &why) && why_.empty()) why_ = why.empty() ? "unreadable" : why;
+        if (!TryReadImageForSize(name, out, p_.X, p_.Y, mode, &why, p_.ImageIo) && why_.empty()) why_ = why.empty() ? "unreadable" : why;
     }
     const TFastDIB& Full(const std::string& name) {
         if (!haveFull_) {
@@ -525,6 +525,19 @@ void TImageL::RemoveImage(const std::string& fileName) {
     samples_.erase(samples_.begin() + std::ptrdiff_t(i * stride_), samples_.begin() + std::ptrdiff_t((i + 1) * stride_));
 }
 
+imagel::TMeasureParams TImageL::MeasureParams() const {
+    TMeasureParams p;
+    p.X = std::max(1, MosaicXCount);
+    p.Y = std::max(1, MosaicYCount);
+    p.Crop = Crop;
+    p.CropMode = CropMode;
+    p.CellWidth = CellWidth;
+    p.CellHeight = CellHeight;
+    p.MultiResolution = MultiResolution;
+    p.ImageIo = ImageIo;
+    return p;
+}
+
 void TImageL::CalculateMosaic(const std::string& fileName, int i, bool backgroundDetection, const TFastDIB* bitmap) {
     if (i < 0 || i >= Count()) return;
     try {
@@ -533,8 +546,7 @@ void TImageL::CalculateMosaic(const std::string& fileName, int i, bool backgroun
             Restride(expected);
             items_[std::size_t(i)].SampleCount = expected;
         }
-        const TMeasureParams p{std::max(1, MosaicXCount), std::max(1, MosaicYCount), Crop, CropMode,
-                               CellWidth, CellHeight, MultiResolution};
+        const TMeasureParams p = MeasureParams();
         TSharedCacheSource source(p, CellModificationType, *lastImage_);
         MeasureItem(fileName, items_[std::size_t(i)], Samples(i), p, backgroundDetection, bitmap, &source);
     } catch (const std::exception& e) {
@@ -549,8 +561,7 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
     unreadable_.clear();
     const int n = int(files.size());
     if (n == 0) return true;
-    const TMeasureParams p{std::max(1, MosaicXCount), std::max(1, MosaicYCount), Crop, CropMode,
-                           CellWidth, CellHeight, MultiResolution};
+    const TMeasureParams p = MeasureParams();
     const std::size_t sampleCount = std::size_t(ExpectedSampleCount());
     const int cmt = CellModificationType;
     const bool bg = options.BackgroundDetection;

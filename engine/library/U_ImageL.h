@@ -15,6 +15,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
+#include "imaging/ImageOptions.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +111,10 @@ struct TUnreadableFile {
     std::string Reason;
 };
 
+namespace imagel {
+struct TMeasureParams;
+}
+
 class TImageL {
 public:
     // A list sharing the given cache of the last decoded file with the other lists of its
@@ -130,6 +135,8 @@ public:
     int CellModificationType = 0; // 0 lets the reader shrink straight to the sample grid
     // Halved levels after the grid (from the render's options when the list is made).
     bool MultiResolution = false;
+    // How the files are read (the render's own settings when the list is made).
+    TImageIoOptions ImageIo;
     // The cache of the last decoded file this list reads through.
     TLastImageCache& LastImageCache() const { return *lastImage_; }
     // Where AddImage's group lookup asks; none gives group 0.
@@ -192,6 +199,7 @@ public:
 
 private:
     void Restride(std::size_t stride);
+    imagel::TMeasureParams MeasureParams() const;
 
     TLastImageCache ownLastImage_;
     TLastImageCache* lastImage_ = &ownLastImage_;
@@ -214,6 +222,7 @@ struct TMeasureParams {
     int CropMode = 0;
     int CellWidth = 0, CellHeight = 0;
     bool MultiResolution = false;
+    TImageIoOptions ImageIo; // how the pictures are read
 };
 
 // The rectangle (surface coordinates, y from the top) a cell-sized crop takes from a

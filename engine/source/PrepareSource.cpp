@@ -49,7 +49,7 @@ bool LoadPriorityMask(const TMosaic& m, int width, int height, TFastDIB& mask) {
     try {
         if (m.PriorityMaskFileName.empty() || !FileExists(m.PriorityMaskFileName)) return false;
         TFastDIB picture;
-        ReadImage(m.PriorityMaskFileName, picture);
+        ReadImage(m.PriorityMaskFileName, picture, m.Context().ImageIo);
         if (picture.Empty()) return false;
         GreyscaleBitmap(picture);
         if (m.UsePriorityMaskNegative) InvertBytes(picture);
@@ -107,15 +107,16 @@ void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp, int wantedWidth, int wan
     if (m.UseRandomSource) {
         MakeRandomSource(m, bmp);
     } else if (m.SourceImageFileName.empty()) {
-        ReadImage(m.SourceImageFileName, bmp); // no source named: the blank 1 x 1 picture
+        ReadImage(m.SourceImageFileName, bmp, m.Context().ImageIo); // no source named: the blank 1 x 1 picture
     } else {
         std::string why;
         // A picture that does not decode would otherwise become a 1 x 1 black source and a
         // black mosaic reported as a success. With a wanted size a large PNG is reduced while
         // it is decoded (the crop of the corrections needs the whole picture).
         const bool reduced = wantedWidth > 0 && wantedHeight > 0 && !m.Context().ActiveSourceCorrection();
-        if (!(reduced ? TryReadImageForSize(m.SourceImageFileName, bmp, wantedWidth, wantedHeight, 4, &why)
-                      : TryReadImage(m.SourceImageFileName, bmp, &why)))
+        const TImageIoOptions& io = m.Context().ImageIo;
+        if (!(reduced ? TryReadImageForSize(m.SourceImageFileName, bmp, wantedWidth, wantedHeight, 4, &why, io)
+                      : TryReadImage(m.SourceImageFileName, bmp, &why, io)))
             throw TSourceError("the source image \"" + m.SourceImageFileName + "\" cannot be read: " + why);
     }
     if (ISourceCorrection* corrections = m.Context().ActiveSourceCorrection()) corrections->ApplyCrop(bmp);

@@ -12,8 +12,10 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace tess;
 using namespace tess::testing;
@@ -185,13 +187,13 @@ TEST(ImageRead, HeadersClaimingHugePicturesAreRefusedQuickly) {
         EXPECT_NE(log.lines[0].find("too many pixels"), std::string::npos) << log.lines[0];
     }
     // A setting lowers the limit.
-    OptionsGuard guard;
-    ImageIoOptions().MaxPixels = 100;
+    TImageIoOptions limited;
+    limited.MaxPixels = 100;
     TempFolder d2;
     WriteBytes(d2 / "small.bmp", BmpBytes(MakePattern(11, 10)));
     LogCapture log;
     TFastDIB out;
-    ReadImage(d2 / "small.bmp", out);
+    ReadImage(d2 / "small.bmp", out, limited);
     EXPECT_EQ(out.Width(), 1);
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -200,10 +202,10 @@ TEST(ImageRead, HeadersClaimingHugePicturesAreRefusedQuickly) {
 TEST(ImageRead, TruncatedFilesOfEveryFormatNeverCrash) {
     TempFolder dir;
     const TFastDIB pic = MakeSmooth(40, 30);
-    OptionsGuard guard;
-    ImageIoOptions().JpegProgressive = true;
+    TImageIoOptions progressive;
+    progressive.JpegProgressive = true;
     ASSERT_TRUE(SavePng(pic, dir / "src.png"));
-    ASSERT_TRUE(SaveJpeg(pic, 90, dir / "src.jpg"));
+    ASSERT_TRUE(SaveJpeg(pic, 90, dir / "src.jpg", nullptr, progressive));
     ASSERT_TRUE(WriteImageFileInBands(pic, dir / "src.tif", 10));
     WriteBytes(dir / "src.bmp", BmpBytes(pic));
     FIBITMAP* gif = FreeImage_Allocate(40, 30, 8);
@@ -238,20 +240,28 @@ TEST(ImageRead, TruncatedFilesOfEveryFormatNeverCrash) {
     }
 }
 
-TEST(ImageRead, TransparentPngIsLaidOverTheBackgroundColour) {
-    TempFolder dir;
+namespace {
+
+// A 2 x 1 PNG: the left pixel opaque red, the right one fully transparent green.
+bool WriteTransparentPng(const std::string& path) {
     FIBITMAP* dib = FreeImage_Allocate(2, 1, 32);
     BYTE* px = FreeImage_GetScanLine(dib, 0);
-    // Left pixel opaque red, right pixel fully transparent green.
     px[FI_RGBA_RED] = 255; px[FI_RGBA_GREEN] = 0; px[FI_RGBA_BLUE] = 0; px[FI_RGBA_ALPHA] = 255;
     px[4 + FI_RGBA_RED] = 0; px[4 + FI_RGBA_GREEN] = 255; px[4 + FI_RGBA_BLUE] = 0; px[4 + FI_RGBA_ALPHA] = 0;
-    ASSERT_TRUE(SaveWithFreeImage(dib, FIF_PNG, dir / "alpha.png"));
-    OptionsGuard guard;
+    return SaveWithFreeImage(dib, FIF_PNG, path);
+}
+
+} // namespace
+
+TEST(ImageRead, TransparentPngIsLaidOverTheBackgroundColour) {
+    TempFolder dir;
+    ASSERT_TRUE(WriteTransparentPng(dir / "alpha.png"));
     struct Case { TColor background; PixelColour right; };
     for (const Case c : {Case{0xFFFFFF, 0xFFFFFF}, Case{0x000000, 0x000000}, Case{0xFF0000 /* blue */, 0x0000FF}}) {
-        ImageIoOptions().Background = c.background;
+        TImageIoOptions options;
+        options.Background = c.background;
         TFastDIB out;
-        ReadImage(dir / "alpha.png", out);
+        ReadImage(dir / "alpha.png", out, options);
         ASSERT_EQ(out.Width(), 2);
         EXPECT_EQ(out.GetPixel(0, 0), 0xFF0000u);
         EXPECT_EQ(out.GetPixel(0, 1), c.right) << std::hex << c.background;
@@ -334,9 +344,9 @@ TEST(ImageRead, RareFormatsAreDecodedOnlyUnderTheirOwnName) {
 
 TEST(ImageRead, SizeHintShrinksLargeJpegs) {
     TempFolder dir;
-    OptionsGuard guard;
-    ImageIoOptions().JpegProgressive = false;
-    ASSERT_TRUE(SaveJpeg(MakeSmooth(4000, 3000), 85, dir / "big.jpg"));
+    TImageIoOptions baseline;
+    baseline.JpegProgressive = false;
+    ASSERT_TRUE(SaveJpeg(MakeSmooth(4000, 3000), 85, dir / "big.jpg", nullptr, baseline));
     struct Case { int mode, w, h; };
     for (const Case c : {Case{1, 53, 40}, Case{2, 212, 160}, Case{3, 500, 375}}) {
         TFastDIB out;
@@ -444,8 +454,8 @@ TEST(ImageRead, FilterTexts) {
 
 TEST(ImageRead, TiffWithAlphaAndCmykJpegThroughOurLoader) {
     TempFolder dir;
-    OptionsGuard guard;
-    ImageIoOptions().Background = 0xFFFFFF;
+    TImageIoOptions white;
+    white.Background = 0xFFFFFF;
     // RGBA TIFF: an opaque red pixel and a fully transparent one.
     {
         TIFF* tif = TIFFOpen((dir / "alpha.tif").c_str(), "w");
@@ -463,7 +473,7 @@ TEST(ImageRead, TiffWithAlphaAndCmykJpegThroughOurLoader) {
         TIFFClose(tif);
     }
     TFastDIB out;
-    ReadImage(dir / "alpha.tif", out);
+    ReadImage(dir / "alpha.tif", out, white);
     ASSERT_EQ(out.Width(), 2);
     EXPECT_EQ(out.GetPixel(0, 0), 0xFF0000u);
     EXPECT_EQ(out.GetPixel(0, 1), 0xFFFFFFu);
@@ -501,4 +511,37 @@ TEST(ImageRead, TiffWithAlphaAndCmykJpegThroughOurLoader) {
         for (int x = 0; x < 16; ++x) e.SetPixel(0, x, x < 8 ? 0xFFFFFF : 0);
         return e;
     }()), 2);
+}
+
+TEST(ImageRead, ReadsOnTwoThreadsKeepTheirOwnSettings) {
+    TempFolder dir;
+    WriteBytes(dir / "small.bmp", BmpBytes(MakePattern(11, 10)));
+    ASSERT_TRUE(WriteTransparentPng(dir / "alpha.png"));
+    // One reader refuses the 110-pixel bitmap and lays transparency over white; the other
+    // reads the bitmap and lays transparency over blue. Both read at the same time.
+    struct Case { std::uint64_t maxPixels; TColor background; int bmpWidth; PixelColour transparent; };
+    const Case cases[] = {{100, 0xFFFFFF, 1, 0xFFFFFF}, {1000, 0xFF0000 /* blue */, 11, 0x0000FF}};
+    LogCapture log; // the refusals
+    std::atomic<int> started{0};
+    std::atomic<int> wrong[2] = {0, 0};
+    auto reader = [&](int k) {
+        const Case& c = cases[k];
+        TImageIoOptions options;
+        options.MaxPixels = c.maxPixels;
+        options.Background = c.background;
+        ++started;
+        while (started.load() < 2) std::this_thread::yield();
+        for (int i = 0; i < 200; ++i) {
+            TFastDIB bmp, png;
+            ReadImage(dir / "small.bmp", bmp, options);
+            ReadImage(dir / "alpha.png", png, options);
+            if (bmp.Width() != c.bmpWidth || png.Width() != 2 || png.GetPixel(0, 1) != c.transparent) ++wrong[k];
+        }
+    };
+    std::thread first(reader, 0), second(reader, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong[0].load(), 0);
+    EXPECT_EQ(wrong[1].load(), 0);
+    EXPECT_EQ(log.lines.size(), 200u) << "one line for each refused bitmap, none for the other reader";
 }

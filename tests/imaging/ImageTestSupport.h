@@ -55,16 +55,6 @@ private:
     LogSink old_;
 };
 
-// Restores the image settings after a test changes them.
-class OptionsGuard {
-public:
-    OptionsGuard() : saved_(ImageIoOptions()) {}
-    ~OptionsGuard() { ImageIoOptions() = saved_; }
-
-private:
-    TImageIoOptions saved_;
-};
-
 // A picture with detail in every pixel (so that row or column mix-ups show), 24 bits.
 inline TFastDIB MakePattern(int w, int h, int seed = 1) {
     TFastDIB b(w, h, 24);

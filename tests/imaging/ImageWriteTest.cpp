@@ -100,12 +100,12 @@ TEST(ImageWrite, JpegBandWiseEqualsJpegWhole) {
     TempFolder dir;
     const TFastDIB pic = MakeSmooth(301, 203);
     for (bool progressive : {true, false}) {
-        OptionsGuard guard;
-        ImageIoOptions().JpegProgressive = progressive;
-        ImageIoOptions().JpegQuality = 75;
+        TImageIoOptions options;
+        options.JpegProgressive = progressive;
+        options.JpegQuality = 75;
         TOutputImageFile w(true);
-        ASSERT_TRUE(WriteInBands(w, pic, dir / "bands.jpg", 50, ImageIoOptions()));
-        ASSERT_TRUE(SaveJpeg(pic, 75, dir / "whole.jpg"));
+        ASSERT_TRUE(WriteInBands(w, pic, dir / "bands.jpg", 50, options));
+        ASSERT_TRUE(SaveJpeg(pic, 75, dir / "whole.jpg", nullptr, options));
         EXPECT_EQ(ReadBytes(dir / "bands.jpg"), ReadBytes(dir / "whole.jpg"));
         // Progressive files carry SOF2, baseline ones SOF0.
         const auto bytes = ReadBytes(dir / "whole.jpg");
@@ -128,11 +128,11 @@ TEST(ImageWrite, JpegBandWiseEqualsJpegWhole) {
 TEST(ImageWrite, LargeJpegsAreWrittenBaselineToKeepMemoryBounded) {
     TempFolder dir;
     const TFastDIB pic = MakeSmooth(120, 90);
-    OptionsGuard guard;
-    ImageIoOptions().JpegProgressive = true;
-    ImageIoOptions().MaxProgressivePixels = 120 * 90 - 1;
+    TImageIoOptions options;
+    options.JpegProgressive = true;
+    options.MaxProgressivePixels = 120 * 90 - 1;
     TOutputImageFile w(true);
-    ASSERT_TRUE(WriteInBands(w, pic, dir / "big.jpg", 30, ImageIoOptions()));
+    ASSERT_TRUE(WriteInBands(w, pic, dir / "big.jpg", 30, options));
     const auto bytes = ReadBytes(dir / "big.jpg");
     bool sof0 = false, sof2 = false;
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -194,13 +194,11 @@ TEST(ImageWrite, ResolutionRules) {
     const TFastDIB pic = MakePattern(4, 4);
     struct Case { int dpi; std::uint32_t bmpPpm; };
     for (const Case c : {Case{100, 3937}, Case{300, 11811}, Case{1499, 59015}, Case{1500, 0}, Case{3000, 0}, Case{1, 0}}) {
-        OptionsGuard guard;
-        ImageIoOptions().Dpi = c.dpi;
+        TImageIoOptions options;
+        options.Dpi = c.dpi;
         const std::string base = dir / ("r" + std::to_string(c.dpi));
-        ASSERT_TRUE(WriteImageFileInBands(pic, base + ".bmp", 4));
-        ASSERT_TRUE(WriteImageFileInBands(pic, base + ".png", 4));
-        ASSERT_TRUE(WriteImageFileInBands(pic, base + ".tif", 4));
-        ASSERT_TRUE(WriteImageFileInBands(pic, base + ".jpg", 4));
+        for (const char* ext : {".bmp", ".png", ".tif", ".jpg"})
+            ASSERT_TRUE(WriteImageFileInBands(pic, base + ext, 4, nullptr, options)) << ext;
         EXPECT_EQ(Le32At(ReadBytes(base + ".bmp"), 38), c.bmpPpm) << c.dpi;
         // PNG and TIFF write the value whatever it is.
         FIBITMAP* png = FreeImage_Load(FIF_PNG, (base + ".png").c_str(), 0);
@@ -221,13 +219,13 @@ TEST(ImageWrite, TiffTagsAndCompressionTable) {
     TempFolder dir;
     struct Case { int code; std::uint16_t compression; std::uint32_t rowsPerStrip; };
     for (const Case c : {Case{0, 1, 16}, Case{1, 32773, 16}, Case{5, 32946, 16}, Case{6, 7, 8}}) {
-        OptionsGuard guard;
-        ImageIoOptions().TiffCompression = c.code;
-        ImageIoOptions().Dpi = 300;
+        TImageIoOptions options;
+        options.TiffCompression = c.code;
+        options.Dpi = 300;
         const std::string name = dir / ("out" + std::to_string(c.code) + ".tiff");
         const TFastDIB pic = MakeSmooth(33, 40);
         std::string error;
-        ASSERT_TRUE(WriteImageFileInBands(pic, name, 10, &error)) << error;
+        ASSERT_TRUE(WriteImageFileInBands(pic, name, 10, &error, options)) << error;
         const TiffTags t = ReadTiffTags(name);
         EXPECT_EQ(t.compression, c.compression) << c.code;
         EXPECT_EQ(t.rowsPerStrip, c.rowsPerStrip) << c.code;
@@ -255,11 +253,11 @@ TEST(ImageWrite, TiffTagsAndCompressionTable) {
     EXPECT_EQ(TiffCompressionForItem(2), 6);
     EXPECT_EQ(TiffCompressionForItem(3), 0);
     // CCITT codes need black-and-white pictures; the writer refuses them.
-    OptionsGuard guard;
-    ImageIoOptions().TiffCompression = 4;
+    TImageIoOptions ccitt;
+    ccitt.TiffCompression = 4;
     LogCapture log;
     std::string error;
-    EXPECT_FALSE(WriteImageFileInBands(MakeSmooth(8, 8), dir / "g4.tif", 8, &error));
+    EXPECT_FALSE(WriteImageFileInBands(MakeSmooth(8, 8), dir / "g4.tif", 8, &error, ccitt));
     EXPECT_FALSE(error.empty());
 }
 

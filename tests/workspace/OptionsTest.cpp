@@ -93,9 +93,9 @@ TEST(Options, ControlsFollowTheirStoredValues) {
     EXPECT_EQ(undoButtons, std::vector<bool>{false});
 
     // The writers take the stored choices.
-    EXPECT_EQ(ImageIoOptions().TiffCompression, 6);
-    EXPECT_EQ(ImageIoOptions().JpegQuality, 80);
-    EXPECT_FALSE(ImageIoOptions().JpegProgressive);
+    EXPECT_EQ(f.ImageIo().TiffCompression, 6);
+    EXPECT_EQ(f.ImageIo().JpegQuality, 80);
+    EXPECT_FALSE(f.ImageIo().JpegProgressive);
 }
 
 TEST(Options, MissingValuesGiveTheirDefaultsOnTheControls) {
@@ -110,7 +110,7 @@ TEST(Options, MissingValuesGiveTheirDefaultsOnTheControls) {
     EXPECT_EQ(f.rgTiffCompress.SelectedText(), "PackBits");
     EXPECT_EQ(f.cbSeparator.Text(), ";");
     EXPECT_EQ(f.tbJpeg.Position(), 100);
-    EXPECT_EQ(ImageIoOptions().TiffCompression, 1);
+    EXPECT_EQ(f.ImageIo().TiffCompression, 1);
 }
 
 TEST(Options, InvalidNumbersAreRewrittenAtStart) {
@@ -155,8 +155,8 @@ TEST(Options, ClosingWritesEveryShownValueBack) {
         {"GridSize", "30"},       {"ImageCacheSize", "77"}};
     for (auto [name, value] : expected) EXPECT_EQ(fx.store.Get(name), value) << name;
     EXPECT_EQ(undoButtons, std::vector<bool>{false});
-    EXPECT_EQ(ImageIoOptions().TiffCompression, 0);
-    EXPECT_EQ(ImageIoOptions().JpegQuality, 55);
+    EXPECT_EQ(f.ImageIo().TiffCompression, 0);
+    EXPECT_EQ(f.ImageIo().JpegQuality, 55);
 }
 
 TEST(Options, CloseButtonAssociatesAndStoresTheTiffChoice) {
