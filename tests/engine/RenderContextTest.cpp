@@ -5,6 +5,7 @@
 #include "engine/MosaicProperties.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
+#include "engine/source/PrepareSource.h"
 #include "layout/ShippedPatterns.h"
 
 #include "ImageLTestUtil.h"
@@ -92,10 +93,11 @@ protected:
     }
 
     // A photo mosaic with variants, the L*a*b* metric, band-wise assembly and every report.
-    TOutputs PhotoRender() {
+    TOutputs PhotoRender(const TImageIoOptions& imageIo = {}) {
         TMosaic m;
         ApplyWindowDefaults(m);
         TRenderContext& context = m.Context();
+        context.ImageIo = imageIo;
         context.Options.ColourMetric = TColourMetric::Fast;
         context.Options.InMemoryRender = false;
         context.Options.MatrixFile = true;
@@ -158,6 +160,44 @@ TEST_F(RenderContextTest, ARenderGivesTheSameResultAfterOtherRenders) {
     ExpectSameOutputs(first, PhotoRender(), "after a pattern render");
     const TOutputs pattern = PatternRender();
     ExpectSameOutputs(pattern, PatternRender(), "the pattern render again");
+}
+
+// True when the JPEG file holds the two-byte marker.
+bool HasMarker(const std::string& jpeg, unsigned char marker) {
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if ((unsigned char)jpeg[i] == 0xFF && (unsigned char)jpeg[i + 1] == marker) return true;
+    return false;
+}
+
+// The context's image settings are the ones its target is written with and its pictures read
+// with.
+TEST_F(RenderContextTest, TheContextsImageSettingsReachTheTargetAndTheReads) {
+    const TOutputs plain = PhotoRender();
+    TImageIoOptions io;
+    io.Dpi = 300;
+    io.JpegProgressive = false;
+    io.JpegQuality = 60;
+    const TOutputs tuned = PhotoRender(io);
+    const std::string& a = plain.at("target.jpg");
+    const std::string& b = tuned.at("target.jpg");
+    ASSERT_GT(a.size(), 16u);
+    ASSERT_GT(b.size(), 16u);
+    EXPECT_EQ(((unsigned char)a[14] << 8) | (unsigned char)a[15], 100); // JFIF density
+    EXPECT_EQ(((unsigned char)b[14] << 8) | (unsigned char)b[15], 300);
+    EXPECT_TRUE(HasMarker(a, 0xC2)) << "progressive by default";
+    EXPECT_TRUE(HasMarker(b, 0xC0)) << "baseline when the context says so";
+    EXPECT_FALSE(HasMarker(b, 0xC2));
+    EXPECT_LT(b.size(), a.size()) << "quality 60 against 100";
+
+    // A pixel limit below the 120 x 90 source refuses it.
+    TImageIoOptions limited;
+    limited.MaxPixels = 1000;
+    try {
+        PhotoRender(limited);
+        ADD_FAILURE() << "the source was read";
+    } catch (const TSourceError& e) {
+        EXPECT_NE(std::string(e.what()).find("too many pixels"), std::string::npos) << e.what();
+    }
 }
 
 // A render reads the settings it is given and leaves them as they were; its working values go
