@@ -44,4 +44,16 @@ LogSink FileLogSink(std::string path) {
     };
 }
 
+TLogCapture::TLogCapture() {
+    previous_ = SetLogSink([this](std::string_view line) { lines.emplace_back(line); });
+}
+
+TLogCapture::~TLogCapture() { SetLogSink(std::move(previous_)); }
+
+bool TLogCapture::Has(std::string_view part) const {
+    for (const std::string& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
 } // namespace tess

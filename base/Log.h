@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tess {
 
@@ -18,5 +19,23 @@ void LogError(std::string_view step, std::string_view message);
 
 // A sink that appends each line, with CR LF, to a file.
 LogSink FileLogSink(std::string path);
+
+// Collects the log lines written while it lives (from any thread) instead of the sink set
+// before, which it puts back when it goes; for reading what a step logged.
+class TLogCapture {
+public:
+    TLogCapture();
+    ~TLogCapture();
+    TLogCapture(const TLogCapture&) = delete;
+    TLogCapture& operator=(const TLogCapture&) = delete;
+
+    // True when a collected line contains `part`.
+    bool Has(std::string_view part) const;
+
+    std::vector<std::string> lines; // read them once the work that logs has ended
+
+private:
+    LogSink previous_;
+};
 
 } // namespace tess

@@ -397,7 +397,9 @@ TEST_F(CliCommandLine, BashCompletionOffersCommandsOptionsSettingsAndFiles) {
         got.erase(""); // printf's line for no answers
         for (const std::string& o : c.offers) EXPECT_TRUE(got.count(o)) << line << "-> misses " << o;
         for (const std::string& o : c.never) EXPECT_FALSE(got.count(o)) << line << "-> offers " << o;
-        if (c.exact) EXPECT_EQ(got, std::set<std::string>(c.offers.begin(), c.offers.end())) << line;
+        if (c.exact) {
+            EXPECT_EQ(got, std::set<std::string>(c.offers.begin(), c.offers.end())) << line;
+        }
     }
 }
 

@@ -251,7 +251,9 @@ TEST_F(CliOutputFiles, FifosAsInputsAreRefusedAtOnce) {
         // Without the refusal the program would wait for a writer for ever: timeout ends it.
         const CliRun r = Shell("timeout 20 " + std::string(TESS_BIN_DIR) + "/tessarion-cli" + Quoted(args));
         EXPECT_NE(r.status, 124) << "the program hung on the FIFO";
-        if (&args != &cases[1]) EXPECT_NE(r.status, 0) << r.out;
+        if (&args != &cases[1]) {
+            EXPECT_NE(r.status, 0) << r.out;
+        }
     }
 }
 

@@ -225,13 +225,12 @@ TEST_F(CellShapesTest, SizeMaskInsetsTheDarkHalf) {
 }
 
 TEST_F(CellShapesTest, AMissingSizeMaskSwitchesItOff) {
-    std::vector<std::string> lines;
-    SetLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    TLogCapture log;
     TLayoutSettings s = Grid(3, 3, 20, 20);
     s.UseSizeMask = true;
     s.SizeMaskFileName = (dir_ / "nowhere.png").string();
     Build(s, SinglePattern(0, 0, 199, 199));
-    SetLogSink({});
+    const std::vector<std::string>& lines = log.lines;
     EXPECT_FALSE(layout.SizeMaskOn());
     EXPECT_EQ(layout.SizeMaskValue(1, 1), 0);
     ASSERT_FALSE(lines.empty());

@@ -54,14 +54,7 @@ public:
     void RenderFinished() override { ++finished; }
 };
 
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogSink previous;
-    LogCapture() {
-        previous = SetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~LogCapture() { SetLogSink(std::move(previous)); }
-};
+using LogCapture = TLogCapture;
 
 struct RenderRun {
     RecordingStages stages;

@@ -138,23 +138,20 @@ TEST(GlyphSet, NothingForATinyCellAndAnUnwritableFolderIsLogged) {
     ScratchFolder dir;
     EXPECT_TRUE(MakeGlyphSet(TGlyphFont{}, 1, 0, nullptr, false, dir.Path() + "/").empty());
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-    std::vector<std::string> log;
-    SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+    TLogCapture log;
     EXPECT_TRUE(MakeGlyphSet(TGlyphFont{}, 8, 8, nullptr, false, "/proc/no-such/").empty());
-    SetLogSink({});
-    EXPECT_THAT(log, ::testing::Contains(::testing::StartsWith("ERROR MakeGlyphSet, ")));
+    EXPECT_THAT(log.lines, ::testing::Contains(::testing::StartsWith("ERROR MakeGlyphSet, ")));
 }
 
 TEST(GlyphFont, AMissingFontFallsBackToTheClosestInstalledOneAndSaysSo) {
-    std::vector<std::string> log;
-    SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+    TLogCapture capture;
+    const std::vector<std::string>& log = capture.lines;
     TGlyphFont courier;
     courier.Name = "Courier New";
     const TResolvedFont r = ResolveFont(courier);
     TGlyphFont dejavu;
     dejavu.Name = "dejavu sans mono";
     const TResolvedFont d = ResolveFont(dejavu);
-    SetLogSink({});
     EXPECT_TRUE(r.Substituted);
     EXPECT_EQ(r.Family, "Liberation Mono");
     EXPECT_TRUE(std::filesystem::exists(r.File));

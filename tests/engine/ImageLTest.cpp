@@ -18,18 +18,7 @@ namespace {
 constexpr std::uint32_t kBg = 0x01000000u;
 
 // Collects log lines for the scope of a test.
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        SetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~LogCapture() { SetLogSink({}); }
-    bool Has(std::string_view part) const {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
+using LogCapture = TLogCapture;
 
 // Adds one rectangle of a bitmap as a source cell.
 void AddRect(TImageL& list, const TFastDIB& bmp, int left, int top, int w, int h, bool background = false) {

@@ -101,8 +101,7 @@ TEST_F(SourceTest, PrepareSourceReadsTheSourceForItsSize) {
 }
 
 TEST_F(SourceTest, AGivenWorkingSizeIsNotReadAgain) {
-    std::vector<std::string> lines;
-    LogSink old = SetLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    TLogCapture log;
     TMosaic m;
     m.SourceImageFileName = dir_ / "missing.jpg";
     m.SourceImageWidth = 300;
@@ -112,8 +111,7 @@ TEST_F(SourceTest, AGivenWorkingSizeIsNotReadAgain) {
     m.ColorizeDetail = 5;
     m.UseBorders = false;
     PrepareSource(m);
-    SetLogSink(std::move(old));
-    EXPECT_TRUE(lines.empty()); // the missing file was never opened
+    EXPECT_TRUE(log.lines.empty()); // the missing file was never opened
     EXPECT_EQ(m.SourceImageWidth, 50);
     EXPECT_EQ(m.SourceImageHeight, 50);
     EXPECT_EQ(m.SourceImagePosX, 11);

@@ -43,17 +43,7 @@ private:
 };
 
 // Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        old_ = SetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~LogCapture() { SetLogSink(std::move(old_)); }
-    std::vector<std::string> lines;
-
-private:
-    LogSink old_;
-};
+using LogCapture = TLogCapture;
 
 // A picture with detail in every pixel (so that row or column mix-ups show), 24 bits.
 inline TFastDIB MakePattern(int w, int h, int seed = 1) {

@@ -14,14 +14,7 @@ namespace {
 using test::TempHome;
 
 // Collects log lines for the test's lifetime.
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogSink previous;
-    LogCapture() {
-        previous = SetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~LogCapture() { SetLogSink(previous); }
-};
+using LogCapture = TLogCapture;
 
 TEST(Settings, MissingValuesReadEmptyAndWrittenValuesSurvive) {
     TempHome home;
