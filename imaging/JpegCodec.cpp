@@ -187,6 +187,7 @@ TJpegHeaderSize WalkJpegMarkers(const std::uint8_t* d, std::size_t size) {
         if (code == 0x01 || (code >= 0xD0 && code <= 0xD9)) continue;
         if (code >= 0xC0 && code <= 0xC3) {
             p += 3; // length and sample precision
+            if (size - p < 5) return r; // the frame header is cut short
             r.Height = (d[p] << 8) | d[p + 1];
             r.Width = (d[p + 2] << 8) | d[p + 3];
             r.BitsPerPixel = 8 * d[p + 4];

@@ -379,6 +379,8 @@ TEST(ImageRead, JpegMarkerWalk) {
         {"fill bytes before the frame", {0xFF, 0xD8, 0xFF, 0xFF, 0xFF, 0xC2, 0, 11, 8, 0, 7, 0, 9, 1, 0, 0, 0, 0}, true},
         {"restart marker without length", {0xFF, 0xD8, 0xFF, 0xD0, 0xFF, 0xC1, 0, 11, 8, 0, 7, 0, 9, 1, 0, 0, 0, 0}, true},
         {"too short", {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0}, false},
+        // Ends inside the frame header, just before its component count.
+        {"frame header cut short", {0xFF, 0xD8, 0xFF, 0xC0, 0, 6, 16, 0x4A, 0xEA, 0xFF, 0xD9}, false},
         {"not a marker", {0xFF, 0xD8, 0x00, 0xC0, 0, 11, 8, 0, 7, 0, 9, 1, 0, 0, 0, 0}, false},
         {"length beyond the end", {0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0}, false},
         {"zero length", {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
