@@ -67,7 +67,9 @@ void SyncFolder(const std::string& folder) {
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const std::string& target, mode_t createMode) { Open(target, createMode); }
+TAtomicFile::TAtomicFile(const std::string& target, mode_t createMode, TAtomicTarget how) {
+    Open(target, createMode, how);
+}
 
 TAtomicFile::~TAtomicFile() { Abandon(); }
 
@@ -84,6 +86,7 @@ TAtomicFile& TAtomicFile::operator=(TAtomicFile&& other) noexcept {
     inPlace_ = other.inPlace_;
     committed_ = other.committed_;
     failed_ = other.failed_;
+    nameTaken_ = other.nameTaken_;
     error_ = std::move(other.error_);
     other.temp_.clear();
     return *this;
@@ -96,6 +99,7 @@ void TAtomicFile::Reset() {
     inPlace_ = false;
     committed_ = false;
     failed_ = false;
+    nameTaken_ = false;
     error_.clear();
 }
 
@@ -107,16 +111,17 @@ bool TAtomicFile::SetError(const std::string& what) {
 
 void TAtomicFile::Fail(const std::string& reason) { SetError(reason.empty() ? "the file could not be written" : reason); }
 
-bool TAtomicFile::Open(const std::string& target, mode_t createMode) {
+bool TAtomicFile::Open(const std::string& target, mode_t createMode, TAtomicTarget how) {
     Abandon();
     Reset();
     target_ = target;
     if (target.empty()) return SetError("no file name");
-    final_ = FollowLinks(target);
+    const bool follow = how == TAtomicTarget::Follow;
+    final_ = follow ? FollowLinks(target) : target;
 
     mode_t mode = createMode & ~ProcessUmask() & 07777;
     struct stat st {};
-    if (::stat(final_.c_str(), &st) == 0) {
+    if (follow && ::stat(final_.c_str(), &st) == 0) {
         if (S_ISCHR(st.st_mode)) {
             // A device cannot be replaced by a rename: it is written as it is.
             fd_ = ::open(final_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -173,7 +178,11 @@ bool TAtomicFile::Write(const void* data, std::size_t size) {
     return true;
 }
 
-bool TAtomicFile::Commit() {
+bool TAtomicFile::Commit() { return Finish(true); }
+
+bool TAtomicFile::CommitNew() { return Finish(false); }
+
+bool TAtomicFile::Finish(bool replace) {
     if (committed_) return true;
     if (fd_ < 0) return SetError("the file is not open");
     bool ok = !failed_;
@@ -185,16 +194,24 @@ bool TAtomicFile::Commit() {
     fd_ = -1;
     if (ok && closed != 0) ok = SetError(std::strerror(closeErrno));
     if (inPlace_) {
+        // A device stands at the name: it is not ours to keep apart from.
+        if (ok && !replace) {
+            nameTaken_ = true;
+            ok = SetError("the file exists");
+        }
         committed_ = ok;
         return ok;
     }
-    if (ok && std::rename(temp_.c_str(), final_.c_str()) != 0) ok = SetError(std::strerror(errno));
-    if (!ok) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-        return false;
+    if (ok && replace && std::rename(temp_.c_str(), final_.c_str()) != 0) ok = SetError(std::strerror(errno));
+    // A second name for the finished file is made only where none exists, in one step; the
+    // temporary name then goes below.
+    if (ok && !replace && ::link(temp_.c_str(), final_.c_str()) != 0) {
+        nameTaken_ = errno == EEXIST;
+        ok = SetError(nameTaken_ ? "the file exists" : std::strerror(errno));
     }
+    if (!ok || !replace) ::unlink(temp_.c_str());
     temp_.clear();
+    if (!ok) return false;
     SyncFolder(ParentOf(final_));
     committed_ = true;
     return true;

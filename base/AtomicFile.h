@@ -11,6 +11,10 @@
 // place, since it cannot be replaced; any other existing target that is not a regular file (a
 // folder, a FIFO, a socket, a block device) is refused. Nothing but our own temporary file is
 // ever removed.
+//
+// Files of the private cache folder (mode 0700, only this user's) are opened with
+// TAtomicTarget::ReplaceName instead: the name itself takes the new file whatever stands there
+// (a damaged file, a link, a FIFO), and the file always gets the mode asked for.
 #pragma once
 
 #include <cstdio>
@@ -21,11 +25,17 @@
 
 namespace tess {
 
+enum class TAtomicTarget {
+    Follow,      // links are followed, a device is written in place, other odd files refused
+    ReplaceName, // whatever stands at the name is replaced (private cache files)
+};
+
 class TAtomicFile {
 public:
     TAtomicFile() = default;
     // Opens at once; check IsOpen() / Error().
-    explicit TAtomicFile(const std::string& target, mode_t createMode = 0666);
+    explicit TAtomicFile(const std::string& target, mode_t createMode = 0666,
+                         TAtomicTarget how = TAtomicTarget::Follow);
     ~TAtomicFile();
     TAtomicFile(TAtomicFile&& other) noexcept;
     TAtomicFile& operator=(TAtomicFile&& other) noexcept;
@@ -33,8 +43,9 @@ public:
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
     // Starts a new temporary file for `target` (abandoning any file this object had open).
-    // createMode is the mode of a new file before the umask; an existing file keeps its mode.
-    bool Open(const std::string& target, mode_t createMode = 0666);
+    // createMode is the mode of a new file before the umask; an existing file keeps its mode
+    // (except with ReplaceName).
+    bool Open(const std::string& target, mode_t createMode = 0666, TAtomicTarget how = TAtomicTarget::Follow);
 
     bool IsOpen() const { return fd_ >= 0; }
     // The descriptor of the temporary file (read and write). Owned by this object: close it
@@ -49,6 +60,10 @@ public:
     // Flushes, syncs and renames the temporary file over the target. False, with Error(), when
     // any step failed; the temporary file is then removed and the target is as it was.
     bool Commit();
+    // The same, except that the file takes the target's name only when nothing has that name
+    // by then: what is there is kept, the temporary file is removed, and false is returned with
+    // NameTaken() true. For caches whose files, once made, are never replaced.
+    bool CommitNew();
     // Closes and removes the temporary file; the target is untouched. Safe to call twice.
     void Abandon();
 
@@ -59,10 +74,13 @@ public:
     const std::string& TempPath() const { return temp_; }   // empty when written in place
     const std::string& Error() const { return error_; }
     bool Committed() const { return committed_; }
+    // CommitNew() found the target's name taken.
+    bool NameTaken() const { return nameTaken_; }
 
 private:
     bool SetError(const std::string& what);
     void Reset();
+    bool Finish(bool replace);
 
     std::string target_;
     std::string final_; // the target with symbolic links followed
@@ -72,6 +90,7 @@ private:
     bool inPlace_ = false;
     bool committed_ = false;
     bool failed_ = false;
+    bool nameTaken_ = false;
     std::string error_;
 };
 

@@ -172,6 +172,45 @@ TEST_F(AtomicFileTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(Names(), std::vector<std::string>{"a.txt"});
 }
 
+TEST_F(AtomicFileTest, PrivateCacheFilesReplaceWhateverStandsAtTheNameWithTheModeAskedFor) {
+    fs::create_directories(dir_ / "elsewhere");
+    Put(Path("elsewhere/real"), "not ours to change");
+    Put(Path("damaged"), "old");
+    ::chmod(Path("damaged").c_str(), 0644);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    fs::create_symlink(dir_ / "elsewhere/real", dir_ / "link");
+    for (const char* name : {"new", "damaged", "fifo", "link"}) {
+        SCOPED_TRACE(name);
+        TAtomicFile f(Path(name), 0600, tess::TAtomicTarget::ReplaceName);
+        ASSERT_TRUE(f.Write("cache")) << f.Error();
+        ASSERT_TRUE(f.Commit()) << f.Error();
+        struct stat st {};
+        ASSERT_EQ(::lstat(Path(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600 & ~CurrentUmask());
+        EXPECT_EQ(Read(Path(name)), "cache");
+    }
+    EXPECT_EQ(Read(Path("elsewhere/real")), "not ours to change");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"damaged", "elsewhere", "fifo", "link", "new"}));
+}
+
+TEST_F(AtomicFileTest, CommitNewKeepsAFileThatHasTheNameAlready) {
+    struct Case {
+        const char* name;
+        bool exists;
+    };
+    Put(Path("taken"), "first");
+    for (const Case c : {Case{"free", false}, Case{"taken", true}}) {
+        SCOPED_TRACE(c.name);
+        TAtomicFile f(Path(c.name), 0600, tess::TAtomicTarget::ReplaceName);
+        ASSERT_TRUE(f.Write("second"));
+        EXPECT_EQ(f.CommitNew(), !c.exists) << f.Error();
+        EXPECT_EQ(f.NameTaken(), c.exists);
+        EXPECT_EQ(Read(Path(c.name)), c.exists ? "first" : "second");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"free", "taken"}));
+}
+
 TEST_F(AtomicFileTest, MissingFolderIsAnError) {
     std::string error;
     EXPECT_FALSE(tess::WriteFileAtomic(Path("no/such/a.txt"), "x", &error));
