@@ -84,7 +84,7 @@ void TOutputImageFile::Abandon() {
 }
 
 bool TOutputImageFile::Open(const std::string& fileName, int width, int height, const TImageIoOptions& options,
-                            TImageFormat format) {
+                            TImageFormat format, mode_t createMode, TAtomicTarget how) {
     Abandon();
     fileName_ = fileName;
     error_.clear();
@@ -103,7 +103,7 @@ bool TOutputImageFile::Open(const std::string& fileName, int width, int height, 
         std::filesystem::create_directories(parent, ec);
         if (ec) return Fail("cannot create the folder: " + ec.message());
     }
-    if (!file_.Open(fileName)) return Fail(file_.Error());
+    if (!file_.Open(fileName, createMode, how)) return Fail(file_.Error());
     std::string error;
     switch (format) {
     case TImageFormat::Jpeg: {
@@ -243,10 +243,14 @@ bool TOutputImageFile::Finish() {
     return !failed_;
 }
 
-bool TOutputImageFile::Commit() {
+bool TOutputImageFile::Commit() { return Place(true); }
+
+bool TOutputImageFile::CommitNew() { return Place(false); }
+
+bool TOutputImageFile::Place(bool replace) {
     if (!Finish()) return false;
     kind_ = TImageFormat::Other;
-    if (!file_.Commit()) return Fail(file_.Error());
+    if (!(replace ? file_.Commit() : file_.CommitNew())) return Fail(file_.Error());
     return true;
 }
 
@@ -290,12 +294,15 @@ bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName,
 namespace {
 
 bool SaveWhole(const TFastDIB& bmp, const std::string& fileName, const TImageIoOptions& options, TImageFormat format,
-               const char* step, std::string* error) {
+               const char* step, std::string* error, bool forCache = false) {
     TOutputImageFile out(false);
-    const bool ok = out.Open(fileName, bmp.Width(), bmp.Height(), options, format) && out.WriteBand(bmp, 1, 1, 1) &&
-                    out.Commit();
+    const bool ok = (forCache ? out.Open(fileName, bmp.Width(), bmp.Height(), options, format, 0600,
+                                         TAtomicTarget::ReplaceName)
+                              : out.Open(fileName, bmp.Width(), bmp.Height(), options, format)) &&
+                    out.WriteBand(bmp, 1, 1, 1) && (forCache ? out.CommitNew() : out.Commit());
     if (!ok) {
-        LogError(step, fileName + ": " + out.Error());
+        // A cache file another writer put there first is no failure worth a log line.
+        if (!out.NameTaken()) LogError(step, fileName + ": " + out.Error());
         if (error) *error = out.Error();
     }
     return ok;
@@ -312,6 +319,13 @@ bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName, std
 
 bool SavePng(const TFastDIB& bmp, const std::string& fileName, std::string* error, const TImageIoOptions& options) {
     return SaveWhole(bmp, fileName, options, TImageFormat::Png, "SavePng", error);
+}
+
+bool SaveJpegToCache(const TFastDIB& bmp, int quality, const std::string& fileName, std::string* error,
+                     const TImageIoOptions& options) {
+    TImageIoOptions withQuality = options;
+    withQuality.JpegQuality = quality;
+    return SaveWhole(bmp, fileName, withQuality, TImageFormat::Jpeg, "SaveJpeg", error, true);
 }
 
 } // namespace tess

@@ -42,15 +42,19 @@ public:
 
     // Creates the file's folder when missing and starts the file in `format` (by default the
     // one its name gives). Settings (JPEG quality and progressive mode, TIFF compression, DPI)
-    // are taken from `options` now.
+    // are taken from `options` now. createMode and how: as TAtomicFile takes them.
     bool Open(const std::string& fileName, int width, int height, const TImageIoOptions& options,
-              TImageFormat format = TImageFormat::Other);
+              TImageFormat format = TImageFormat::Other, mode_t createMode = 0666,
+              TAtomicTarget how = TAtomicTarget::Follow);
     // Band n of N (1 = top) at antialias factor f: the band is shrunk by f first.
     bool WriteBand(const TFastDIB& band, int n, int f, int N);
     // Completes the picture in its temporary file, not yet in the target's place.
     bool Finish();
     // Finishes when needed and puts the file in the target's place.
     bool Commit();
+    // The same, but only when nothing has the target's name by then; NameTaken() tells.
+    bool CommitNew();
+    bool NameTaken() const { return file_.NameTaken(); }
     // Closes the file and removes its temporary file; the target stays as it was.
     void Abandon();
 
@@ -71,6 +75,7 @@ private:
     bool WriteBmpBand(const TFastDIB& band, int n, int N);
     bool WriteStreamBand(const TFastDIB& band, int n, int N);
     bool StopRequested() const { return stop_ && stop_->load(std::memory_order_relaxed); }
+    bool Place(bool replace);
 
     bool background_ = false;
     const std::atomic<bool>* stop_ = nullptr;
@@ -107,5 +112,10 @@ bool SaveJpeg(const TFastDIB& bmp, int quality, const std::string& fileName, std
               const TImageIoOptions& options = {});
 bool SavePng(const TFastDIB& bmp, const std::string& fileName, std::string* error = nullptr,
              const TImageIoOptions& options = {});
+// A JPEG for a private cache folder: a new file gets mode 0600, and it takes the name only when
+// no file has it by then (a cache file, once made, is never replaced). False when the name was
+// taken meanwhile; only a failure to write is logged.
+bool SaveJpegToCache(const TFastDIB& bmp, int quality, const std::string& fileName, std::string* error = nullptr,
+                     const TImageIoOptions& options = {});
 
 } // namespace tess

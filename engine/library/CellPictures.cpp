@@ -4,6 +4,7 @@
 #include "engine/library/U_ImageL.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
+#include "base/AtomicFile.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Filters.h"
 #include "imaging/ImageRead.h"
@@ -16,14 +17,11 @@
 #include "base/WorkFolder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <cstdio>
 #include <exception>
 #include <tuple>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tess {
 
@@ -42,31 +40,6 @@ std::string ShortestDouble(double v) {
 std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A name no other writer (thread or process) uses at the same time, in the target's folder,
-// keeping the target's extension so the writer picks the same format.
-std::string TemporaryNameFor(const std::string& path, const std::string& extension) {
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return folder + ".tmp-" + I(::getpid()) + "-" + I(counter.fetch_add(1)) + extension;
-}
-
-// Gives the finished temporary file its name unless that name exists already (files are never
-// overwritten). The temporary file is removed either way.
-bool PublishFile(const std::string& temporary, const std::string& path) {
-    const bool ok = ::link(temporary.c_str(), path.c_str()) == 0;
-    ::unlink(temporary.c_str());
-    return ok;
-}
-
-// Puts the finished temporary file in the place of a file found damaged (or of whatever else
-// stood at that name), in one step.
-bool ReplaceWithFile(const std::string& temporary, const std::string& path) {
-    const bool ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
 }
 
 bool IsNeutral(const TCellPictureSettings& s) {
@@ -116,9 +89,7 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
     const double ratio = double(w) / cw;
     if (!single.empty() && ((ratio > 3 && w >= 401) || (ratio > 6 && cw >= 6)) && result.Height() >= 2 &&
         !FileExists(single)) {
-        const std::string temporary = TemporaryNameFor(single, ".jpg");
-        if (SaveJpeg(result, 98, temporary, nullptr, s.ImageIo)) PublishFile(temporary, single);
-        else ::unlink(temporary.c_str());
+        SaveJpegToCache(result, 98, single, nullptr, s.ImageIo);
     }
     // The cell picture adjustments.
     AdjustCellPicture(result, s);
@@ -416,25 +387,26 @@ void TCellPictureCache::WorkerLoop() {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
+// Writes the cache file's bytes and keeps the checksum of all of them.
+class TChecksummedWriter {
+public:
+    explicit TChecksummedWriter(TAtomicFile& file) : file_(file) {}
+    bool Put(const void* data, std::size_t size) {
+        crc_ = ImageLChecksumUpdate(crc_, static_cast<const std::uint8_t*>(data), size);
+        return file_.Write(data, size);
     }
+    bool PutI32(std::int32_t v) {
+        const std::uint32_t u = std::uint32_t(v);
+        const std::uint8_t b[4] = {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16),
+                                   std::uint8_t(u >> 24)};
+        return Put(b, 4);
+    }
+    std::uint32_t Checksum() const { return ImageLChecksumFinish(crc_); }
+
+private:
+    TAtomicFile& file_;
+    std::uint32_t crc_ = ImageLChecksumStart();
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-bool ChecksumOfFile(const std::string& path, std::uint32_t& sum) {
-    TMappedFile file;
-    if (!file.Open(path)) return false;
-    sum = ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), file.Data(), file.Size()));
-    return true;
-}
-
-bool WriteI32(std::FILE* f, std::int32_t v) {
-    const std::uint32_t u = std::uint32_t(v);
-    const std::uint8_t b[4] = {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)};
-    return std::fwrite(b, 1, 4, f) == 4;
-}
 
 } // namespace
 
@@ -505,40 +477,32 @@ bool TCellPictureCache::SavePictureCache(const std::string& path) {
     if (path.empty() || int(entries_.size()) < kPictureCacheMinSaved || bytes_ > kPictureCacheMaxSavedBytes ||
         (FileExists(path) && !replaceFile_))
         return false;
-    const std::string temporary = TemporaryNameFor(path, ".mem");
-    bool ok = false;
-    {
-        FilePtr f(std::fopen(temporary.c_str(), "wb"));
-        if (!f) return false;
-        std::string text;
-        for (const Entry& e : entries_) text += e.Name + "\r\n";
-        ok = WriteI32(f.get(), std::int32_t(entries_.size())) && WriteI32(f.get(), std::int32_t(text.size())) &&
-             std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-        std::vector<std::uint8_t> stream;
-        int written = 0;
-        for (const Entry& e : entries_) {
-            if (!ok) break;
-            SaveBmpToStream(e.Picture, stream);
-            ok = WriteI32(f.get(), std::int32_t(stream.size())) &&
-                 std::fwrite(stream.data(), 1, stream.size(), f.get()) == stream.size();
-            if (++written % 100 == 0) std::fflush(f.get());
-        }
-        ok = ok && WriteI32(f.get(), kPictureCacheEndMarker) && std::fflush(f.get()) == 0;
-        // The checksum block over every byte written, read back from the file.
-        std::uint32_t sum = 0;
-        ok = ok && ChecksumOfFile(temporary, sum) && std::fwrite(kImageLChecksumTag, 1, 4, f.get()) == 4 &&
-             WriteI32(f.get(), std::int32_t(sum)) && std::fflush(f.get()) == 0;
-        ok = (std::fclose(f.release()) == 0) && ok;
+    // Only this user reads the private cache folder's files.
+    TAtomicFile file(path, 0600, TAtomicTarget::ReplaceName);
+    if (!file.IsOpen()) return false;
+    // Buffered: the entries are many small writes.
+    if (!file.Stream()) return false;
+    TChecksummedWriter out(file);
+    std::string text;
+    for (const Entry& e : entries_) text += e.Name + "\r\n";
+    bool ok = out.PutI32(std::int32_t(entries_.size())) && out.PutI32(std::int32_t(text.size())) &&
+              out.Put(text.data(), text.size());
+    std::vector<std::uint8_t> stream;
+    for (const Entry& e : entries_) {
+        if (!ok) break;
+        SaveBmpToStream(e.Picture, stream);
+        ok = out.PutI32(std::int32_t(stream.size())) && out.Put(stream.data(), stream.size());
     }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (replaceFile_) {
-        replaceFile_ = false;
-        return ReplaceWithFile(temporary, path);
-    }
-    return PublishFile(temporary, path);
+    // The checksum block over every byte before it.
+    ok = ok && out.PutI32(kPictureCacheEndMarker);
+    const std::uint32_t sum = out.Checksum();
+    ok = ok && file.Write(kImageLChecksumTag, 4) && out.PutI32(std::int32_t(sum));
+    if (!ok) return false;
+    // A file found damaged (or whatever else stood at that name) is replaced in one step; a
+    // good one another run wrote meanwhile is kept.
+    const bool replace = replaceFile_;
+    replaceFile_ = false;
+    return replace ? file.Commit() : file.CommitNew();
 }
 
 void TCellPictureCache::Release() {

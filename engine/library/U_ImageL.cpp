@@ -1,5 +1,6 @@
 #include "engine/library/U_ImageL.h"
 
+#include "base/AtomicFile.h"
 #include "base/Parallel.h"
 
 #include "engine/EngineOptions.h"
@@ -14,19 +15,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace tess {
 
@@ -637,22 +635,15 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
 
 namespace {
 
-// Writes to a fresh temporary file next to the target and renames it over the target at the
-// end, so that a reader never sees a half-written cache.
+// Collects the cache's bytes in a buffer, passes them on to the atomic file now and then, and
+// keeps the checksum of all it passed on.
 class TCacheWriter {
 public:
-    explicit TCacheWriter(const std::string& path) : path_(path) {
-        temp_ = path + ".XXXXXX";
-        fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-        if (fd_ < 0) error_ = std::strerror(errno);
-        created_ = fd_ >= 0;
-    }
-    ~TCacheWriter() {
-        if (fd_ >= 0) ::close(fd_);
-        if (created_ && !done_) ::unlink(temp_.c_str());
-    }
-    bool Ok() const { return error_.empty(); }
-    const std::string& Error() const { return error_; }
+    // Only this user reads the private cache folder's files; a damaged file, a link or a FIFO
+    // at the name is replaced.
+    explicit TCacheWriter(const std::string& path) : file_(path, 0600, TAtomicTarget::ReplaceName) {}
+    bool Ok() const { return file_.IsOpen() && file_.Error().empty(); }
+    const std::string& Error() const { return file_.Error(); }
     std::vector<std::uint8_t>& Buffer() { return buf_; }
     // The checksum of every byte flushed so far.
     bool Checksum(std::uint32_t& sum) const {
@@ -663,41 +654,15 @@ public:
     void Flush() {
         if (!Ok()) return;
         crc_ = ImageLChecksumUpdate(crc_, buf_.data(), buf_.size());
-        std::size_t off = 0;
-        while (off < buf_.size()) {
-            const ssize_t w = ::write(fd_, buf_.data() + off, buf_.size() - off);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                error_ = std::strerror(errno);
-                return;
-            }
-            off += std::size_t(w);
-        }
-        buf_.clear();
+        if (file_.Write(buf_.data(), buf_.size())) buf_.clear();
     }
     bool Commit() {
         Flush();
-        if (!Ok()) return false;
-        if (::close(fd_) != 0) {
-            fd_ = -1;
-            error_ = std::strerror(errno);
-            return false;
-        }
-        fd_ = -1;
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            error_ = std::strerror(errno);
-            return false;
-        }
-        done_ = true;
-        return true;
+        return Ok() && file_.Commit();
     }
 
 private:
-    std::string path_, temp_;
-    int fd_ = -1;
-    bool created_ = false;
-    bool done_ = false;
-    std::string error_;
+    TAtomicFile file_;
     std::vector<std::uint8_t> buf_;
     std::uint32_t crc_ = ImageLChecksumStart();
 };

@@ -154,7 +154,7 @@ TEST_F(CellPictureTest, LargePicturesGetACellSizedJpegCopyThatIsReadNextTime) {
     ASSERT_TRUE(PrepareCellPicture(png, first, s, 0));
     const std::vector<std::string> copies = CacheFiles("img_single_big.png_");
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(CacheFiles(".tmp").size(), 0u); // written under a temporary name and renamed
+    EXPECT_EQ(CacheFiles(".").size(), 0u); // written under a hidden temporary name and renamed
     TFastDIB copy;
     ReadImage(copies[0], copy);
     EXPECT_EQ(copy.Width(), 100);
