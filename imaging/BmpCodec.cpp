@@ -1,5 +1,6 @@
 #include "imaging/BmpCodec.h"
 
+#include "base/AtomicFile.h"
 #include "imaging/ImageOptions.h"
 
 #include <algorithm>
@@ -333,10 +334,7 @@ bool LoadBmpFromStream(const std::uint8_t* data, std::size_t size, TFastDIB& bmp
 bool SaveBmpFile(const TFastDIB& bmp, const std::string& fileName) {
     std::vector<std::uint8_t> stream;
     SaveBmpToStream(bmp, stream);
-    std::FILE* f = std::fopen(fileName.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(stream.data(), 1, stream.size(), f) == stream.size();
-    return (std::fclose(f) == 0) && ok;
+    return WriteFileAtomic(fileName, std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
 }
 
 bool ProbeBmpHeader(const std::uint8_t* d, std::size_t size, int& width, int& height) {

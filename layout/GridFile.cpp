@@ -1,4 +1,5 @@
 #include "layout/GridFile.h"
+#include "base/AtomicFile.h"
 #include "base/Text.h"
 
 #include "layout/Container.h"
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 namespace tess {
@@ -49,22 +49,7 @@ TGridSaveResult SaveGridFile(const TFillingGrid& grid, const std::string& chosen
     TGridSaveResult result;
     result.Path = GridFileName(chosenPath, grid.Columns(), grid.Rows());
     const std::string data = CompressText(GridFileText(grid), lockKey);
-    const std::string temp = result.Path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(data.data(), std::streamsize(data.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            result.Error = "Error - create file " + result.Path;
-            return result;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, result.Path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    if (!WriteFileAtomic(result.Path, data)) {
         result.Error = "Error - create file " + result.Path;
         return result;
     }

@@ -1,10 +1,8 @@
 #include "layout/PatternDef.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "base/AtomicFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -330,27 +328,9 @@ bool SavePatternFile(const std::string& path, const TPatternDefinition& def, std
     } catch (const std::exception& e) {
         return fail(std::string("cannot compress the pattern definition: ") + e.what());
     }
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail("cannot write " + path + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail("cannot write " + path + ": " + why);
-        }
-        done += std::size_t(n);
-    }
-    if (::close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(tmp.c_str());
+    std::string why;
+    if (!WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why))
         return fail("cannot write " + path + ": " + why);
-    }
     return true;
 }
 

@@ -1,13 +1,13 @@
 #include "workspace/FileAssociations.h"
 #include "base/Text.h"
 
+#include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,17 +19,10 @@ const char* const kMimeTypes[] = {MosaicMimeType, TemplateMimeType};
 
 std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
 
-// Writes a whole file through a temporary name in the same folder and a rename.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
-    if (!MakeFolders(Folder(path))) return false;
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = chmod(temp.c_str(), 0644) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+// Replaces a whole file in its folder, made when missing. The desktop reads these files: a new
+// one is readable by all, not writable by others.
+bool WriteDesktopFile(const std::string& path, const std::string& text) {
+    return MakeFolders(Folder(path)) && WriteFileAtomic(path, text, nullptr, 0644);
 }
 
 bool ReadFile(const std::string& path, std::string& text) {
@@ -92,7 +85,7 @@ bool EditMimeAppsList(const std::string& path, bool add) {
     std::string result;
     for (const std::string& l : out) result += l + "\n";
     if (exists && result == text) return true;
-    return WriteFileAtomically(path, result);
+    return WriteDesktopFile(path, result);
 }
 
 std::string XmlEscape(const std::string& s) {
@@ -179,8 +172,8 @@ bool AssociateFiles(const TDesktopFolders& f, const std::string& programPath, co
         LogError("AssociateFiles", "the program path cannot be used: " + programPath);
         return false;
     }
-    bool ok = WriteFileAtomically(MimePackagePath(f), MimePackageText()) &&
-              WriteFileAtomically(DesktopEntryPath(f), DesktopEntryText(programPath)) &&
+    bool ok = WriteDesktopFile(MimePackagePath(f), MimePackageText()) &&
+              WriteDesktopFile(DesktopEntryPath(f), DesktopEntryText(programPath)) &&
               EditMimeAppsList(MimeAppsListPath(f), true);
     if (!ok) {
         LogError("AssociateFiles", "cannot write the file associations below " + f.DataHome);

@@ -1,14 +1,13 @@
 #include "workspace/Settings.h"
 
+#include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tess {
 
@@ -44,19 +43,6 @@ bool ValidName(const std::string& name) {
     if (name.empty() || name[0] == '#') return false;
     for (char c : name)
         if (c == '=' || c == '\n' || c == '\r') return false;
-    return true;
-}
-
-bool WriteFully(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += std::size_t(n);
-    }
     return true;
 }
 
@@ -153,21 +139,8 @@ bool TSettingsStore::WriteAll() {
     std::string text = "# Tessarion settings: one Name=Value line each; \\\\, \\n and \\r are escaped.\n";
     for (const auto& [name, value] : values_) text += name + "=" + Escape(value) + "\n";
 
-    std::string temp = path_ + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = WriteFully(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path_.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // Keep the directory entry of the renamed file too.
-    if (int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    // The values may name the user's folders and files: a new file is for this user only.
+    if (!WriteFileAtomic(path_, text, nullptr, 0600)) return false;
     struct stat st {};
     if (stat(path_.c_str(), &st) == 0)
         stamp_ = {std::uint64_t(st.st_ino), std::uint64_t(st.st_size),

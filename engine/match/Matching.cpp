@@ -8,6 +8,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ColourDistance.h"
+#include "base/AtomicFile.h"
 #include "base/EngineRandom.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1030,8 +1030,7 @@ std::string AssignCharacters(TMosaic& m) {
     if (m.UseAscii) {
         if (m.CellImages->Count() > 0) m.CellImages->SetName(0, FontColourTilePath());
         if (!ascii.empty()) {
-            std::ofstream out(m.Context().OutputFolder + "ASCII_ART.txt", std::ios::binary | std::ios::trunc);
-            if (out) out << ascii; // errors are swallowed
+            WriteFileAtomic(m.Context().OutputFolder + "ASCII_ART.txt", ascii); // errors are swallowed
         }
     }
     return ascii;

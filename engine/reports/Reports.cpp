@@ -1,5 +1,6 @@
 #include "engine/reports/Reports.h"
 
+#include "base/AtomicFile.h"
 #include "engine/EngineOptions.h"
 #include "engine/library/U_ImageL.h"
 #include "engine/layout/U_Layout.h"
@@ -15,9 +16,6 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace tess {
 
@@ -42,29 +40,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-bool WriteTextFile(const std::string& path, std::string_view text) {
-    // A reader never sees half a report: the bytes go to a sibling name first.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(text.data(), std::streamsize(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
-}
-
 // ---- Used cell images ------------------------------------------------------------------------------
 
 std::string UsedImagesText(const TImageL& cellImages, int variantsPerFile) {
@@ -87,7 +62,7 @@ bool WriteUsedImages(const TMosaic& m, const std::string& folder) {
     if (!m.CellImages) return false;
     try {
         const std::string text = UsedImagesText(*m.CellImages, m.Context().Run.VariantsPerFile);
-        const bool written = WriteTextFile(folder + "Img_Used.txt", text);
+        const bool written = WriteFileAtomic(folder + "Img_Used.txt", text);
         if (!written) LogError("WriteUsedImages", "cannot write " + folder + "Img_Used.txt");
         if (const auto& listener = m.Context().Reports.UsedImagesListener) listener(text);
         return written;
@@ -215,7 +190,7 @@ bool WriteCellExport(const TMosaic& m, const TExportGeometrySource& geometry) {
     }
     try {
         const std::string path = CellExportPath(m.TargetImageFileName);
-        if (WriteTextFile(path, CellExportText(m, geometry))) return true;
+        if (WriteFileAtomic(path, CellExportText(m, geometry))) return true;
         LogError("WriteCellExport", "cannot write " + path);
     } catch (const std::exception& e) {
         LogError("WriteCellExport", e.what());
@@ -244,7 +219,7 @@ void TCellMatrixList::AddLine(int row, int column, const std::string& fileName) 
     lines_.push_back("[" + std::to_string(row) + "," + std::to_string(column) + "] " + fileName);
 }
 
-bool TCellMatrixList::Save(const std::string& path) const { return WriteTextFile(path, JoinLines(lines_)); }
+bool TCellMatrixList::Save(const std::string& path) const { return WriteFileAtomic(path, JoinLines(lines_)); }
 
 bool SaveMatrix(const TMosaic& m, const std::string& folder) {
     try {

@@ -108,8 +108,6 @@ bool SaveMatrix(const TMosaic& m); // into the render's output folder
 
 // Lines joined with CR LF after every line, as the program's text files are written.
 std::string JoinLines(const std::vector<std::string>& lines);
-// Replaces the file with the bytes (through a temporary name); false when it cannot.
-bool WriteTextFile(const std::string& path, std::string_view text);
 
 // ---- The render's report steps --------------------------------------------------------------------
 
