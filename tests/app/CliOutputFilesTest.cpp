@@ -187,6 +187,44 @@ TEST_F(CliOutputFiles, AFailingWriteLeavesThePreviousFileAndNoTemporary) {
     }
 }
 
+TEST_F(CliOutputFiles, ConvertAndLayoutOnAFullDiskLeaveThePreviousFileAndNoTemporary) {
+    ASSERT_EQ(Cli({"patterns", dir_ + "/patterns"}).status, 0);
+    // Noise, so that no format packs the picture below the limit.
+    tess::TFastDIB noise(160, 160, 24);
+    std::mt19937 random(7);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) noise.SetPixel(y, x, random() & 0xFFFFFF);
+    ASSERT_TRUE(tess::WriteImageFileInBands(noise, dir_ + "/noise.bmp", 160));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"c.bmp", {"convert", dir_ + "/noise.bmp", dir_ + "/out/c.bmp"}},
+        {"c.png", {"convert", dir_ + "/noise.bmp", dir_ + "/out/c.png", "--band-rows", "7"}},
+        {"c.jpg", {"convert", dir_ + "/noise.bmp", dir_ + "/out/c.jpg"}},
+        {"c.tif", {"convert", dir_ + "/noise.bmp", dir_ + "/out/c.tif"}},
+        {"l.png",
+         {"layout", "--pattern", dir_ + "/patterns/HEXAGON.MPD", "--cells", "12", "10", "--cell-size", "40", "40",
+          "--jitter", "10", "--out", dir_ + "/out/l.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir_ + "/out/" + c.name;
+        const CliRun first = Cli(c.args);
+        ASSERT_EQ(first.status, 0) << first.out;
+        const std::string before = Bytes(target);
+        // The limit below (4 KiB) must cut the file short.
+        ASSERT_GT(before.size(), 8192u);
+        const std::string command = "sh -c \"trap '' XFSZ; ulimit -f 8; exec \\\"\\$0\\\" \\\"\\$@\\\"\" " +
+                                    std::string(TESS_BIN_DIR) + "/tessarion-cli" + Quoted(c.args);
+        const CliRun r = Shell(command);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_EQ(Bytes(target), before);
+        EXPECT_TRUE(Leftovers(c.name).empty());
+    }
+}
+
 TEST_F(CliOutputFiles, TargetsThatAreDevicesOrLinksAreNeverRemoved) {
     // A device that is always full makes the write fail; the name must survive that.
     fs::create_directories(dir_ + "/elsewhere");
