@@ -1,12 +1,17 @@
 #include "base/AtomicFile.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +60,46 @@ std::string FollowLinks(std::string path) {
         path = link.front() == '/' ? link : ParentOf(path) + "/" + link;
     }
     return path;
+}
+
+// True for a name of our temporary files' shape, ".<target>.<pid>.XXXXXX"; pid gets the id.
+bool TemporaryName(const std::string& entry, long& pid) {
+    if (entry.size() < 11 || entry[0] != '.' || entry[entry.size() - 7] != '.') return false;
+    for (std::size_t i = entry.size() - 6; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    const std::size_t digitsEnd = entry.size() - 7;
+    std::size_t digits = digitsEnd;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(entry[digits - 1]))) --digits;
+    if (digits == digitsEnd || digitsEnd - digits > 9 || digits < 3 || entry[digits - 1] != '.') return false;
+    pid = std::strtol(entry.c_str() + digits, nullptr, 10);
+    return pid > 0;
+}
+
+// Removes the temporary files earlier writers left in `folder` when they were killed before
+// they could remove them themselves (SIGKILL, a crash, a power cut): only names of our own
+// shape, only regular files this user owns, and only when the process that made them is gone,
+// so a writer that is still running keeps its file. Each folder is looked through once a
+// process, so writing thousands of files into one folder costs one listing.
+void RemoveStaleTemporaries(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(dir)) {
+        long pid = 0;
+        if (!TemporaryName(e->d_name, pid) || pid == self) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue; // alive, or not ours to ask
+        struct stat st {};
+        const std::string path = folder + "/" + e->d_name;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        ::unlink(path.c_str());
+    }
+    ::closedir(dir);
 }
 
 void SyncFolder(const std::string& folder) {
@@ -134,10 +179,12 @@ bool TAtomicFile::Open(const std::string& target, mode_t createMode, TAtomicTarg
     }
 
     // A hidden name beside the target, so the rename stays inside one file system. Long names
-    // are shortened to keep the temporary name within the file system's limit.
+    // are shortened to keep the temporary name within the file system's limit. The process id
+    // in the name tells a later writer whether a leftover's maker is still running.
     std::string name = NameOf(final_);
     if (name.size() > 200) name.resize(200);
-    temp_ = ParentOf(final_) + "/." + name + ".XXXXXX";
+    RemoveStaleTemporaries(ParentOf(final_));
+    temp_ = ParentOf(final_) + "/." + name + "." + std::to_string(::getpid()) + ".XXXXXX";
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int e = errno;

@@ -9,8 +9,10 @@
 // A target that is a symbolic link is followed: the file it points to is replaced and the link
 // stays. A target that exists and is a character device (/dev/null, a terminal) is written in
 // place, since it cannot be replaced; any other existing target that is not a regular file (a
-// folder, a FIFO, a socket, a block device) is refused. Nothing but our own temporary file is
-// ever removed.
+// folder, a FIFO, a socket, a block device) is refused. Nothing but our own temporary files is
+// ever removed: the one of this object, and (once a process for each folder) those a writer
+// that was killed before it could clean up left behind, known by their name ".<target>.<pid>.
+// XXXXXX", their owner and their process being gone.
 //
 // Files of the private cache folder (mode 0700, only this user's) are opened with
 // TAtomicTarget::ReplaceName instead: the name itself takes the new file whatever stands there

@@ -330,6 +330,8 @@ TEST_F(CliOutputFiles, RendersKilledAtRandomMomentsLeaveNoPartialTarget) {
     tess::TFastDIB again;
     tess::ReadImage(target, again);
     EXPECT_EQ(again, expected);
+    // The killed renders' temporary files went with the next render.
+    EXPECT_TRUE(Leftovers("k.png").empty());
 }
 
 } // namespace

@@ -211,6 +211,38 @@ TEST_F(AtomicFileTest, CommitNewKeepsAFileThatHasTheNameAlready) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"free", "taken"}));
 }
 
+TEST_F(AtomicFileTest, TemporariesOfKilledWritersGoOthersStay) {
+    // A process that has ended: what it left is stale.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {".t.png." + dead + ".a1B2c3", false},  // a killed writer's temporary
+        {".other." + dead + ".Zz9xY8", false},  // of another target in the folder
+        {".t.png." + alive + ".a1B2c3", true},  // its writer is still running
+        {".t.png." + dead + ".a1B2c", true},    // not our shape
+        {"t.png." + dead + ".a1B2c3", true},    // not hidden
+        {".t.png.x" + dead + ".a1B2c3", true},  // no process id
+        {".notes", true},
+    };
+    for (const Case& c : cases) std::ofstream(Path(c.name)) << "x";
+    fs::create_directory(Path(".dir." + dead + ".qqqqqq"));
+    fs::create_symlink(Path(".notes"), Path(".link." + dead + ".rrrrrr"));
+    TAtomicFile file(Path("t.png"));
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Commit());
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(Path(c.name)), c.stays) << c.name;
+    EXPECT_TRUE(fs::is_directory(Path(".dir." + dead + ".qqqqqq")));
+    EXPECT_TRUE(fs::is_symlink(Path(".link." + dead + ".rrrrrr")));
+    EXPECT_EQ(Read(Path("t.png")), "new");
+}
+
 TEST_F(AtomicFileTest, MissingFolderIsAnError) {
     std::string error;
     EXPECT_FALSE(tess::WriteFileAtomic(Path("no/such/a.txt"), "x", &error));
