@@ -40,10 +40,7 @@ constexpr int kFreeImageJpeg = 2;
 constexpr int kFreeImageRaw = 34;
 
 std::string UpperExtension(const std::string& name) {
-    const std::size_t slash = name.find_last_of("/\\");
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = name.substr(dot);
+    std::string ext = LowerFileExtension(name);
     for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     return ext;
 }
@@ -561,6 +558,20 @@ TProbedSize ProbeBmpSize(const std::string& fileName) { return ProbeFile(fileNam
 TProbedSize ProbeJpegSize(const std::string& fileName) { return ProbeFile(fileName, ProbeJpegHeader); }
 TProbedSize ProbePngSize(const std::string& fileName) { return ProbeFile(fileName, ProbePngHeader); }
 TProbedSize ProbeTiffSize(const std::string& fileName) { return ProbeFile(fileName, ProbeTiffHeader); }
+
+TProbedSize ProbeImageSize(const std::string& fileName, TImageFormat format) {
+    switch (format) {
+    case TImageFormat::Bmp: return ProbeBmpSize(fileName);
+    case TImageFormat::Jpeg: {
+        const TJpegHeaderSize j = ReadJpegHeaderSize(fileName);
+        return TProbedSize{j.Found, j.Width, j.Height};
+    }
+    case TImageFormat::Png: return ProbePngSize(fileName);
+    case TImageFormat::Tiff: return ProbeTiffSize(fileName);
+    case TImageFormat::Other: break;
+    }
+    return {};
+}
 
 std::int64_t FileSizeOf(const std::string& fileName) {
     if (fileName.empty()) return -1;

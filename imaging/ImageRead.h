@@ -2,6 +2,7 @@
 // be read becomes a 1 x 1 bitmap and one line in the log.
 #pragma once
 
+#include "base/ImageFormats.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageOptions.h"
 #include "imaging/JpegCodec.h"
@@ -53,6 +54,8 @@ TProbedSize ProbeBmpSize(const std::string& fileName);
 TProbedSize ProbeJpegSize(const std::string& fileName);
 TProbedSize ProbePngSize(const std::string& fileName);
 TProbedSize ProbeTiffSize(const std::string& fileName);
+// The header size as a picture of the given format (JPEG by its markers); not Ok for Other.
+TProbedSize ProbeImageSize(const std::string& fileName, TImageFormat format);
 // The header size of a picture the readers reduce row by row when asked for a smaller size
 // (a PNG of more than 16 million pixels under a FreeImage extension); not Ok for any other.
 TProbedSize ProbeStreamedSize(const std::string& fileName);

@@ -16,19 +16,6 @@
 
 namespace tess::cli {
 
-namespace {
-
-std::string LowerExtension(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = name.substr(dot);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-} // namespace
-
 int RunConvert(int argc, char** argv) {
     const char* cmd = argc > 0 ? argv[0] : "convert";
     std::string in, out;
@@ -74,26 +61,11 @@ int RunProbe(int argc, char** argv) {
     cli.Positional("FILE", name, "the picture; a misnamed file is still probed by its content")->required();
     cli.Flag("--json", json, "print {\"width\": W, \"height\": H}");
     if (auto status = cli.Parse(argc, argv)) return *status;
-    using Probe = TProbedSize (*)(const std::string&);
-    const Probe jpeg = [](const std::string& n) {
-        const TJpegHeaderSize j = ReadJpegHeaderSize(n);
-        return TProbedSize{j.Found, j.Width, j.Height};
-    };
-    struct Entry { Probe probe; const char* exts; };
-    const Entry probes[] = {{ProbeBmpSize, ".bmp.dib"}, {jpeg, ".jpg.jpeg.jpe.jfif"}, {ProbePngSize, ".png"},
-                            {ProbeTiffSize, ".tif.tiff"}};
     // The probe of the name's format first, then the others: a file misnamed still answers.
-    const std::string ext = LowerExtension(name);
-    auto matches = [&](const Entry& e) {
-        if (ext.empty()) return false;
-        const std::string_view list = e.exts;
-        const std::size_t at = list.find(ext);
-        return at != std::string_view::npos && (at + ext.size() == list.size() || list[at + ext.size()] == '.');
-    };
-    TProbedSize r;
-    for (int pass = 0; pass < 2 && !r.Ok; ++pass)
-        for (const Entry& e : probes)
-            if (!r.Ok && matches(e) == (pass == 0)) r = e.probe(name);
+    const TImageFormat named = ImageFormatOfName(name);
+    TProbedSize r = ProbeImageSize(name, named);
+    for (TImageFormat f : {TImageFormat::Bmp, TImageFormat::Jpeg, TImageFormat::Png, TImageFormat::Tiff})
+        if (!r.Ok && f != named) r = ProbeImageSize(name, f);
     if (!r.Ok) {
         return cli.Failure("cannot read the picture size of " + name);
     }

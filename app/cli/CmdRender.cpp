@@ -92,12 +92,6 @@ private:
     std::string error_;
 };
 
-std::string LowerExtension(const std::string& name) {
-    std::string ext = std::filesystem::path(name).extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 // Why the source cannot be used (empty when it can): missing, not a file, unreadable, or a
 // picture of a common format whose header does not read.
 std::string CheckSource(const std::string& name, int* probedWidth = nullptr, int* probedHeight = nullptr) {
@@ -106,21 +100,10 @@ std::string CheckSource(const std::string& name, int* probedWidth = nullptr, int
     if (!std::filesystem::is_regular_file(name, ec)) return "the source image \"" + name + "\" is not a file";
     std::ifstream in(name, std::ios::binary);
     if (!in) return "the source image \"" + name + "\" cannot be read: " + std::strerror(errno);
-    const std::string ext = LowerExtension(name);
-    TProbedSize size;
-    bool probed = true;
-    if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".jfif") {
-        const TJpegHeaderSize j = ReadJpegHeaderSize(name);
-        size = {j.Found, j.Width, j.Height};
-    } else if (ext == ".png") {
-        size = ProbePngSize(name);
-    } else if (ext == ".bmp" || ext == ".dib") {
-        size = ProbeBmpSize(name);
-    } else if (ext == ".tif" || ext == ".tiff") {
-        size = ProbeTiffSize(name);
-    } else {
-        probed = false;
-    }
+    // Pictures of the common formats are checked by their header here; others when read.
+    const TImageFormat format = ImageFormatOfName(name);
+    const bool probed = format != TImageFormat::Other;
+    const TProbedSize size = ProbeImageSize(name, format);
     if (probed && (!size.Ok || size.Width <= 0 || size.Height <= 0))
         return "the source image \"" + name + "\" is not a readable picture";
     if (probed && probedWidth && probedHeight) {
