@@ -259,20 +259,24 @@ bool TCellPictureCache::Make(const Key& k, TFastDIB& out) const {
     }
 }
 
-const TFastDIB* TCellPictureCache::CachedCellPicture(const std::string& fileName) {
-    if (auto it = index_.find(fileName); it != index_.end()) return &it->second->Picture;
-    // One eviction per miss, oldest first.
-    if (sizeMaxThousands_ * 1000 < bytes_ || int(entries_.size()) > kPictureCacheMaxEntries) EvictOne();
-    const Key k = KeyFor(fileName, 0, settings_, false);
+bool TCellPictureCache::Prepare(const Key& k, TFastDIB& pic) {
     bool ok = false;
-    TFastDIB pic;
     if (TakeAhead(k, ok, pic)) {
         ++preparedAhead_;
     } else {
         ok = Make(k, pic);
         ++prepared_;
     }
-    if (!ok) return nullptr;
+    return ok;
+}
+
+const TFastDIB* TCellPictureCache::CachedCellPicture(const std::string& fileName) {
+    if (auto it = index_.find(fileName); it != index_.end()) return &it->second->Picture;
+    // One eviction per miss, oldest first.
+    if (sizeMaxThousands_ * 1000 < bytes_ || int(entries_.size()) > kPictureCacheMaxEntries) EvictOne();
+    const Key k = KeyFor(fileName, 0, settings_, false);
+    TFastDIB pic;
+    if (!Prepare(k, pic)) return nullptr;
     Add(fileName, std::move(pic));
     return &std::prev(entries_.end())->Picture;
 }
@@ -281,15 +285,8 @@ const TFastDIB* TCellPictureCache::PrivateCellPicture(const std::string& fileNam
                                                       const TCellPictureSettings& s) {
     const Key k = KeyFor(fileName, variant, s, true);
     if (auto it = privateIndex_.find(k); it != privateIndex_.end()) return &it->second->second;
-    bool ok = false;
     TFastDIB pic;
-    if (TakeAhead(k, ok, pic)) {
-        ++preparedAhead_;
-    } else {
-        ok = Make(k, pic);
-        ++prepared_;
-    }
-    if (!ok) return nullptr;
+    if (!Prepare(k, pic)) return nullptr;
     // Recent pictures are kept up to 32 MB (and at least the newest one).
     constexpr std::size_t kMaxRecentBytes = 32u << 20;
     privateBytes_ += pic.Size();

@@ -160,6 +160,8 @@ private:
     // Takes the picture of a key from the worker, waiting when it is being made; false when the
     // key was not asked for ahead (or its job was dropped).
     bool TakeAhead(const Key& k, bool& ok, TFastDIB& out);
+    // The picture of k, from the decode-ahead thread when it made it, else made here.
+    bool Prepare(const Key& k, TFastDIB& pic);
     void WorkerLoop();
 
     TCellPictureSettings settings_;

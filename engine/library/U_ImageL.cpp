@@ -105,19 +105,11 @@ TImageLItem UnpackImageLItem(const std::uint8_t in[kImageLRecordSize]) {
     return item;
 }
 
+// The CRC-32 register after the text, not inverted at the end: the cache names and
+// identifiers of earlier versions hold it so.
 std::int32_t CacheCrc(std::string_view text) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char ch : text) crc = table[(crc ^ ch) & 0xFF] ^ (crc >> 8);
-    return std::int32_t(crc);
+    return std::int32_t(ImageLChecksumUpdate(ImageLChecksumStart(), reinterpret_cast<const std::uint8_t*>(text.data()),
+                                             text.size()));
 }
 
 std::uint32_t ImageLChecksumStart() { return 0xFFFFFFFFu; }

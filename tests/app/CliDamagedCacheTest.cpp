@@ -23,17 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using tess::MakePixel;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 void SetLe32(std::string& b, std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = char(v >> (8 * k));

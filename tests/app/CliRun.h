@@ -8,6 +8,18 @@
 #include <string>
 #include <sys/wait.h>
 
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 struct CliRun {
     int status = -1;
     std::string out; // stdout, and stderr too unless it was kept apart

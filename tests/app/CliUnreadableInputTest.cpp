@@ -21,17 +21,6 @@ namespace {
 
 using tess::MakePixel;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // The lines of stderr that are not progress lines.
 std::vector<std::string> MessageLines(const std::string& err) {
