@@ -305,7 +305,8 @@ TEST(ImageRead, RareFormatsAreDecodedOnlyUnderTheirOwnName) {
     // Some rare formats' decoders abort the program on damaged input (a JPEG-XR file with a bad
     // metadata entry does), so a file reaches them only when its name says it is theirs. A
     // misnamed picture of a common format is still read as what it is.
-    // (JPEG-2000 needs a picture of some size to encode at all.)
+    // (JPEG-2000 needs a picture of some size to encode at all; FreeImage's Photoshop writer
+    // leaks, so that format is not among the fixtures.)
     FIBITMAP* pic = FreeImage_Allocate(64, 48, 24);
     for (unsigned y = 0; y < 48; ++y)
         for (unsigned x = 0; x < 64; ++x) FreeImage_GetScanLine(pic, y)[3 * x + FI_RGBA_GREEN] = BYTE(5 * y);
@@ -315,7 +316,6 @@ TEST(ImageRead, RareFormatsAreDecodedOnlyUnderTheirOwnName) {
         bool readUnderOtherNames;
     };
     const Case cases[] = {{FIF_J2K, "a.j2k", false}, {FIF_JP2, "a.jp2", false}, {FIF_WEBP, "a.webp", false},
-                          {FIF_PSD, "a.psd", false},
                           {FIF_PNG, "a.png", true},  {FIF_GIF, "a.gif", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ownName);
