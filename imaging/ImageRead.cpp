@@ -17,7 +17,9 @@
 #include <glob.h>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace tess {
 
@@ -54,6 +56,37 @@ void EnsureFreeImage() {
         return true;
     }();
     (void)once;
+}
+
+// The FreeImage format a file name's extension names (FIF_UNKNOWN for none): the first plugin
+// whose format name or extension list holds it, as FreeImage_GetFIFFromFilename answers. That
+// call splits the lists with strtok, so two threads reading at once corrupt each other's
+// lists; the table is made once here instead, and reading it needs no lock.
+FREE_IMAGE_FORMAT FreeImageFormatOfName(const std::string& fileName) {
+    static const std::unordered_map<std::string, FREE_IMAGE_FORMAT> table = [] {
+        EnsureFreeImage();
+        std::unordered_map<std::string, FREE_IMAGE_FORMAT> t;
+        auto lower = [](std::string s) {
+            for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        for (int i = 0; i < FreeImage_GetFIFCount(); ++i) {
+            const auto fif = FREE_IMAGE_FORMAT(i);
+            if (FreeImage_IsPluginEnabled(fif) != TRUE) continue;
+            if (const char* format = FreeImage_GetFormatFromFIF(fif)) t.emplace(lower(format), fif);
+            const char* list = FreeImage_GetFIFExtensionList(fif);
+            for (std::string_view rest = list ? list : ""; !rest.empty();) {
+                const std::size_t comma = rest.find(',');
+                t.emplace(lower(std::string(rest.substr(0, comma))), fif);
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            }
+        }
+        return t;
+    }();
+    const std::string ext = LowerFileExtension(fileName);
+    if (ext.size() < 2) return FIF_UNKNOWN;
+    const auto it = table.find(ext.substr(1));
+    return it == table.end() ? FIF_UNKNOWN : it->second;
 }
 
 struct FiDeleter {
@@ -349,7 +382,7 @@ bool ReadFreeImagePath(const std::uint8_t* data, std::size_t size, bool exists, 
     try {
         std::string detail;
         EnsureFreeImage();
-        const Outcome r = exists ? LoadWithFreeImage(data, size, FreeImage_GetFIFFromFilename(name.c_str()), rq, io, bmp, detail)
+        const Outcome r = exists ? LoadWithFreeImage(data, size, FreeImageFormatOfName(name), rq, io, bmp, detail)
                                  : Outcome::Unsupported;
         if (r == Outcome::Ok) return true;
         OneByOne(bmp);
