@@ -26,6 +26,8 @@
 #include <system_error>
 #include <thread>
 
+#include <zlib.h>
+
 namespace tess {
 
 // ---- Records ----------------------------------------------------------------------------
@@ -115,17 +117,16 @@ std::int32_t CacheCrc(std::string_view text) {
 std::uint32_t ImageLChecksumStart() { return 0xFFFFFFFFu; }
 
 std::uint32_t ImageLChecksumUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    // zlib's CRC-32 (the same polynomial, several bytes a step) inverts the register on the way
+    // in and out; ours is carried uninverted, so invert around it.
+    uLong z = ~crc & 0xFFFFFFFFu;
+    while (size > 0) {
+        const uInt chunk = uInt(std::min<std::size_t>(size, 1u << 30));
+        z = ::crc32(z, data, chunk);
+        data += chunk;
+        size -= chunk;
+    }
+    return ~std::uint32_t(z);
 }
 
 std::uint32_t ImageLChecksumFinish(std::uint32_t crc) { return crc ^ 0xFFFFFFFFu; }
