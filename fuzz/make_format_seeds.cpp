@@ -2,6 +2,7 @@
 // definitions (the shipped ones, compressed and plain), grid files, containers, cache files
 // of both kinds and cell lists. Each seed starts with the byte its target reads first, where
 // the target reads one.
+#include "base/Checksum.h"
 #include "engine/library/U_ImageL.h"
 #include "imaging/BmpCodec.h"
 #include "layout/Container.h"
@@ -40,7 +41,7 @@ void Put32(std::string& b, std::uint32_t v) {
 // The checksum block the cache files end with.
 void Seal(std::string& b) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(b.data());
-    const std::uint32_t sum = tess::ImageLChecksumFinish(tess::ImageLChecksumUpdate(tess::ImageLChecksumStart(), p, b.size()));
+    const std::uint32_t sum = tess::TChecksum::Of(p, b.size());
     b.append(tess::kImageLChecksumTag, 4);
     Put32(b, sum);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config
   clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libxxhash-dev python3
   libfreeimage-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   qt6-base-dev qt6-base-dev-tools libgl-dev

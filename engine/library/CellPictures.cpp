@@ -4,6 +4,7 @@
 #include "engine/library/U_ImageL.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
+#include "base/Checksum.h"
 #include "base/AtomicFile.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Filters.h"
@@ -389,7 +390,7 @@ class TChecksummedWriter {
 public:
     explicit TChecksummedWriter(TAtomicFile& file) : file_(file) {}
     bool Put(const void* data, std::size_t size) {
-        crc_ = ImageLChecksumUpdate(crc_, static_cast<const std::uint8_t*>(data), size);
+        checksum_.Update(data, size);
         return file_.Write(data, size);
     }
     bool PutI32(std::int32_t v) {
@@ -398,11 +399,11 @@ public:
                                    std::uint8_t(u >> 24)};
         return Put(b, 4);
     }
-    std::uint32_t Checksum() const { return ImageLChecksumFinish(crc_); }
+    std::uint32_t Checksum() const { return checksum_.Value(); }
 
 private:
     TAtomicFile& file_;
-    std::uint32_t crc_ = ImageLChecksumStart();
+    TChecksum checksum_;
 };
 
 } // namespace

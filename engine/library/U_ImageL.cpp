@@ -1,6 +1,7 @@
 #include "engine/library/U_ImageL.h"
 
 #include "base/AtomicFile.h"
+#include "base/Checksum.h"
 #include "base/Parallel.h"
 
 #include "engine/EngineOptions.h"
@@ -110,26 +111,14 @@ TImageLItem UnpackImageLItem(const std::uint8_t in[kImageLRecordSize]) {
 // The CRC-32 register after the text, not inverted at the end: the cache names and
 // identifiers of earlier versions hold it so.
 std::int32_t CacheCrc(std::string_view text) {
-    return std::int32_t(ImageLChecksumUpdate(ImageLChecksumStart(), reinterpret_cast<const std::uint8_t*>(text.data()),
-                                             text.size()));
-}
-
-std::uint32_t ImageLChecksumStart() { return 0xFFFFFFFFu; }
-
-std::uint32_t ImageLChecksumUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    // zlib's CRC-32 (the same polynomial, several bytes a step) inverts the register on the way
-    // in and out; ours is carried uninverted, so invert around it.
-    uLong z = ~crc & 0xFFFFFFFFu;
-    while (size > 0) {
-        const uInt chunk = uInt(std::min<std::size_t>(size, 1u << 30));
-        z = ::crc32(z, data, chunk);
-        data += chunk;
-        size -= chunk;
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    for (std::size_t done = 0; done < text.size();) {
+        const uInt chunk = uInt(std::min<std::size_t>(text.size() - done, 1u << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(text.data() + done), chunk);
+        done += chunk;
     }
-    return ~std::uint32_t(z);
+    return std::int32_t(~std::uint32_t(crc));
 }
-
-std::uint32_t ImageLChecksumFinish(std::uint32_t crc) { return crc ^ 0xFFFFFFFFu; }
 
 int LevelSampleCount(int x, int y) {
     if (x < 9 || y < 9) return 0;
@@ -641,12 +630,12 @@ public:
     // The checksum of every byte flushed so far.
     bool Checksum(std::uint32_t& sum) const {
         if (!Ok()) return false;
-        sum = ImageLChecksumFinish(crc_);
+        sum = checksum_.Value();
         return true;
     }
     void Flush() {
         if (!Ok()) return;
-        crc_ = ImageLChecksumUpdate(crc_, buf_.data(), buf_.size());
+        checksum_.Update(buf_.data(), buf_.size());
         if (file_.Write(buf_.data(), buf_.size())) buf_.clear();
     }
     bool Commit() {
@@ -657,7 +646,7 @@ public:
 private:
     TAtomicFile file_;
     std::vector<std::uint8_t> buf_;
-    std::uint32_t crc_ = ImageLChecksumStart();
+    TChecksum checksum_;
 };
 
 void Append32(std::vector<std::uint8_t>& b, std::uint32_t v) {
@@ -772,7 +761,7 @@ bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int
 bool VerifyImageLChecksum(const std::uint8_t* data, std::size_t size) {
     if (size < 8 || std::memcmp(data + size - 8, kImageLChecksumTag, 4) != 0) return false;
     const std::uint32_t stored = Get32(data + size - 4);
-    return ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), data, size - 8)) == stored;
+    return TChecksum::Of(data, size - 8) == stored;
 }
 
 } // namespace tess

@@ -53,16 +53,13 @@ constexpr std::int32_t kImageLTrailer = 12345678;
 // Limits a cache file must keep.
 constexpr std::int32_t kImageLMaxNameLength = 400;
 constexpr std::uint32_t kImageLMaxSamples = 40000;
-// The checksum block after the trailer: this tag, then the CRC-32 (little-endian).
+// The checksum block after the trailer: this tag, then the checksum (base/Checksum.h) of every
+// byte before the block (little-endian).
 inline constexpr char kImageLChecksumTag[4] = {'T', 'S', 'U', 'M'};
 // Use counts read back are held at or below this.
 constexpr std::int32_t kImageLMaxLoadedUseCount = 1 << 20;
 
-// CRC-32 (zlib's: reflected 0xEDB88320, preset and final inversion) in steps, for the cache
-// files' checksum; and the check of a whole file image ending in its checksum block.
-std::uint32_t ImageLChecksumStart();
-std::uint32_t ImageLChecksumUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
-std::uint32_t ImageLChecksumFinish(std::uint32_t crc);
+// True when a whole file image ends in its checksum block and the checksum matches.
 bool VerifyImageLChecksum(const std::uint8_t* data, std::size_t size);
 
 // The packed little-endian record of a cache file: Index, Assigned, a 4-byte pointer slot

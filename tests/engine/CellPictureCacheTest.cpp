@@ -1,6 +1,7 @@
 // Cell pictures and their caches: crop and resample to the cell, adjustments, the cell-sized
 // JPEG copies, the memory cache's limits, the persistent cache file (and its refusal of damaged
 // files), and decoding ahead giving the same pictures.
+#include "base/Checksum.h"
 #include "DrawCellTestUtil.h"
 
 #include "engine/library/CellPictures.h"
@@ -215,7 +216,7 @@ std::string CacheFileBytes(std::int32_t count, const std::vector<std::string>& n
         put(kPictureCacheEndMarker);
         // The checksum block the program writes, over the bytes as they stand.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data());
-        const std::uint32_t sum = ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), bytes, out.size()));
+        const std::uint32_t sum = TChecksum::Of(bytes, out.size());
         out.append(kImageLChecksumTag, 4);
         put(std::int32_t(sum));
     }

@@ -1,3 +1,4 @@
+#include "base/Checksum.h"
 #include "ImageLTestUtil.h"
 
 #include "engine/EngineOptions.h"
@@ -464,11 +465,6 @@ TEST(ImageLCache, CrcAndFileName) {
     // The standard check value 0xCBF43926 without the final inversion.
     EXPECT_EQ(CacheCrc("123456789"), std::int32_t(0x340BC6D9));
     EXPECT_EQ(CacheCrc(""), -1);
-    // The cache files' checksum is the standard CRC-32, also when fed in pieces.
-    const auto* digits = reinterpret_cast<const std::uint8_t*>("123456789");
-    EXPECT_EQ(ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), digits, 9)), 0xCBF43926u);
-    EXPECT_EQ(ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumUpdate(ImageLChecksumStart(), digits, 4), digits + 4, 5)),
-              0xCBF43926u);
 }
 
 TEST(ImageLCache, RoundTripKeepsEveryFieldInTheFileLayout) {
@@ -501,7 +497,7 @@ TEST(ImageLCache, RoundTripKeepsEveryFieldInTheFileLayout) {
     // Then the checksum block: "TSUM" and the CRC-32 of every byte before it.
     EXPECT_EQ(b.substr(b.size() - 8, 4), "TSUM");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(b.data());
-    EXPECT_EQ(Le32(b, b.size() - 4), ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), bytes, b.size() - 8)));
+    EXPECT_EQ(Le32(b, b.size() - 4), TChecksum::Of(bytes, b.size() - 8));
 
     TImageL back;
     back.MosaicXCount = 3;
@@ -561,7 +557,7 @@ TEST(ImageLCache, EveryRefusalLeavesTheListAsItWas) {
         if (std::string_view(c.what) != "checksum block missing") {
             const std::string& sealed = c.stale ? good : bytes;
             const auto* data = reinterpret_cast<const std::uint8_t*>(sealed.data());
-            const std::uint32_t sum = ImageLChecksumFinish(ImageLChecksumUpdate(ImageLChecksumStart(), data, sealed.size() - (c.stale ? 8 : 0)));
+            const std::uint32_t sum = TChecksum::Of(data, sealed.size() - (c.stale ? 8 : 0));
             bytes += "TSUM";
             bytes += std::string(4, '\0');
             SetLe32(bytes, bytes.size() - 4, sum);
