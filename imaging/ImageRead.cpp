@@ -274,6 +274,20 @@ bool ReadByContentWhateverTheName(FREE_IMAGE_FORMAT fif) {
     }
 }
 
+// True when a Targa file holds at least its header, image id and colour map. FreeImage's
+// loader reads past the end of a file whose id length says otherwise (and crashes).
+bool TargaHeaderFits(const std::uint8_t* data, std::size_t size) {
+    if (size < 18) return false;
+    const std::size_t idLength = data[0];
+    const int mapType = data[1];
+    if (mapType > 1) return false;
+    const std::size_t mapLength = std::size_t(data[5] | data[6] << 8);
+    const std::size_t mapEntryBytes = (std::size_t(data[7]) + 7) / 8;
+    const std::size_t width = std::size_t(data[12] | data[13] << 8), height = std::size_t(data[14] | data[15] << 8);
+    if (width == 0 || height == 0) return false;
+    return 18 + idLength + (mapType == 1 ? mapLength * mapEntryBytes : 0) <= size;
+}
+
 // Loads through FreeImage. fifFromName is the format the file's name gives (FIF_UNKNOWN when it
 // names none); it is used when the content does not tell the format.
 Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE_FORMAT fifFromName,
@@ -285,6 +299,10 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     if (fif == FIF_UNKNOWN) fif = fifFromName;
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return Outcome::Unsupported;
     if (fif != fifFromName && !ReadByContentWhateverTheName(fif)) return Outcome::Unsupported;
+    if (fif == FIF_TARGA && !TargaHeaderFits(data, size)) {
+        detail = "the Targa header does not fit in the file";
+        return Outcome::LoadFailed;
+    }
 
     int flags = 0;
     int denom = 1;

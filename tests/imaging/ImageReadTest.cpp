@@ -342,6 +342,29 @@ TEST(ImageRead, RareFormatsAreDecodedOnlyUnderTheirOwnName) {
     FreeImage_Unload(pic);
 }
 
+TEST(ImageRead, TargaWhoseHeaderDoesNotFitIsRefused) {
+    // A run-length colour-mapped Targa, 3072 x 1, its pixels 0xFF. With an image id of 255
+    // bytes that the file does not hold, FreeImage's loader crashed (under any name: the
+    // content is recognised as Targa).
+    std::vector<std::uint8_t> tga = {0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x0C, 1, 0, 8, 0};
+    tga.resize(tga.size() + 140, 0xFF);
+    TFastDIB out;
+    ReadImageFromMemory(tga.data(), tga.size(), "fits.tga", out);
+    EXPECT_EQ(out.Width(), 3072);
+    tga[0] = 255;
+    for (const char* name : {"long-id.tga", "long-id.bmp", "long-id.png"}) {
+        ReadImageFromMemory(tga.data(), tga.size(), name, out);
+        EXPECT_EQ(out.Width(), 1) << name;
+    }
+    // A colour map longer than the file.
+    tga[0] = 0;
+    tga[1] = 1;
+    tga[5] = 0xFF;
+    tga[7] = 24;
+    ReadImageFromMemory(tga.data(), tga.size(), "long-map.tga", out);
+    EXPECT_EQ(out.Width(), 1);
+}
+
 TEST(ImageRead, SizeHintShrinksLargeJpegs) {
     TempFolder dir;
     TImageIoOptions baseline;
