@@ -288,6 +288,33 @@ bool TargaHeaderFits(const std::uint8_t* data, std::size_t size) {
     return 18 + idLength + (mapType == 1 ? mapLength * mapEntryBytes : 0) <= size;
 }
 
+// True when an icon file holds its whole directory, every image the directory names, and the
+// pixels of every bitmap image its header claims. FreeImage's loader trusts the directory: a
+// count or header larger than the file made it allocate from bytes past the end.
+bool IconDirectoryFits(const std::uint8_t* data, std::size_t size) {
+    auto u16 = [&](std::size_t at) { return std::uint32_t(data[at] | data[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at) | u16(at + 2) << 16); };
+    if (size < 6 || u16(0) != 0 || (u16(2) != 1 && u16(2) != 2)) return false;
+    const std::size_t count = u16(4);
+    if (count == 0 || 6 + 16 * count > size) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const std::uint64_t bytes = u32(entry + 8), offset = u32(entry + 12);
+        if (bytes < 8 || offset < 6 + 16 * count || offset + bytes > size) return false;
+        static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        if (std::memcmp(data + offset, kPng, 8) == 0) continue; // libpng checks its own data
+        if (bytes < 40 || u32(offset) < 40) return false;
+        const std::int64_t width = std::int32_t(u32(offset + 4)), height = std::int32_t(u32(offset + 8));
+        const std::uint64_t bits = std::max<std::uint32_t>(1, u16(offset + 14));
+        if (width <= 0 || height == 0 || bits > 32) return false;
+        // The height counts the colour rows and the mask's; the colour rows alone must be there.
+        const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height) / 2;
+        const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
+        if (stride * rows > bytes) return false;
+    }
+    return true;
+}
+
 // Loads through FreeImage. fifFromName is the format the file's name gives (FIF_UNKNOWN when it
 // names none); it is used when the content does not tell the format.
 Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE_FORMAT fifFromName,
@@ -301,6 +328,10 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     if (fif != fifFromName && !ReadByContentWhateverTheName(fif)) return Outcome::Unsupported;
     if (fif == FIF_TARGA && !TargaHeaderFits(data, size)) {
         detail = "the Targa header does not fit in the file";
+        return Outcome::LoadFailed;
+    }
+    if (fif == FIF_ICO && !IconDirectoryFits(data, size)) {
+        detail = "the icon's directory or images do not fit in the file";
         return Outcome::LoadFailed;
     }
 

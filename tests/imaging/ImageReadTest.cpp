@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <thread>
 
@@ -362,6 +363,46 @@ TEST(ImageRead, TargaWhoseHeaderDoesNotFitIsRefused) {
     tga[5] = 0xFF;
     tga[7] = 24;
     ReadImageFromMemory(tga.data(), tga.size(), "long-map.tga", out);
+    EXPECT_EQ(out.Width(), 1);
+}
+
+TEST(ImageRead, IconsWhoseDirectoryOrImagesDoNotFitAreRefused) {
+    // A real 16 x 16 icon reads; cut or forged, it is refused before FreeImage allocates for
+    // what its directory claims.
+    FIBITMAP* pic = FreeImage_Allocate(16, 16, 24);
+    FIMEMORY* mem = FreeImage_OpenMemory();
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_ICO, pic, mem, 0));
+    FreeImage_Unload(pic);
+    BYTE* bytes = nullptr;
+    DWORD length = 0;
+    ASSERT_TRUE(FreeImage_AcquireMemory(mem, &bytes, &length));
+    const std::vector<std::uint8_t> icon(bytes, bytes + length);
+    FreeImage_CloseMemory(mem);
+    TFastDIB out;
+    ReadImageFromMemory(icon.data(), icon.size(), "a.ico", out);
+    ASSERT_EQ(out.Width(), 16);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+    };
+    const Case cases[] = {
+        {"eight images named, one there", [](auto& b) { b[4] = 8; }},
+        {"cut inside the pixels", [](auto& b) { b.resize(b.size() - 300); }},
+        {"image beyond the end", [](auto& b) { b[18] = 0xFF; }},
+        {"header claims 4096 x 4096", [](auto& b) { b[22 + 5] = 0x10; b[22 + 9] = 0x20; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> b = icon;
+        c.change(b);
+        for (const char* name : {"x.ico", "x.bmp"}) {
+            ReadImageFromMemory(b.data(), b.size(), name, out);
+            EXPECT_EQ(out.Width(), 1) << c.name << " as " << name;
+        }
+    }
+    // What the fuzzer found: a directory of eight entries in 24 bytes.
+    const std::vector<std::uint8_t> forged = {0, 0, 1, 0, 8, 0, 3, 0, 0, 0, 0x28, 0, 0xFF, 0xDB, 2, 0,
+                                              0, 0, 0x0D, 0, 0, 0, 0, 0};
+    ReadImageFromMemory(forged.data(), forged.size(), "f.ico", out);
     EXPECT_EQ(out.Width(), 1);
 }
 
