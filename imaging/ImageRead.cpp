@@ -269,6 +269,7 @@ bool ReadByContentWhateverTheName(FREE_IMAGE_FORMAT fif) {
     switch (fif) {
     case FIF_BMP: case FIF_JPEG: case FIF_PNG: case FIF_GIF: case FIF_TIFF: case FIF_ICO: case FIF_TARGA:
     case FIF_PCX: case FIF_PBM: case FIF_PBMRAW: case FIF_PGM: case FIF_PGMRAW: case FIF_PPM: case FIF_PPMRAW:
+    case FIF_WEBP: // browsers save WebP pictures under .jpg names
         return true;
     default: return false;
     }

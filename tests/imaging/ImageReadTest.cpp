@@ -316,7 +316,7 @@ TEST(ImageRead, RareFormatsAreDecodedOnlyUnderTheirOwnName) {
         const char* ownName;
         bool readUnderOtherNames;
     };
-    const Case cases[] = {{FIF_J2K, "a.j2k", false}, {FIF_JP2, "a.jp2", false}, {FIF_WEBP, "a.webp", false},
+    const Case cases[] = {{FIF_J2K, "a.j2k", false}, {FIF_JP2, "a.jp2", false}, {FIF_WEBP, "a.webp", true},
                           {FIF_PNG, "a.png", true},  {FIF_GIF, "a.gif", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ownName);
