@@ -275,45 +275,38 @@ bool ReadByContentWhateverTheName(FREE_IMAGE_FORMAT fif) {
     }
 }
 
-// True when a Targa file holds at least its header, image id and colour map. FreeImage's
-// loader reads past the end of a file whose id length says otherwise (and crashes).
-bool TargaHeaderFits(const std::uint8_t* data, std::size_t size) {
-    if (size < 18) return false;
-    const std::size_t idLength = data[0];
-    const int mapType = data[1];
-    if (mapType > 1) return false;
-    const std::size_t mapLength = std::size_t(data[5] | data[6] << 8);
-    const std::size_t mapEntryBytes = (std::size_t(data[7]) + 7) / 8;
-    const std::size_t width = std::size_t(data[12] | data[13] << 8), height = std::size_t(data[14] | data[15] << 8);
-    if (width == 0 || height == 0) return false;
-    return 18 + idLength + (mapType == 1 ? mapLength * mapEntryBytes : 0) <= size;
-}
-
-// True when an icon file holds its whole directory, every image the directory names, and the
-// pixels of every bitmap image its header claims. FreeImage's loader trusts the directory: a
-// count or header larger than the file made it allocate from bytes past the end.
-bool IconDirectoryFits(const std::uint8_t* data, std::size_t size) {
-    auto u16 = [&](std::size_t at) { return std::uint32_t(data[at] | data[at + 1] << 8); };
-    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at) | u16(at + 2) << 16); };
-    if (size < 6 || u16(0) != 0 || (u16(2) != 1 && u16(2) != 2)) return false;
-    const std::size_t count = u16(4);
-    if (count == 0 || 6 + 16 * count > size) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t entry = 6 + 16 * i;
-        const std::uint64_t bytes = u32(entry + 8), offset = u32(entry + 12);
-        if (bytes < 8 || offset < 6 + 16 * count || offset + bytes > size) return false;
-        static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        if (std::memcmp(data + offset, kPng, 8) == 0) continue; // libpng checks its own data
-        if (bytes < 40 || u32(offset) < 40) return false;
-        const std::int64_t width = std::int32_t(u32(offset + 4)), height = std::int32_t(u32(offset + 8));
-        const std::uint64_t bits = std::max<std::uint32_t>(1, u16(offset + 14));
-        if (width <= 0 || height == 0 || bits > 32) return false;
-        // The height counts the colour rows and the mask's; the colour rows alone must be there.
-        const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height) / 2;
-        const std::uint64_t stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
-        if (stride * rows > bytes) return false;
+// Why the file cannot hold the structure its header describes (empty when it can), for the
+// formats whose FreeImage loaders trust their headers: a Targa image id or colour map running
+// past the end crashed its loader, and an icon directory naming more images, or images larger,
+// than the file holds made that loader allocate from bytes past the end.
+std::string StructureBeyondTheFile(FREE_IMAGE_FORMAT fif, const std::uint8_t* data, std::size_t size) {
+    if (fif == FIF_TARGA) {
+        const std::string damaged = "the Targa header does not fit in the file";
+        if (size < 18 || data[1] > 1 || Le16(data + 12) == 0 || Le16(data + 14) == 0) return damaged;
+        const std::size_t map = data[1] == 1 ? Le16(data + 5) * ((std::size_t(data[7]) + 7) / 8) : 0;
+        return 18 + data[0] + map <= size ? std::string() : damaged;
     }
-    return true;
+    if (fif == FIF_ICO) {
+        const std::string damaged = "the icon's directory or images do not fit in the file";
+        if (size < 6 || Le16(data) != 0 || (Le16(data + 2) != 1 && Le16(data + 2) != 2)) return damaged;
+        const std::size_t count = Le16(data + 4);
+        if (count == 0 || 6 + 16 * count > size) return damaged;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t bytes = Le32(data + 14 + 16 * i), offset = Le32(data + 18 + 16 * i);
+            if (bytes < 8 || offset < 6 + 16 * count || offset + bytes > size) return damaged;
+            static constexpr std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+            if (std::memcmp(data + offset, kPng, 8) == 0) continue; // libpng checks its own data
+            const std::uint8_t* bmp = data + offset;
+            if (bytes < 40 || Le32(bmp) < 40) return damaged;
+            const std::int64_t width = std::int32_t(Le32(bmp + 4)), height = std::int32_t(Le32(bmp + 8));
+            const std::uint64_t bits = std::max<std::uint32_t>(1, Le16(bmp + 14));
+            if (width <= 0 || height == 0 || bits > 32) return damaged;
+            // The height counts the colour rows and the mask's; the colour rows alone must be there.
+            const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height) / 2;
+            if ((std::uint64_t(width) * bits + 31) / 32 * 4 * rows > bytes) return damaged;
+        }
+    }
+    return {};
 }
 
 // Loads through FreeImage. fifFromName is the format the file's name gives (FIF_UNKNOWN when it
@@ -327,14 +320,8 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     if (fif == FIF_UNKNOWN) fif = fifFromName;
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return Outcome::Unsupported;
     if (fif != fifFromName && !ReadByContentWhateverTheName(fif)) return Outcome::Unsupported;
-    if (fif == FIF_TARGA && !TargaHeaderFits(data, size)) {
-        detail = "the Targa header does not fit in the file";
-        return Outcome::LoadFailed;
-    }
-    if (fif == FIF_ICO && !IconDirectoryFits(data, size)) {
-        detail = "the icon's directory or images do not fit in the file";
-        return Outcome::LoadFailed;
-    }
+    detail = StructureBeyondTheFile(fif, data, size);
+    if (!detail.empty()) return Outcome::LoadFailed;
 
     int flags = 0;
     int denom = 1;

@@ -111,13 +111,7 @@ TImageLItem UnpackImageLItem(const std::uint8_t in[kImageLRecordSize]) {
 // The CRC-32 register after the text, not inverted at the end: the cache names and
 // identifiers of earlier versions hold it so.
 std::int32_t CacheCrc(std::string_view text) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    for (std::size_t done = 0; done < text.size();) {
-        const uInt chunk = uInt(std::min<std::size_t>(text.size() - done, 1u << 30));
-        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(text.data() + done), chunk);
-        done += chunk;
-    }
-    return std::int32_t(~std::uint32_t(crc));
+    return std::int32_t(~std::uint32_t(::crc32_z(0L, reinterpret_cast<const Bytef*>(text.data()), text.size())));
 }
 
 int LevelSampleCount(int x, int y) {
