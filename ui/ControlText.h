@@ -1,0 +1,39 @@
+// A form's controls read and set from text: the command line's "--control NAME=VALUE", and any
+// other place that holds a control's value as a word.
+//
+// Values by kind of control:
+//   edit, editable combo box     the text itself
+//   memo                         the text; "\n" (a backslash and n) also starts a new line
+//   check box, radio button      1/0, true/false, on/off, yes/no
+//   radio group, list box,       an item's caption (case and "&" accelerators ignored) or its
+//   drop-down combo box          index from 0
+//   track bar, spin edit         a whole number inside the control's range
+//   colour panel                 "#RRGGBB", or a window colour as a number (red | green << 8 |
+//                                blue << 16, decimal or 0x hexadecimal)
+//   button                       "click" or nothing: presses it
+//   speed button                 1 puts it down and runs its click, 0 puts it up
+// Labels, page controls and paint boxes hold nothing to set.
+#pragma once
+
+#include "ui/Form.h"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tess {
+
+// Sets the control from text. Returns the reason (naming the control and the value) when the
+// text is not a value the control can take; the control then stays as it was.
+std::optional<std::string> SetControlText(TControl& control, const std::string& value);
+
+// The control's value as text in the form SetControlText takes (empty for buttons and
+// controls without a value).
+std::string ControlText(const TControl& control);
+
+// "NAME=VALUE": sets the control NAME of the first form that has one. Returns the reason when
+// the text has no "=", no form has such a control, or the value does not fit it.
+std::optional<std::string> SetFormControl(std::span<TForm* const> forms, const std::string& assignment);
+std::optional<std::string> SetFormControl(TForm& form, const std::string& assignment);
+
+} // namespace tess
