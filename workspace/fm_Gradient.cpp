@@ -1,0 +1,99 @@
+#include "workspace/fm_Gradient.h"
+
+#include "base/Log.h"
+
+namespace tess {
+
+PixelColour WindowColourToPixel(std::uint32_t c) {
+    return MakePixel(int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255));
+}
+
+TfmGradient::TfmGradient(IDialogs& dialogs, std::string gradientFile)
+    : TForm("fmGradient"), dialogs_(dialogs), gradientFile_(std::move(gradientFile)) {
+    SetCaption("Gradient selector");
+    Modal = true;
+    lbStyle.SetItems(GradientStyleNames());
+    lbStyle.SetItemIndex(kDefaultStyle);
+    pbGradient.SetSize(256, 256);
+    PanelColor1.SetColor(0xFFFFFF);
+    PanelColor1.SetHint("Begin color");
+    PanelColor2.SetColor(0x000000);
+    PanelColor2.SetHint("End color");
+    bSwap.SetCaption("<>");
+    bSwap.SetHint("Swap colors");
+    bOK.SetCaption("OK");
+    bOK.Default = true;
+    bCancel.SetCaption("Cancel");
+
+    Add(lbStyle, {"", "Gradient style", 0});
+    Add(pbGradient, {"", "Gradient style", 0});
+    Add(PanelColor1, {"", "Colors", 0});
+    Add(bSwap, {"", "Colors", 0});
+    Add(PanelColor2, {"", "Colors", 0});
+    Add(bOK);
+    Add(bCancel);
+
+    pbGradient.OnPaint = [this](TPaintCanvas& canvas) {
+        TFastDIB bmp(canvas.Width, canvas.Height, 24);
+        DrawGradient(bmp, Style(), WindowColourToPixel(BeginColor()), WindowColourToPixel(EndColor()));
+        for (int y = 0; y < canvas.Height; ++y)
+            for (int x = 0; x < canvas.Width; ++x) canvas.SetPixel(x, y, bmp.GetPixel(canvas.Height - 1 - y, x));
+    };
+    lbStyle.OnClick = [this] { pbGradient.Invalidate(); };
+    PanelColor1.OnClick = [this] { PickColour(PanelColor1); };
+    PanelColor2.OnClick = [this] { PickColour(PanelColor2); };
+    PanelColor1.OnChange = [this] { pbGradient.Invalidate(); };
+    PanelColor2.OnChange = [this] { pbGradient.Invalidate(); };
+    bSwap.OnClick = [this] {
+        const std::uint32_t begin = PanelColor1.Color();
+        PanelColor1.SetColor(PanelColor2.Color());
+        PanelColor2.SetColor(begin);
+    };
+    bOK.OnClick = [this] { OkClick(); };
+    bCancel.OnClick = [this] { CancelClick(); };
+}
+
+TGradientStyle TfmGradient::Style() const {
+    const int i = lbStyle.ItemIndex();
+    return TGradientStyle(i >= 0 && i < GradientStyleCount ? i : kDefaultStyle);
+}
+
+void TfmGradient::FormShow() {
+    shownBegin_ = PanelColor1.Color();
+    shownEnd_ = PanelColor2.Color();
+    shownStyle_ = lbStyle.ItemIndex();
+}
+
+void TfmGradient::PickColour(TColorPanel& panel) {
+    if (auto c = dialogs_.PickColor(panel.Color())) panel.SetColor(*c);
+}
+
+bool TfmGradient::WriteGradientSource(const std::string& fileName, std::string* error) const {
+    return tess::WriteGradientSource(fileName, Style(), WindowColourToPixel(BeginColor()),
+                                     WindowColourToPixel(EndColor()), pbGradient.Width(), pbGradient.Height(),
+                                     error);
+}
+
+void TfmGradient::OkClick() {
+    const bool changed = PanelColor1.Color() != shownBegin_ || PanelColor2.Color() != shownEnd_ ||
+                         lbStyle.ItemIndex() != shownStyle_;
+    if (changed) {
+        std::string error;
+        if (!WriteGradientSource(gradientFile_, &error)) {
+            LogError("Gradient", error);
+            dialogs_.ShowError(error);
+            return; // the window stays open, nothing else changed
+        }
+        if (OnGradientWritten) OnGradientWritten(gradientFile_);
+    }
+    Close();
+}
+
+void TfmGradient::CancelClick() {
+    PanelColor1.SetColor(shownBegin_);
+    PanelColor2.SetColor(shownEnd_);
+    lbStyle.SetItemIndex(shownStyle_);
+    Close();
+}
+
+} // namespace tess
