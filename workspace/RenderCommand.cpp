@@ -1,0 +1,470 @@
+#include "workspace/RenderCommand.h"
+
+#include "base/Log.h"
+#include "base/WorkFolder.h"
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
+#include "engine/draw/AssembleTarget.h"
+#include "engine/text/TextMosaic.h"
+#include "imaging/ImageRead.h"
+#include "layout/FillingGrid.h"
+#include "layout/Container.h"
+#include "layout/GridFile.h"
+#include "layout/PatternDef.h"
+#include "ui/Dialogs.h"
+#include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+namespace tess {
+
+// ---- Rules ---------------------------------------------------------------------------------
+
+std::int64_t EstimateTargetKB(int cellsX, int cellsY, int cellWidth, int cellHeight) {
+    auto atLeastOne = [](int v) { return std::int64_t(v <= 0 ? 1 : v); };
+    const std::int64_t w = atLeastOne(cellWidth) * atLeastOne(cellsX);
+    const std::int64_t h = atLeastOne(cellHeight) * atLeastOne(cellsY);
+    return (w * h * 3 + 999) / 1000;
+}
+
+bool ExceedsTwoGigabytes(std::int64_t estimateKB, int stripCount) {
+    const std::int64_t strips = std::max<std::int64_t>(1, std::llabs(std::int64_t(stripCount)));
+    return estimateKB / strips > 2'147'483;
+}
+
+int RoundUpToPeriod(int count, int period) {
+    if (period < 2 || count <= 0) return count;
+    return (count + period - 1) / period * period;
+}
+
+int SheetCount(std::int64_t cellImageFiles, std::int64_t cellsPerSheet) {
+    if (cellsPerSheet <= 0) return 1;
+    const std::int64_t n = (cellImageFiles + cellsPerSheet - 1) / cellsPerSheet;
+    return int(std::clamp<std::int64_t>(n, 1, 500));
+}
+
+namespace {
+
+// Name and extension of a path: the extension starts at the last "." of the file part.
+std::pair<std::string, std::string> SplitExtension(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {path, {}};
+    return {path.substr(0, dot), path.substr(dot)};
+}
+
+} // namespace
+
+std::string SheetFileName(const std::string& target, int sheet) {
+    if (sheet <= 1) return target;
+    const auto [name, ext] = SplitExtension(target);
+    return name + "_" + std::to_string(sheet) + ext;
+}
+
+std::string FreeTargetName(const std::string& target, int& lastNumber,
+                           const std::function<bool(const std::string&)>& taken) {
+    const auto [name, ext] = SplitExtension(target);
+    for (int n = std::max(1, lastNumber); n <= 99999; ++n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d", n);
+        const std::string candidate = name + "_" + digits + ext;
+        if (!taken(candidate)) {
+            lastNumber = n;
+            return candidate;
+        }
+    }
+    return target;
+}
+
+std::string LogTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string ElapsedText(double seconds) {
+    const long s = seconds < 0 ? 0 : long(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    return text;
+}
+
+std::optional<std::string> OpenFillingGrid(TfmMainMosaic& form, const std::string& path, IDialogs& dialogs) {
+    bool declined = false;
+    const TGridLoadResult r = LoadGridFile(form.FillingGrid, path, DefaultLockKeys().Project, [&] {
+        declined = !dialogs.AskYesNo(kGridSizeQuestion);
+        return !declined;
+    });
+    if (r.Status == TGridLoadStatus::SizeDeclined || declined) return std::string(kGridSizeQuestion);
+    if (r.Status != TGridLoadStatus::Loaded) {
+        dialogs.ShowError(kNotValidGridFile);
+        return path + ": " + kNotValidGridFile + (r.Detail.empty() ? "" : " " + r.Detail);
+    }
+    form.eCX.SetText(std::to_string(form.FillingGrid.Columns()));
+    form.eCY.SetText(std::to_string(form.FillingGrid.Rows()));
+    // Setting the counts may have resized the grid (and emptied it): read it again.
+    if (form.FillingGrid.Columns() != r.Columns || form.FillingGrid.Rows() != r.Rows)
+        LoadGridFile(form.FillingGrid, path, DefaultLockKeys().Project, [] { return true; });
+    return std::nullopt;
+}
+
+// ---- The command ---------------------------------------------------------------------------
+
+namespace {
+
+// The program's stages, counting the cells that got an image: a sheet of a series uses that
+// many images of the list.
+class TCountingStages final : public IMosaicStages {
+public:
+    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
+    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
+    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
+    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
+    void MatchCells(TMosaic& m) override {
+        inner_->MatchCells(m);
+        Used = 0;
+        const int cells = m.SourceCells ? m.SourceCells->Count() : 0;
+        for (int g = 0; g < cells; ++g)
+            if (m.SourceCells->GetItem(g)->Assigned >= 0) ++Used;
+    }
+    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
+    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
+    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
+    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
+    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
+
+    int Used = 0;
+
+private:
+    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
+};
+
+bool Taken(const std::string& target, int strips) {
+    return FileExists(target) || (strips > 1 && FileExists(StripFileName(target, 1, strips)));
+}
+
+} // namespace
+
+struct TRenderCommand::TPlan {
+    std::unique_ptr<TMosaic> Prototype; // the derived settings; every sheet is a copy
+    TFillingGrid* Grid = nullptr;
+    int Sheets = 1;
+    bool Series = false;
+    bool RecountAfterFirst = false; // the gallery page decides how many images a sheet holds
+    std::int64_t Cells = 0;
+    std::int64_t Files = 0;
+    bool DontOverwrite = false;
+    int Strips = 1;
+    std::string Target;
+    std::string Source;
+    std::function<void(TMosaic&)> BeforeExecute;
+    IRenderProgress* Progress = nullptr;
+    IMosaicHost* Host = nullptr;
+    std::chrono::steady_clock::time_point Started;
+};
+
+TRenderCommand::TRenderCommand(TfmMainMosaic& form, TRenderEnvironment env) : form_(form), env_(std::move(env)) {}
+
+TRenderCommand::~TRenderCommand() {
+    Stop();
+    if (worker_.joinable()) worker_.join();
+}
+
+void TRenderCommand::WireMenu() {
+    auto render = [this](int divisor, int fast) {
+        // fast: 1 ticks "Fast render", 0 clears it, -1 leaves it.
+        if (fast >= 0) form_.cbFastRender.SetChecked(fast == 1);
+        Start(divisor);
+    };
+    form_.miFullSize.OnClick = [render] { render(1, 0); };
+    form_.miFastRender.OnClick = [render] { render(1, 1); };
+    form_.miHalfSize.OnClick = [render] { render(2, 1); };
+    form_.miQuarterSize.OnClick = [render] { render(4, 1); };
+    form_.miEighthSize.OnClick = [render] { render(8, 1); };
+    form_.miSixteenthSize.OnClick = [render] { render(16, -1); };
+    form_.sbStart.OnClick = [render] { render(1, -1); };
+}
+
+bool TRenderCommand::Checks() {
+    TfmMainMosaic& f = form_;
+    IDialogs* dialogs = env_.Dialogs;
+    auto ask = [dialogs](const char* text) { return dialogs ? dialogs->AskYesNo(text) : false; };
+    auto tell = [dialogs](const char* text) {
+        if (dialogs) dialogs->ShowError(text);
+    };
+
+    // A file above 2 GB: most viewers cannot open it, so the user decides.
+    largeFile_ = false;
+    const int cx = EditInteger(f.eCX.Text()), cy = EditInteger(f.eCY.Text());
+    const int cw = EditInteger(f.eCW.Text()), ch = EditInteger(f.eCH.Text());
+    const std::int64_t kb = EstimateTargetKB(cx, cy, cw, ch);
+    if (ExceedsTwoGigabytes(kb, f.seMulti.Value())) {
+        f.cbGenerateThumbnail.SetChecked(false);
+        if (!ask(kLargeFileQuestion)) return false;
+        f.cbAntialias.SetChecked(false);
+        largeFile_ = true;
+    }
+
+    const int mosaicType = f.rgCellFillingType.ItemIndex();
+    const bool fileNameOrder = mosaicType == 2;
+    if (f.eSource.Text().empty() && !f.cbUseRandomSource.Checked() && !fileNameOrder) {
+        f.ShowPage(TfmMainMosaic::PageSource);
+        tell(kSelectSourceMessage);
+        return false;
+    }
+    const int maxRepeat = EditInteger(f.eMaxCellRepeat.Text());
+    if (maxRepeat < 1 || maxRepeat > 10'000'000) {
+        f.ShowPage(TfmMainMosaic::PageFilling);
+        tell(kMaxRepeatMessage);
+        f.ActiveControl = &f.eMaxCellRepeat;
+        return false;
+    }
+    const std::int64_t files = std::int64_t(f.CellImageFiles().size());
+    if (files == 0 && !f.cbAsciiArt.Checked()) {
+        f.ShowPage(TfmMainMosaic::PageCells);
+        tell(kAddCellImagesMessage);
+        return false;
+    }
+    const std::int64_t cells = std::int64_t(std::max(1, cx)) * std::max(1, cy);
+    const bool movie = env_.Movie;
+    if (mosaicType == 0 && files * maxRepeat < cells && !f.cbUseChars.Checked() && !f.cbAsciiArt.Checked() &&
+        !movie) {
+        if (!ask(kLimitedImagesQuestion)) return false;
+    }
+    if (f.eTarget.Text().empty()) {
+        f.ShowPage(TfmMainMosaic::PageOutput);
+        tell(kTargetNameMessage);
+        return false;
+    }
+
+    // A mosaic much wider or taller than its source stretches the picture.
+    if (!f.cbUseRandomSource.Checked() && !movie && mosaicType != 2 && mosaicType != 3 && !f.eSource.Text().empty()) {
+        int sw = 0, sh = 0;
+        if (f.SourceLoaded()) {
+            sw = f.SourceWidth(), sh = f.SourceHeight();
+        } else if (FileExists(f.eSource.Text())) {
+            const TProbedSize size = ProbeImageSize(f.eSource.Text(), ImageFormatOfName(f.eSource.Text()));
+            if (size.Ok) sw = size.Width, sh = size.Height;
+        }
+        if (sw > 0 && sh > 0) {
+            const double sourceAspect = double(sw) / sh;
+            const double mosaicAspect =
+                double(std::max(1, cw)) * std::max(1, cx) / (double(std::max(1, ch)) * std::max(1, cy));
+            if (std::fabs(mosaicAspect - sourceAspect) > 0.2 && ask(kFixAspectQuestion)) f.bFixAspectRatio.Click();
+        }
+    }
+
+    // A pattern repeats every so many cells: the mosaic holds whole repeats.
+    const std::string pattern = f.lPatternName.Caption();
+    if (pattern.size() >= 5 && FileExists(pattern)) {
+        TPatternDefinition def;
+        if (LoadPatternFile(pattern, def).Usable()) {
+            const int x = EditInteger(f.eCX.Text()), y = EditInteger(f.eCY.Text());
+            if (RoundUpToPeriod(x, def.MultiX) != x) f.eCX.SetText(std::to_string(RoundUpToPeriod(x, def.MultiX)));
+            if (RoundUpToPeriod(y, def.MultiY) != y) f.eCY.SetText(std::to_string(RoundUpToPeriod(y, def.MultiY)));
+        }
+    }
+
+    // Web thumbnails of very large mosaics.
+    if (f.cbGenerateThumbnail.Checked()) {
+        const std::int64_t now = EstimateTargetKB(EditInteger(f.eCX.Text()), EditInteger(f.eCY.Text()), cw, ch);
+        const std::int64_t cellsNow = std::int64_t(std::max(1, EditInteger(f.eCX.Text()))) *
+                                      std::max(1, EditInteger(f.eCY.Text()));
+        if (now >= 26'000) {
+            f.cbGenerateThumbnail.SetChecked(false);
+        } else if ((cellsNow > 500 || now > 6'000) && !ask(kHtmlThumbnailQuestion)) {
+            f.cbGenerateThumbnail.SetChecked(false);
+        }
+    }
+    if (f.cbDisplayCellID.Checked() && (std::max(1, cw) < 20 || std::max(1, ch) < 20) && !ask(kCellIdQuestion))
+        f.cbDisplayCellID.SetChecked(false);
+    return true;
+}
+
+bool TRenderCommand::Start(int previewDivisor) {
+    if (running_.load()) return false;
+    if (!completed_) Complete();
+    divisor_ = previewDivisor < 1 ? 1 : previewDivisor;
+    form_.SetPreviewDivisor(divisor_);
+    result_ = TRenderResult{};
+    if (!Checks()) return false;
+
+    TfmMainMosaic& f = form_;
+    TFillingGrid* grid = env_.Grid ? env_.Grid : &f.FillingGrid;
+    // The grid covers the mosaic's cells (as leaving the size fields makes it).
+    const int cx = std::max(1, EditInteger(f.eCX.Text())), cy = std::max(1, EditInteger(f.eCY.Text()));
+    if (grid->Columns() != cx || grid->Rows() != cy) grid->Resize(cy, cx);
+
+    TDerivationInputs in;
+    in.PreviewDivisor = divisor_;
+    in.LargeFile = largeFile_;
+    in.Grid = grid;
+    in.LastRenderedImage = lastRendered_;
+    if (env_.Options) {
+        in.ImageIo = env_.Options->ImageIo();
+        in.ImageCacheSlider = env_.Options->tbCache.Position();
+        in.InMemoryRender = env_.Options->cbInMemoryRender.Checked();
+        in.RandomSeed = env_.Options->eRandomSeed.Text();
+    }
+    if (env_.CompleteInputs) env_.CompleteInputs(in);
+
+    auto plan = std::make_unique<TPlan>();
+    plan->Grid = grid;
+    plan->Prototype = std::make_unique<TMosaic>(grid);
+    DeriveMosaic(f, in, *plan->Prototype);
+    const TMosaic& proto = *plan->Prototype;
+    plan->Cells = proto.CellCount();
+    plan->Files = std::int64_t(proto.CellImageFiles.size());
+    const bool sheetMode = proto.Context().Options.SingleUseThumbnailSheets;
+    plan->Series = (f.rgCellFillingType.ItemIndex() == 2 && f.cbGenerateThumbnail.Checked()) || sheetMode;
+    plan->Sheets = plan->Series ? SheetCount(plan->Files, plan->Cells) : 1;
+    plan->RecountAfterFirst = plan->Series && proto.Context().Options.HtmlThumbnail;
+    plan->DontOverwrite = env_.DontOverwrite;
+    plan->Strips = proto.NumberOfParts;
+    plan->Target = proto.TargetImageFileName;
+    plan->Source = f.eSource.Text();
+    plan->BeforeExecute = env_.BeforeExecute;
+    plan->Progress = env_.Progress;
+    plan->Host = env_.Host;
+    plan->Started = std::chrono::steady_clock::now();
+
+    // The first sheet's free name is known now; the field shows it.
+    if (plan->DontOverwrite && Taken(plan->Target, plan->Strips)) {
+        plan->Target = FreeTargetName(plan->Target, lastFreeNumber_,
+                                      [strips = plan->Strips](const std::string& n) { return Taken(n, strips); });
+        f.eTarget.SetText(plan->Target);
+    }
+
+    f.sbShowMosaic.SetEnabled(false);
+    f.sbThumbnail.SetEnabled(false);
+    plan_ = std::move(plan);
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = false;
+    }
+    completed_ = false;
+    result_.Started = true;
+    running_.store(true);
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this] { RunSheets(); });
+    return true;
+}
+
+void TRenderCommand::RunSheets() {
+    TPlan& p = *plan_;
+    int usedSoFar = 0;
+    int sheets = p.Sheets;
+    int imageLimit = int(std::min<std::int64_t>(p.Cells, INT32_MAX));
+    for (int sheet = 1; sheet <= sheets; ++sheet) {
+        {
+            // A stop asked for between sheets ends the series (a run clears its own flag).
+            std::lock_guard lock(mutex_);
+            if (stopRequested_) {
+                result_.Stopped = true;
+                break;
+            }
+        }
+        if (p.Progress) p.Progress->SheetStarted(sheet, sheets);
+        TMosaic mosaic(p.Grid);
+        CopyMosaicSettings(*p.Prototype, mosaic);
+        std::string target = SheetFileName(p.Target, sheet);
+        if (p.Series) {
+            mosaic.ImageLimit = imageLimit;
+            mosaic.ImageLimitStart = usedSoFar;
+            mosaic.ImageNumber = sheet - 1;
+            mosaic.ImageCountTotal = sheets;
+        }
+        if (sheet > 1 && p.DontOverwrite && Taken(target, p.Strips)) {
+            int number = 1;
+            target = FreeTargetName(target, number, [strips = p.Strips](const std::string& n) { return Taken(n, strips); });
+        }
+        mosaic.TargetImageFileName = target;
+        TCountingStages stages;
+        mosaic.SetStages(&stages);
+        if (p.Host) mosaic.SetHost(p.Host);
+        if (p.Progress)
+            mosaic.FOnProgress = [progress = p.Progress](TMosaic&, int position, bool&) { progress->Progress(position); };
+        if (p.BeforeExecute) p.BeforeExecute(mosaic);
+
+        Log("----------------------------");
+        Log("Start " + LogTimeStamp());
+        Log("SrcImg " + p.Source);
+        {
+            std::lock_guard lock(mutex_);
+            current_ = &mosaic;
+        }
+        bool failed = false;
+        try {
+            mosaic.Execute();
+        } catch (const std::exception& e) {
+            failed = true;
+            LogError("Render", e.what());
+            std::lock_guard lock(mutex_);
+            result_.Error = e.what();
+        } catch (...) {
+            failed = true;
+            std::lock_guard lock(mutex_);
+            result_.Error = "unknown error";
+        }
+        if (mosaic.UseAscii) RemoveFontColourTile();
+        const bool stopped = mosaic.StopRequested();
+        {
+            std::lock_guard lock(mutex_);
+            current_ = nullptr;
+            result_.Sheets = sheet;
+            if (!failed && !stopped) result_.Targets.push_back(target);
+            result_.Stopped = result_.Stopped || stopped;
+            result_.Failed = result_.Failed || failed;
+        }
+        // A failed write is never reported as finished.
+        Log(std::string(failed ? "Failed " : stopped ? "Stoped " : "Finished ") + LogTimeStamp());
+        if (failed || stopped) break;
+        usedSoFar += stages.Used;
+        if (sheet == 1 && p.RecountAfterFirst && stages.Used > 0) {
+            sheets = int(std::min<std::int64_t>(500, (p.Files + stages.Used - 1) / stages.Used));
+            imageLimit = stages.Used;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.Started).count();
+    {
+        std::lock_guard lock(mutex_);
+        result_.Seconds = seconds;
+        result_.Elapsed = ElapsedText(seconds);
+    }
+    IRenderProgress* progress = p.Progress;
+    running_.store(false);
+    if (progress) progress->WorkerDone();
+}
+
+void TRenderCommand::Stop() {
+    std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+    if (current_) current_->Stop();
+}
+
+const TRenderResult& TRenderCommand::Wait() {
+    if (worker_.joinable()) worker_.join();
+    Complete();
+    return result_;
+}
+
+void TRenderCommand::Complete() {
+    if (completed_) return;
+    if (worker_.joinable()) worker_.join();
+    completed_ = true;
+    form_.sbShowMosaic.SetEnabled(true);
+    form_.sbThumbnail.SetEnabled(true);
+    // A finished render is the "Last rendered image" a later render may lie on.
+    if (!result_.Stopped && !result_.Failed && !result_.Targets.empty()) lastRendered_ = result_.Targets.front();
+    plan_.reset();
+}
+
+} // namespace tess
