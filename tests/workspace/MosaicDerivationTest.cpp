@@ -79,7 +79,9 @@ TEST(CellGrid, PreviewDivisorShrinksCellsDetailAndBorder) {
         EXPECT_EQ(g.CellCountX, 10);
         EXPECT_EQ(g.CellCountY, 8);
         // A preview is never supersampled.
-        if (c.divisor != 1) EXPECT_EQ(g.Antialias, 1);
+        if (c.divisor != 1) {
+            EXPECT_EQ(g.Antialias, 1);
+        }
     }
 }
 
