@@ -8,10 +8,17 @@ namespace tess {
 void TItemsControl::SetItems(const std::vector<std::string>& items) {
     if (items == items_) return;
     items_ = items;
+    ++itemsVersion_;
     const bool indexLost = itemIndex_ >= int(items_.size());
     if (indexLost) itemIndex_ = -1;
     Changed().Emit();
     if (indexLost) ItemIndexChanged();
+}
+
+void TItemsControl::AddItems(const std::vector<std::string>& items) {
+    if (items.empty()) return;
+    items_.insert(items_.end(), items.begin(), items.end());
+    Changed().Emit();
 }
 
 void TItemsControl::SetItemIndex(int index) {
@@ -136,6 +143,71 @@ void TPaintCanvas::SetPixel(int x, int y, std::uint32_t colour) {
 std::uint32_t TPaintCanvas::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= Width || y >= Height) return 0;
     return Pixels[std::size_t(y) * std::size_t(Width) + std::size_t(x)];
+}
+
+void TPaintCanvas::StretchDraw(const TPaintCanvas& image, int x0, int y0, int x1, int y1) {
+    const int dw = x1 - x0, dh = y1 - y0;
+    if (dw <= 0 || dh <= 0 || image.Width <= 0 || image.Height <= 0) return;
+    const int cx0 = std::max(x0, 0), cx1 = std::min(x1, Width);
+    const int cy0 = std::max(y0, 0), cy1 = std::min(y1, Height);
+    if (cx0 >= cx1 || cy0 >= cy1) return;
+    // The image columns [sx0, sx1) that destination column x covers, for every clipped column.
+    std::vector<int> colFrom(std::size_t(cx1 - cx0)), colTo(std::size_t(cx1 - cx0));
+    for (int x = cx0; x < cx1; ++x) {
+        const std::int64_t i = x - x0;
+        int a = int(i * image.Width / dw);
+        int b = int((i + 1) * image.Width / dw);
+        if (b <= a) b = a + 1; // enlarging: the nearest pixel
+        colFrom[std::size_t(x - cx0)] = a;
+        colTo[std::size_t(x - cx0)] = std::min(b, image.Width);
+    }
+    for (int y = cy0; y < cy1; ++y) {
+        const std::int64_t j = y - y0;
+        const int sy0 = int(j * image.Height / dh);
+        const int sy1 = std::min(image.Height, std::max(sy0 + 1, int((j + 1) * image.Height / dh)));
+        std::uint32_t* out = &Pixels[std::size_t(y) * std::size_t(Width)];
+        for (int x = cx0; x < cx1; ++x) {
+            const int sx0 = colFrom[std::size_t(x - cx0)], sx1 = colTo[std::size_t(x - cx0)];
+            if (sx1 - sx0 == 1 && sy1 - sy0 == 1) {
+                out[x] = image.Pixels[std::size_t(sy0) * std::size_t(image.Width) + std::size_t(sx0)] & 0xFFFFFFu;
+                continue;
+            }
+            std::uint64_t r = 0, g = 0, b = 0;
+            for (int sy = sy0; sy < sy1; ++sy) {
+                const std::uint32_t* row = &image.Pixels[std::size_t(sy) * std::size_t(image.Width)];
+                for (int sx = sx0; sx < sx1; ++sx) {
+                    r += (row[sx] >> 16) & 255;
+                    g += (row[sx] >> 8) & 255;
+                    b += row[sx] & 255;
+                }
+            }
+            const std::uint64_t n = std::uint64_t(sx1 - sx0) * std::uint64_t(sy1 - sy0);
+            out[x] = std::uint32_t((r + n / 2) / n) << 16 | std::uint32_t((g + n / 2) / n) << 8 | std::uint32_t((b + n / 2) / n);
+        }
+    }
+}
+
+TPaintCanvas::Rect FitRect(int width, int height, int x0, int y0, int x1, int y1, bool enlarge) {
+    const int bw = x1 - x0, bh = y1 - y0;
+    if (width <= 0 || height <= 0 || bw <= 0 || bh <= 0) return {x0, y0, x0, y0};
+    int w = bw, h = bh;
+    // The side that limits: compare width/height with bw/bh without rounding.
+    if (std::int64_t(width) * bh > std::int64_t(height) * bw)
+        h = std::max(1, int((std::int64_t(height) * bw + width / 2) / width));
+    else
+        w = std::max(1, int((std::int64_t(width) * bh + height / 2) / height));
+    if (!enlarge && width <= bw && height <= bh) {
+        w = width;
+        h = height;
+    }
+    const int left = x0 + (bw - w) / 2, top = y0 + (bh - h) / 2;
+    return {left, top, left + w, top + h};
+}
+
+TPaintCanvas::Rect TPaintCanvas::DrawFitted(const TPaintCanvas& image, int x0, int y0, int x1, int y1, bool enlarge) {
+    const Rect r = FitRect(image.Width, image.Height, x0, y0, x1, y1, enlarge);
+    StretchDraw(image, r.X0, r.Y0, r.X1, r.Y1);
+    return r;
 }
 
 void TPaintBox::SetSize(int width, int height) {

@@ -11,6 +11,7 @@
 // control into its widget and the widget back into the control never loops.
 #pragma once
 
+#include "ui/Menu.h"
 #include "ui/Signal.h"
 
 #include <cstdint>
@@ -38,16 +39,21 @@ enum class TControlKind {
     SpeedButton,
     PageControl,
     PaintBox,
+    ThumbnailList,
+    StatusBar,
 };
 
 // Where a view puts a control: the page of the form's page control (empty: outside the pages,
 // in the window's footer), the group box inside the page (empty: directly on the page), and
 // a row number that puts controls side by side (controls of one group sharing a Row >= 0 sit
-// in one line, in the order they were added).
+// in one line, in the order they were added), and the column of the page the group stands in
+// (groups of a page with Column > 0 stand in further columns to the right; the group takes the
+// column of its first control).
 struct TPlacement {
     std::string Page;
     std::string Group;
     int Row = -1;
+    int Column = 0;
 };
 
 class TControl {
@@ -156,6 +162,11 @@ public:
     const std::vector<std::string>& Items() const { return items_; }
     // Replacing the items keeps the index when it is still inside the list, else -1.
     void SetItems(const std::vector<std::string>& items);
+    // Appends items (cheaper than SetItems for a long list that grows); the index stays.
+    void AddItems(const std::vector<std::string>& items);
+    // Counts the replacements of the whole list (SetItems), not the appends: a view that saw
+    // the same version only has to show the items past the ones it has.
+    unsigned ItemsVersion() const { return itemsVersion_; }
     int ItemIndex() const { return itemIndex_; }
     // An index outside the list becomes -1.
     void SetItemIndex(int index);
@@ -169,6 +180,7 @@ protected:
 private:
     std::vector<std::string> items_;
     int itemIndex_ = -1;
+    unsigned itemsVersion_ = 0;
 };
 
 class TRadioGroup : public TItemsControl {
@@ -313,6 +325,10 @@ public:
     void Click();
     TNotifyEvent OnClick;
     TSignal& WentDown() { return wentDown_; }
+    // The button's drop-down: when it has items, views show an arrow beside the button that
+    // pops the items up (a click on the button itself still runs OnClick).
+    TMenuItem DropDownMenu{"DropDownMenu"};
+    bool HasDropDown() const { return !DropDownMenu.Items().empty(); }
 
 private:
     bool down_ = false;
@@ -346,7 +362,20 @@ struct TPaintCanvas {
     void FillRect(int x0, int y0, int x1, int y1, std::uint32_t colour); // [x0,x1) × [y0,y1)
     void SetPixel(int x, int y, std::uint32_t colour);
     std::uint32_t Pixel(int x, int y) const;
+    // Draws `image` scaled into [x0,x1) × [y0,y1), clipped to the canvas: each drawn pixel is
+    // the average of the image pixels it covers when shrinking, the nearest one when enlarging.
+    void StretchDraw(const TPaintCanvas& image, int x0, int y0, int x1, int y1);
+    // Draws `image` as large as fits inside [x0,x1) × [y0,y1) with its aspect kept, centred;
+    // with `enlarge` false a smaller image keeps its size. Returns where it was drawn.
+    struct Rect {
+        int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    Rect DrawFitted(const TPaintCanvas& image, int x0, int y0, int x1, int y1, bool enlarge = true);
 };
+
+// Where an image of width × height goes when fitted, aspect kept and centred, into a box.
+TPaintCanvas::Rect FitRect(int width, int height, int x0, int y0, int x1, int y1, bool enlarge = true);
 
 enum class TMouseButton { Left, Right, Middle };
 
@@ -365,6 +394,19 @@ public:
     std::function<void(TMouseButton, int x, int y)> OnMouseDown;
     std::function<void(int x, int y)> OnMouseMove;
     std::function<void(TMouseButton, int x, int y)> OnMouseUp;
+    // The wheel turned over the box: `delta` in eighths of a degree, 120 a usual notch,
+    // positive away from the user.
+    std::function<void(int delta, int x, int y)> OnMouseWheel;
+    // A key pressed while the box has the focus, as a portable key text ("Left", "PgUp", "+",
+    // "Ctrl+Left", "A"). Views give the box the keyboard focus only when this is set.
+    std::function<void(const std::string& key)> OnKeyDown;
+    // Same as a click with the mouse: views call them, tests too.
+    void MouseWheel(int delta, int x, int y) {
+        if (Enabled() && OnMouseWheel) OnMouseWheel(delta, x, y);
+    }
+    void KeyDown(const std::string& key) {
+        if (Enabled() && OnKeyDown) OnKeyDown(key);
+    }
 
 private:
     int width_ = 100;

@@ -6,6 +6,8 @@
 
 #include "ui/Controls.h"
 #include "ui/Menu.h"
+#include "ui/StatusBar.h"
+#include "ui/Timer.h"
 
 #include <string>
 #include <vector>
@@ -40,8 +42,14 @@ public:
     TControl* ActiveControl = nullptr;
     // The window's main menu; a form without items shows no menu bar.
     TMenuItem Menu{"MainMenu"};
+    // The window's status line; a form whose bar has no panels shows none.
+    TStatusBar StatusBar{"StatusBar"};
     // Views show a modal form in front of the rest of the program until it closes.
     bool Modal = false;
+
+    // Registers a timer the views run for as long as they show the form.
+    void AddTimer(TTimer& timer) { timers_.push_back(&timer); }
+    const std::vector<TTimer*>& Timers() const { return timers_; }
 
     bool Visible() const { return visible_; }
     // Shows the window: FormShow runs, then views show it. Showing a shown form does nothing.
@@ -60,6 +68,7 @@ private:
     std::string name_;
     std::string caption_;
     std::vector<TControl*> controls_;
+    std::vector<TTimer*> timers_;
     TPageControl pages_{"PageControl"};
     bool visible_ = false;
     TSignal changed_;

@@ -1,4 +1,6 @@
 #include "ui/qt/QtForm.h"
+#include "ui/qt/QtBinding.h"
+#include "ui/qt/QtThumbnailList.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -24,56 +26,30 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QKeyEvent>
+#include <QGuiApplication>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace tess {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// Ties one control to its widget for the widget's lifetime.
-class Binding : public QObject {
-public:
-    Binding(TControl& control, QWidget* widget, std::function<void()> refresh)
-        : QObject(widget), control_(control), widget_(widget), refresh_(std::move(refresh)) {
-        connection_ = control_.Changed().Connect([this] { Refresh(); });
-        Refresh();
-    }
-    ~Binding() override { control_.Changed().Disconnect(connection_); }
-
-    // Copies the control into the widget; the widget's own signals stay quiet meanwhile.
-    void Refresh() {
-        const QSignalBlocker block(widget_);
-        widget_->setEnabled(control_.Enabled());
-        if (widget_->parentWidget()) widget_->setVisible(control_.Visible());
-        widget_->setToolTip(Q(ShortHint(control_.Hint())));
-        if (label) {
-            label->setEnabled(control_.Enabled());
-            if (label->parentWidget()) label->setVisible(control_.Visible());
-        }
-        if (refresh_) refresh_();
-    }
-
-    QWidget* label = nullptr;
-
-private:
-    TControl& control_;
-    QWidget* widget_;
-    std::function<void()> refresh_;
-    int connection_ = 0;
-};
-
-Binding* BindingOf(QWidget* w) {
-    for (QObject* child : w->children())
-        if (auto* b = dynamic_cast<Binding*>(child)) return b;
-    return nullptr;
-}
+using qtbind::Binding;
+using qtbind::BindingOf;
+using qtbind::Q;
 
 // A panel filled with one colour; a click runs the control's OnClick.
 class ColourSwatch : public QFrame {
@@ -130,6 +106,38 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (box_.OnMouseUp) box_.OnMouseUp(ButtonOf(e), int(e->position().x()), int(e->position().y()));
     }
+    void wheelEvent(QWheelEvent* e) override {
+        if (!box_.OnMouseWheel) return QWidget::wheelEvent(e);
+        const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+        box_.MouseWheel(delta, int(e->position().x()), int(e->position().y()));
+        e->accept();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const QString key = KeyText(e);
+        if (!box_.OnKeyDown || key.isEmpty()) return QWidget::keyPressEvent(e);
+        box_.KeyDown(key.toStdString());
+        e->accept();
+    }
+public:
+    // "Left", "Ctrl+PgUp", "+", "A"; empty for a lone modifier key.
+    static QString KeyText(QKeyEvent* e) {
+        switch (e->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+        case Qt::Key_unknown: return {};
+        default: break;
+        }
+        // Shift is part of what the character already says for "+" or "*".
+        Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        if (!e->text().isEmpty() && !e->text().at(0).isLetterOrNumber() && e->key() < Qt::Key_Escape)
+            mods &= ~Qt::ShiftModifier;
+        return QKeySequence(QKeyCombination(mods, Qt::Key(e->key()))).toString(QKeySequence::PortableText);
+    }
+
+protected:
 
 private:
     static TMouseButton ButtonOf(QMouseEvent* e) {
@@ -355,10 +363,27 @@ QWidget* MakeSpeedButton(TSpeedButton& c, QWidget* parent) {
     auto* w = new QToolButton(parent);
     w->setToolButtonStyle(Qt::ToolButtonTextOnly);
     w->setMinimumWidth(72);
-    new Binding(c, w, [&c, w] {
+    // The drop-down is filled as it opens, so items added or changed later show too.
+    auto* menu = new QMenu(w);
+    menu->setObjectName(Q(c.Name() + "_menu"));
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&c, menu] {
+        menu->clear();
+        FillMenu(c.DropDownMenu, menu);
+    });
+    const int menuConnection = c.DropDownMenu.Changed().Connect([w] {
+        if (Binding* b = BindingOf(w)) b->Refresh();
+    });
+    QObject::connect(w, &QObject::destroyed, [&c, menuConnection] { c.DropDownMenu.Changed().Disconnect(menuConnection); });
+    new Binding(c, w, [&c, w, menu] {
         w->setText(Q(c.Caption()));
         w->setCheckable(c.GroupIndex() > 0 || c.Down());
         w->setChecked(c.Down());
+        if (c.HasDropDown() && !w->menu()) {
+            w->setMenu(menu);
+            w->setPopupMode(QToolButton::MenuButtonPopup);
+        } else if (!c.HasDropDown() && w->menu()) {
+            w->setMenu(nullptr);
+        }
     });
     QObject::connect(w, &QToolButton::clicked, w, [&c, w] {
         c.Click();
@@ -371,10 +396,53 @@ QWidget* MakePaintBox(TPaintBox& c, QWidget* parent) {
     auto* w = new PaintBoxWidget(c, parent);
     new Binding(c, w, [&c, w] {
         w->setMinimumSize(c.Width(), c.Height());
+        // Keys reach a box that handles them; a click or the Tab key gives it the focus.
+        w->setFocusPolicy(c.OnKeyDown ? Qt::StrongFocus : c.OnMouseWheel ? Qt::WheelFocus : Qt::NoFocus);
         w->update();
     });
     return w;
 }
+
+// Panels as labels in the bar: fixed ones as wide as asked, the others share the rest.
+void BindStatusBar(TStatusBar& c, QStatusBar* bar) {
+    bar->setSizeGripEnabled(false);
+    new Binding(c, bar, [&c, bar] {
+        QList<QLabel*> labels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        for (int i = int(labels.size()); i < c.PanelCount(); ++i) {
+            auto* label = new QLabel(bar);
+            label->setObjectName(Q(c.Name() + "_" + std::to_string(i)));
+            const int width = c.Panels()[std::size_t(i)].Width;
+            if (width > 0) label->setFixedWidth(width);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            bar->addWidget(label, width > 0 ? 0 : 1);
+            labels.push_back(label);
+        }
+        for (int i = 0; i < c.PanelCount(); ++i) labels[i]->setText(Q(c.PanelText(i)));
+        bar->setVisible(c.Visible() && c.PanelCount() > 0);
+    });
+}
+
+// Runs a form's timer on the event loop for as long as `owner` lives.
+class TimerBinding : public QTimer {
+public:
+    TimerBinding(TTimer& timer, QObject* owner) : QTimer(owner), timer_(timer) {
+        setObjectName(Q(timer.Name()));
+        connection_ = timer_.Changed().Connect([this] { Sync(); });
+        QObject::connect(this, &QTimer::timeout, this, [this] { timer_.Fire(); });
+        Sync();
+    }
+    ~TimerBinding() override { timer_.Changed().Disconnect(connection_); }
+
+private:
+    void Sync() {
+        if (!timer_.Running())
+            stop();
+        else if (!isActive() || interval() != timer_.Interval())
+            start(timer_.Interval());
+    }
+    TTimer& timer_;
+    int connection_ = 0;
+};
 
 bool TakesRowLabel(TControlKind k) {
     switch (k) {
@@ -385,6 +453,7 @@ bool TakesRowLabel(TControlKind k) {
     case TControlKind::TrackBar:
     case TControlKind::SpinEdit:
     case TControlKind::ColorPanel:
+    case TControlKind::ThumbnailList:
     case TControlKind::PaintBox: return true;
     default: return false;
     }
@@ -470,8 +539,45 @@ void LayPlace(const std::vector<TControl*>& controls, QFormLayout* form, QWidget
     }
 }
 
+// The first index of each of k columns that split the heights in order with the lowest
+// tallest column (a column's height counts `spacing` between its blocks).
+std::vector<std::size_t> SplitIntoColumns(const std::vector<int>& heights, int spacing, std::size_t k, int* tallest) {
+    const std::size_t n = heights.size();
+    std::vector<long> prefix(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + heights[i];
+    auto column = [&](std::size_t a, std::size_t b) { // blocks [a, b)
+        return b <= a ? 0L : prefix[b] - prefix[a] + long(spacing) * long(b - a - 1);
+    };
+    const long inf = std::numeric_limits<long>::max();
+    // best[j][i]: the lowest tallest column laying the first i blocks in j columns.
+    std::vector<std::vector<long>> best(k + 1, std::vector<long>(n + 1, inf));
+    std::vector<std::vector<std::size_t>> cut(k + 1, std::vector<std::size_t>(n + 1, 0));
+    best[0][0] = 0;
+    for (std::size_t j = 1; j <= k; ++j)
+        for (std::size_t i = 0; i <= n; ++i)
+            for (std::size_t a = 0; a <= i; ++a) {
+                if (best[j - 1][a] == inf) continue;
+                const long v = std::max(best[j - 1][a], column(a, i));
+                if (v < best[j][i]) {
+                    best[j][i] = v;
+                    cut[j][i] = a;
+                }
+            }
+    std::vector<std::size_t> starts(k);
+    std::size_t i = n;
+    for (std::size_t j = k; j >= 1; --j) {
+        starts[j - 1] = cut[j][i];
+        i = cut[j][i];
+    }
+    if (tallest) *tallest = int(best[k][n]);
+    return starts;
+}
+
+// Lays a page's controls: each group in a group box (ungrouped controls in a plain block), the
+// blocks one under the other, in columns when the placements ask for them or when the page
+// would be taller than `options.MaxPageHeight`.
 void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget* parent,
-              std::map<const TControl*, QWidget*>& widgets) {
+              std::map<const TControl*, QWidget*>& widgets, const TQtLayoutOptions& options = {}) {
     // Groups in order of their first control; ungrouped controls where they first appear.
     std::vector<std::string> order;
     std::map<std::string, std::vector<TControl*>> byGroup;
@@ -479,20 +585,55 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
         if (!byGroup.count(c->Placement.Group)) order.push_back(c->Placement.Group);
         byGroup[c->Placement.Group].push_back(c);
     }
+    std::vector<QWidget*> blocks;
+    std::vector<int> columns;
     for (const std::string& group : order) {
+        QWidget* block;
         if (group.empty()) {
-            auto* form = new QFormLayout;
+            block = new QWidget(parent);
+            auto* form = new QFormLayout(block);
+            form->setContentsMargins(0, 0, 0, 0);
             form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-            LayPlace(byGroup[group], form, parent, widgets);
-            page->addLayout(form);
+            LayPlace(byGroup[group], form, block, widgets);
         } else {
             auto* box = new QGroupBox(Q(group), parent);
             auto* form = new QFormLayout(box);
             form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
             LayPlace(byGroup[group], form, box, widgets);
-            page->addWidget(box);
+            block = box;
+        }
+        blocks.push_back(block);
+        columns.push_back(std::max(0, byGroup[group].front()->Placement.Column));
+    }
+    const int spacing = page->spacing() >= 0 ? page->spacing() : 6;
+    const bool placed = std::any_of(columns.begin(), columns.end(), [](int c) { return c > 0; });
+    if (!placed && options.MaxPageHeight > 0 && blocks.size() > 1) {
+        std::vector<int> heights;
+        for (QWidget* b : blocks) heights.push_back(b->sizeHint().height());
+        const std::size_t most = std::min<std::size_t>(std::max(1, options.MaxColumns), blocks.size());
+        for (std::size_t k = 1; k <= most; ++k) {
+            int tallest = 0;
+            const std::vector<std::size_t> starts = SplitIntoColumns(heights, spacing, k, &tallest);
+            if (tallest > options.MaxPageHeight && k < most) continue;
+            for (std::size_t j = 0; j < k; ++j)
+                for (std::size_t i = starts[j]; i < (j + 1 < k ? starts[j + 1] : blocks.size()); ++i) columns[i] = int(j);
+            break;
         }
     }
+    const int columnCount = 1 + *std::max_element(columns.begin(), columns.end());
+    if (columnCount == 1) {
+        for (QWidget* b : blocks) page->addWidget(b);
+        return;
+    }
+    auto* row = new QHBoxLayout;
+    for (int j = 0; j < columnCount; ++j) {
+        auto* column = new QVBoxLayout;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (columns[i] == j) column->addWidget(blocks[i]);
+        column->addStretch(1);
+        row->addLayout(column, 1);
+    }
+    page->addLayout(row);
 }
 
 void BindPages(TPageControl& pages, QTabWidget* tabs) {
@@ -545,6 +686,13 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     case TControlKind::Button: w = MakeButton(static_cast<TButton&>(c), parent); break;
     case TControlKind::SpeedButton: w = MakeSpeedButton(static_cast<TSpeedButton&>(c), parent); break;
     case TControlKind::PaintBox: w = MakePaintBox(static_cast<TPaintBox&>(c), parent); break;
+    case TControlKind::ThumbnailList: w = MakeThumbnailListWidget(static_cast<TThumbnailList&>(c), parent); break;
+    case TControlKind::StatusBar: {
+        auto* bar = new QStatusBar(parent);
+        BindStatusBar(static_cast<TStatusBar&>(c), bar);
+        w = bar;
+        break;
+    }
     case TControlKind::PageControl: {
         auto* tabs = new QTabWidget(parent);
         auto& pages = static_cast<TPageControl&>(c);
@@ -558,7 +706,7 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     return w;
 }
 
-std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host) {
+std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host, const TQtLayoutOptions& options) {
     std::map<const TControl*, QWidget*> widgets;
     auto* main = new QVBoxLayout(host);
 
@@ -571,35 +719,66 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
             byPage[c->Placement.Page].push_back(c);
     }
 
+    // Controls outside the pages: grouped ones above the pages, the rest as the window's
+    // button row below them.
+    std::vector<TControl*> grouped, footer;
+    for (TControl* c : outside) (c->Placement.Group.empty() ? footer : grouped).push_back(c);
+    int outsideHeight = 0;
+    if (!grouped.empty()) {
+        auto* top = new QVBoxLayout;
+        top->setContentsMargins(0, 0, 0, 0);
+        FillPage(grouped, top, host, widgets);
+        main->addLayout(top);
+        outsideHeight += top->sizeHint().height() + main->spacing();
+    }
+    QHBoxLayout* footerRow = nullptr;
+    if (!footer.empty()) {
+        footerRow = new QHBoxLayout;
+        footerRow->addStretch(1);
+        for (TControl* c : footer) {
+            QWidget* w = CreateBoundWidget(*c, host);
+            widgets[c] = w;
+            footerRow->addWidget(w);
+        }
+        outsideHeight += footerRow->sizeHint().height() + main->spacing();
+    }
+
     if (!form.Pages().Pages().empty()) {
         auto* tabs = new QTabWidget(host);
         tabs->setObjectName(Q(form.Pages().Name()));
+        TQtLayoutOptions pageOptions = options;
+        if (pageOptions.MaxPageHeight > 0) {
+            // The tab bar, the frame and the page's margins take their share of the height.
+            const int tabBar = tabs->tabBar()->sizeHint().height() > 0 ? tabs->tabBar()->sizeHint().height()
+                                                                        : tabs->fontMetrics().height() + 12;
+            pageOptions.MaxPageHeight = std::max(100, pageOptions.MaxPageHeight - outsideHeight - tabBar - 2 * 11 - 4);
+        }
         for (const std::string& page : form.Pages().Pages()) {
             auto* pageWidget = new QWidget(tabs);
+            pageWidget->setObjectName(Q("page_" + std::to_string(tabs->count())));
             auto* pageLayout = new QVBoxLayout(pageWidget);
-            FillPage(byPage[page], pageLayout, pageWidget, widgets);
+            FillPage(byPage[page], pageLayout, pageWidget, widgets, pageOptions);
             pageLayout->addStretch(1);
-            tabs->addTab(pageWidget, Q(page));
+            if (options.ScrollPages) {
+                // A page taller or wider than the window scrolls instead of squeezing its boxes.
+                auto* scroll = new QScrollArea(tabs);
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setWidgetResizable(true);
+                scroll->setWidget(pageWidget);
+                scroll->viewport()->setAutoFillBackground(false);
+                pageWidget->setAutoFillBackground(false);
+                tabs->addTab(scroll, Q(page));
+            } else {
+                tabs->addTab(pageWidget, Q(page));
+            }
         }
         BindPages(form.Pages(), tabs);
         main->addWidget(tabs, 1);
     }
-
-    // Controls outside the pages: grouped ones above, the rest as the window's button row.
-    std::vector<TControl*> grouped, footer;
-    for (TControl* c : outside) (c->Placement.Group.empty() ? footer : grouped).push_back(c);
-    if (!grouped.empty()) FillPage(grouped, main, host, widgets);
-    if (!footer.empty()) {
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        for (TControl* c : footer) {
-            QWidget* w = CreateBoundWidget(*c, host);
-            widgets[c] = w;
-            row->addWidget(w);
-        }
-        main->addLayout(row);
-    }
+    if (footerRow) main->addLayout(footerRow);
     if (form.Pages().Pages().empty() && form.Controls().size() == footer.size()) main->insertStretch(0, 1);
+
+    for (TTimer* t : form.Timers()) new TimerBinding(*t, host);
 
     // Labels whose accelerator moves the focus elsewhere.
     for (TControl* c : form.Controls())
@@ -612,6 +791,14 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
 }
 
 void BuildMenuBar(TMenuItem& menu, QMenuBar* bar) {
+    for (auto& top : menu.Items()) {
+        QMenu* m = bar->addMenu(Q(top->Caption()));
+        m->setObjectName(Q(top->Name()));
+        FillMenu(*top, m);
+    }
+}
+
+void FillMenu(TMenuItem& menu, QMenu* into) {
     std::function<void(TMenuItem&, QMenu*)> fill = [&fill](TMenuItem& item, QMenu* into) {
         for (auto& child : item.Items()) {
             TMenuItem& mi = *child;
@@ -639,11 +826,7 @@ void BuildMenuBar(TMenuItem& menu, QMenuBar* bar) {
             }
         }
     };
-    for (auto& top : menu.Items()) {
-        QMenu* m = bar->addMenu(Q(top->Caption()));
-        m->setObjectName(Q(top->Name()));
-        fill(*top, m);
-    }
+    fill(menu, into);
 }
 
 TQtFormWindow::TQtFormWindow(TForm& form, QWidget* parent) : QDialog(parent), form_(form) {
@@ -678,14 +861,33 @@ void TQtFormWindow::closeEvent(QCloseEvent* e) {
 
 void TQtFormWindow::reject() { form_.Close(); }
 
-TQtMainWindow::TQtMainWindow(TForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
+TQtMainWindow::TQtMainWindow(TForm& form, QWidget* parent) : TQtMainWindow(form, ScreenLayout(), parent) {}
+
+TQtMainWindow::TQtMainWindow(TForm& form, const TQtLayoutOptions& options, QWidget* parent)
+    : QMainWindow(parent), form_(form) {
     setObjectName(Q(form.Name()));
     auto* central = new QWidget(this);
-    BuildFormContents(form, central);
+    widgets_ = BuildFormContents(form, central, options);
     setCentralWidget(central);
     if (!form.Menu.Items().empty()) BuildMenuBar(form.Menu, menuBar());
+    BindStatusBar(form.StatusBar, statusBar());
     connection_ = form.Changed().Connect([this] { Sync(); });
     Sync();
+}
+
+TQtLayoutOptions TQtMainWindow::ScreenLayout() {
+    TQtLayoutOptions options;
+    options.ScrollPages = true;
+    int height = 768;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) height = screen->availableGeometry().height();
+    // Title bar, menu bar, status line and the window's margins.
+    options.MaxPageHeight = std::max(300, height - 110);
+    return options;
+}
+
+QWidget* TQtMainWindow::WidgetOf(const TControl& c) const {
+    auto it = widgets_.find(&c);
+    return it == widgets_.end() ? nullptr : it->second;
 }
 
 TQtMainWindow::~TQtMainWindow() { form_.Changed().Disconnect(connection_); }

@@ -18,20 +18,34 @@
 #include <QMainWindow>
 #include <map>
 
+class QMenu;
 class QMenuBar;
 class QTabWidget;
 
 namespace tess {
 
-// Builds the widgets and the layout of a form's controls inside `host` (which gets a layout).
-// Returns the widget of every control.
-std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host);
+// How a form's pages are laid out.
+struct TQtLayoutOptions {
+    // Each page sits in a scroll area, so a page larger than the window scrolls.
+    bool ScrollPages = false;
+    // When a page's boxes one under the other would be taller than this (pixels, the window's
+    // whole contents), they are spread over up to MaxColumns columns, in order. 0: one column
+    // unless the placements name columns.
+    int MaxPageHeight = 0;
+    int MaxColumns = 3;
+};
+
+// Builds the widgets and the layout of a form's controls inside `host` (which gets a layout),
+// and runs the form's timers while `host` lives. Returns the widget of every control.
+std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host, const TQtLayoutOptions& options = {});
 
 // Creates the widget of one control, bound to it; owned by `parent`.
 QWidget* CreateBoundWidget(TControl& control, QWidget* parent);
 
 // Fills a menu bar from a form's main menu; choosing an item runs its OnClick.
 void BuildMenuBar(TMenuItem& menu, QMenuBar* bar);
+// Adds a menu item's children to a Qt menu (sub-menus for items with children).
+void FillMenu(TMenuItem& menu, QMenu* into);
 
 // Keeps a window's caption and shown state in step with its form: showing the form shows the
 // window, closing the window (title bar, Escape) closes the form.
@@ -53,13 +67,19 @@ private:
     std::map<const TControl*, QWidget*> widgets_;
 };
 
-// The program's main window: the form's menu as the menu bar, its controls in the middle.
-// Closing the window closes the form.
+// The program's main window: the form's menu as the menu bar, its controls in the middle,
+// its status line at the foot. Pages scroll when the screen is too small for them and are
+// spread over columns to fit the screen's height. Closing the window closes the form.
 class TQtMainWindow : public QMainWindow {
 public:
     explicit TQtMainWindow(TForm& form, QWidget* parent = nullptr);
+    // With the page layout given (tests, screenshots of a chosen screen size).
+    TQtMainWindow(TForm& form, const TQtLayoutOptions& options, QWidget* parent = nullptr);
     ~TQtMainWindow() override;
     TForm& Form() { return form_; }
+    QWidget* WidgetOf(const TControl& c) const;
+    // The layout for a main window on the primary screen.
+    static TQtLayoutOptions ScreenLayout();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -69,6 +89,7 @@ private:
     TForm& form_;
     int connection_ = 0;
     bool closing_ = false;
+    std::map<const TControl*, QWidget*> widgets_;
 };
 
 // "Description|*.a;*.b|All|*.*" → "Description (*.a *.b);;All (*.*)".
