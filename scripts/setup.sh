@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth shared-mime-info desktop-file-utils time
   mate-backgrounds ffmpeg
+  libjs-leaflet libvips-tools chromium
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "CmdProperties.h"
 #include "CmdRender.h"
 #include "Version.h"
+#include "CmdZoom.h"
 
 #include <cstdio>
 #include <string_view>
@@ -29,6 +30,7 @@ const Command kCommands[] = {
     {"layout", tess::cli::RunLayout, "draw a pattern's cell layout"},
     {"crops", tess::cli::RunCrops, "cut square cell images out of photographs"},
     {"patterns", tess::cli::RunPatterns, "write the shipped pattern definitions"},
+    {"zoom", tess::cli::RunZoom, "cut a picture into a zoomable web tile pyramid with its viewer page"},
 };
 
 void PrintUsage(std::FILE* out) {

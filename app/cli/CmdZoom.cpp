@@ -1,0 +1,105 @@
+#include "CmdZoom.h"
+
+#include "Args.h"
+
+#include "base/Log.h"
+#include "outputs/ZoomExport.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace tess::cli {
+
+namespace {
+
+std::atomic<bool> gZoomStop{false};
+
+extern "C" void OnZoomInterrupt(int) { gZoomStop.store(true); }
+
+} // namespace
+
+int RunZoom(int argc, char** argv) {
+    std::string source, out, format = "deepzoom", viewSize = "700x500";
+    int tile = 256, quality = 95, threads = 0;
+    bool png = false, overwrite = false, noPage = false, verbose = false;
+    TCommandLine cli("zoom", "IMAGE|DIR --out DIR [--format deepzoom|openzoom] [--tile T] [--png|--quality Q]",
+                     "Cuts a picture (JPEG, PNG, BMP or TIFF), or every such picture of a folder, into a zoomable "
+                     "tile pyramid with a viewer page: DIR/NAME/index.htm, DIR/NAME/NAME_files/LEVEL/COL_ROW.jpg. "
+                     "JPEG and PNG pictures are read row by row, so memory stays small whatever their size.");
+    cli.Positional("SOURCE", source, "a picture, or a folder of pictures")->required();
+    cli.Option("--out", out, "DIR", "the folder the pyramids go into (it must exist)", "a folder")->required();
+    cli.Option("--format", format, "FORMAT", "deepzoom (default) or openzoom", "deepzoom or openzoom")
+        ->check(CLI::IsMember({"deepzoom", "openzoom"}));
+    cli.Option("--tile", tile, "T", "tile size in pixels (64..512, default 256)", "a value")->check(WholeNumber(64, 512));
+    cli.Option("--quality", quality, "Q", "JPEG tile quality (default 95)", "a value")->check(WholeNumber(1, 100));
+    cli.Flag("--png", png, "PNG tiles instead of JPEG");
+    cli.Flag("--overwrite", overwrite, "replace tiles that exist (else they are kept)");
+    cli.Flag("--no-page", noPage, "write only the pyramid, no viewer page");
+    cli.Option("--view-size", viewSize, "SIZE", "the OpenZoom page's view: 400x300 ... 900x700 or fullscreen", "a size")
+        ->check(CLI::IsMember(ZoomViewSizes()));
+    cli.Option("--threads", threads, "N", "tile encoding threads (0 = one per core, 1 = none)", "a value")
+        ->check(WholeNumber(0, 256));
+    cli.Flag("--verbose,-v", verbose, "print a line for every tile");
+    if (auto status = cli.Parse(argc, argv)) return *status;
+
+    std::error_code ec;
+    if (!std::filesystem::exists(source, ec)) return cli.UsageError("no such picture or folder: " + source);
+    if (!std::filesystem::is_directory(out, ec)) return cli.UsageError("the destination folder does not exist: " + out);
+    const std::vector<std::string> files = ZoomSourceFiles(source);
+    if (files.empty()) return cli.Failure("no pictures in " + source);
+
+    TZoomOptions zoom;
+    zoom.Format = format == "openzoom" ? TZoomFormat::OpenZoom : TZoomFormat::DeepZoom;
+    zoom.TileSize = tile;
+    zoom.Png = png;
+    zoom.Quality = quality;
+    zoom.Overwrite = overwrite;
+    zoom.Threads = threads;
+    zoom.Stop = &gZoomStop;
+    if (verbose) zoom.Log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    TZoomPageOptions page;
+    for (std::size_t i = 0; i < ZoomViewSizes().size(); ++i)
+        if (ZoomViewSizes()[i] == viewSize) page.ViewSize = int(i);
+
+    struct sigaction action {};
+    action.sa_handler = OnZoomInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {}, previousTerm {};
+    sigaction(SIGINT, &action, &previous);
+    sigaction(SIGTERM, &action, &previousTerm);
+
+    int status = kExitDone, made = 0;
+    for (const std::string& file : files) {
+        const TZoomResult r = MakeZoomForFile(file, out, zoom, noPage ? nullptr : &page);
+        if (r.Stopped || gZoomStop) {
+            status = kExitStopped;
+            break;
+        }
+        if (r.Skipped) {
+            if (files.size() == 1) {
+                status = cli.Failure("no pyramid is made of " + file + " (JPEG, PNG, BMP or TIFF with a readable size)");
+            }
+            continue;
+        }
+        if (!r.Made) {
+            std::fprintf(stderr, "tessarion-cli zoom: %s\n", r.Error.c_str());
+            status = kExitFailed;
+            continue;
+        }
+        ++made;
+        if (!r.Error.empty()) std::fprintf(stderr, "tessarion-cli zoom: %s\n", r.Error.c_str());
+        std::printf("%s\n", r.Page.empty() ? r.Folder.c_str() : r.Page.c_str());
+        if (verbose)
+            std::fprintf(stderr, "%s: %d x %d, %d tiles written, %d kept\n", file.c_str(), r.Width, r.Height,
+                         r.TilesSaved, r.TilesSkipped);
+    }
+    sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+    if (status == kExitStopped) std::fprintf(stderr, "Stopped\n");
+    return status;
+}
+
+} // namespace tess::cli

@@ -1,0 +1,255 @@
+#include "ZoomTestUtil.h"
+
+#include "imaging/ImageRead.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/ImageWrite.h"
+#include "outputs/ZoomPyramid.h"
+#include "outputs/ZoomSource.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace tess;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LevelCase {
+    int w, h, t;
+    std::size_t levels;
+    // The top level and the one below it: width, height, columns, rows.
+    TZoomLevel top, below;
+};
+
+TEST(ZoomLevels, FollowTheDeepZoomConvention) {
+    const LevelCase cases[] = {
+        {1000, 600, 256, 11, {1000, 600, 4, 3}, {500, 300, 2, 2}},
+        {1, 1, 256, 1, {1, 1, 1, 1}, {1, 1, 1, 1}},
+        {256, 256, 256, 9, {256, 256, 1, 1}, {128, 128, 1, 1}},
+        {257, 3, 256, 10, {257, 3, 2, 1}, {129, 2, 1, 1}},
+        {999, 599, 64, 11, {999, 599, 16, 10}, {500, 300, 8, 5}},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const auto levels = ZoomLevels(c.w, c.h, c.t);
+        ASSERT_EQ(levels.size(), c.levels);
+        const TZoomLevel& top = levels.back();
+        EXPECT_EQ(top.Width, c.top.Width);
+        EXPECT_EQ(top.Height, c.top.Height);
+        EXPECT_EQ(top.Columns, c.top.Columns);
+        EXPECT_EQ(top.Rows, c.top.Rows);
+        const TZoomLevel& below = levels.size() > 1 ? levels[levels.size() - 2] : levels.back();
+        EXPECT_EQ(below.Width, c.below.Width);
+        EXPECT_EQ(below.Height, c.below.Height);
+        EXPECT_EQ(below.Columns, c.below.Columns);
+        EXPECT_EQ(below.Rows, c.below.Rows);
+        EXPECT_EQ(levels.front().Width, 1);
+        EXPECT_EQ(levels.front().Height, 1);
+    }
+}
+
+TEST(ZoomDescriptors, DeepZoomAndOpenZoomText) {
+    EXPECT_EQ(DeepZoomDescriptor(1000, 600, 256, false),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<Image xmlns=\"http://schemas.microsoft.com/deepzoom/2008\"\r\n"
+              "TileSize=\"256\" Overlap=\"0\" Format=\"jpg\">\r\n"
+              "  <Size Width=\"1000\" Height=\"600\"/>\r\n"
+              "</Image>");
+    const std::string open = OpenZoomDescriptor(1000, 600, 256, true);
+    EXPECT_NE(open.find("<image xmlns=\"http://ns.openzoom.org/openzoom/2008\">\r\n"), std::string::npos);
+    EXPECT_NE(open.find("<pyramid width=\"1000\" height=\"600\" type=\"image/png\"\r\n"), std::string::npos);
+    EXPECT_NE(open.find("<level width=\"1000\" height=\"600\" columns=\"4\" rows=\"3\">\r\n"
+                        "   <uri template=\"10/{column}_{row}.png\"/>\r\n </level>\r\n"),
+              std::string::npos);
+    // PNG pyramids name their real tiles.
+    EXPECT_EQ(open.find(".jpg"), std::string::npos);
+    const std::string end = "  </pyramid>\r\n</image>\r\n";
+    EXPECT_EQ(open.substr(open.size() - end.size()), end);
+}
+
+// The size of a tile file as its header says.
+std::pair<int, int> TileSize(const std::string& path, bool png) {
+    const TProbedSize s = png ? ProbePngSize(path) : ProbeJpegSize(path);
+    return s.Ok ? std::make_pair(s.Width, s.Height) : std::make_pair(-1, -1);
+}
+
+class ZoomPyramidTest : public ZoomFolder {
+protected:
+    bool Make(const TFastDIB& picture, const TZoomOptions& options, TZoomPyramid& pyramid) {
+        if (!pyramid.Begin(dir_ + "/pic", "pic", picture.Width(), picture.Height(), options)) return false;
+        auto rows = PictureRowSource(picture);
+        std::string why;
+        return FeedPyramid(*rows, pyramid, why);
+    }
+    std::string Tile(int level, int c, int r, const char* ext = ".jpg") const {
+        return dir_ + "/pic/pic_files/" + std::to_string(level) + "/" + std::to_string(c) + "_" + std::to_string(r) + ext;
+    }
+};
+
+TEST_F(ZoomPyramidTest, EveryLevelHasItsTilesAtTheirSizes) {
+    for (const bool png : {false, true}) {
+        SCOPED_TRACE(png ? "png" : "jpeg");
+        TearDown();
+        SetUp();
+        const TFastDIB picture = ZoomPicture(1000, 600);
+        TZoomOptions options;
+        options.Png = png;
+        options.Threads = 2;
+        TZoomPyramid pyramid;
+        ASSERT_TRUE(Make(picture, options, pyramid)) << pyramid.Error();
+        const auto levels = ZoomLevels(1000, 600, 256);
+        std::set<std::string> expected;
+        for (std::size_t k = 0; k < levels.size(); ++k)
+            for (int c = 0; c < levels[k].Columns; ++c)
+                for (int r = 0; r < levels[k].Rows; ++r) {
+                    const std::string path = Tile(int(k), c, r, png ? ".png" : ".jpg");
+                    expected.insert(path);
+                    const int w = std::min(256, levels[k].Width - c * 256), h = std::min(256, levels[k].Height - r * 256);
+                    EXPECT_EQ(TileSize(path, png), std::make_pair(w, h)) << path;
+                }
+        std::set<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(dir_ + "/pic/pic_files"))
+            if (e.is_regular_file() && e.path().filename() != "ImageProperties.xml") found.insert(e.path().string());
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(pyramid.TilesSaved(), int(expected.size()));
+        // Level 10 is cut 4 x 3 with a last column 232 wide and a last row 88 high.
+        EXPECT_EQ(TileSize(Tile(10, 3, 2, png ? ".png" : ".jpg"), png), std::make_pair(232, 88));
+        EXPECT_EQ(ReadText(dir_ + "/pic/pic.dzi"), DeepZoomDescriptor(1000, 600, 256, png));
+        EXPECT_EQ(ReadText(dir_ + "/pic/pic_files/ImageProperties.xml"), DeepZoomDescriptor(1000, 600, 256, png));
+    }
+}
+
+TEST_F(ZoomPyramidTest, PngTilesHoldThePictureAndItsHalvings) {
+    // 5 x 3: the odd last column and row are averaged with themselves.
+    TFastDIB picture = ZoomPicture(5, 3);
+    TZoomOptions options;
+    options.Png = true;
+    options.Threads = 1;
+    TZoomPyramid pyramid;
+    ASSERT_TRUE(Make(picture, options, pyramid));
+    TFastDIB top, half;
+    ReadImage(Tile(3, 0, 0, ".png"), top);
+    EXPECT_EQ(top, picture);
+    ReadImage(Tile(2, 0, 0, ".png"), half);
+    ASSERT_EQ(half.Width(), 3);
+    ASSERT_EQ(half.Height(), 2);
+    auto at = [&](int x, int y) { return picture.GetPixel(2 - std::min(y, 2), std::min(x, 4)); };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const PixelColour a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y), c = at(2 * x, 2 * y + 1),
+                              d = at(2 * x + 1, 2 * y + 1);
+            const int r = (PixelR(a) + PixelR(b) + PixelR(c) + PixelR(d) + 2) >> 2;
+            const int g = (PixelG(a) + PixelG(b) + PixelG(c) + PixelG(d) + 2) >> 2;
+            const int bl = (PixelB(a) + PixelB(b) + PixelB(c) + PixelB(d) + 2) >> 2;
+            EXPECT_EQ(half.GetPixel(1 - y, x), MakePixel(r, g, bl)) << x << "," << y;
+        }
+}
+
+TEST_F(ZoomPyramidTest, OnePixelGivesOneLevel) {
+    TZoomPyramid pyramid;
+    ASSERT_TRUE(Make(ZoomPicture(1, 1), {}, pyramid));
+    EXPECT_EQ(pyramid.Levels().size(), 1u);
+    EXPECT_EQ(TileSize(Tile(0, 0, 0), false), std::make_pair(1, 1));
+    EXPECT_FALSE(fs::exists(dir_ + "/pic/pic_files/1"));
+}
+
+TEST_F(ZoomPyramidTest, ExistingTilesAreKeptUnlessOverwriting) {
+    const TFastDIB picture = ZoomPicture(300, 200);
+    fs::create_directories(dir_ + "/pic/pic_files/9");
+    const std::string kept = Tile(9, 1, 0);
+    { std::ofstream(kept) << "mine"; }
+    for (const bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        std::vector<std::string> log;
+        TZoomOptions options;
+        options.Overwrite = overwrite;
+        options.Threads = 2;
+        options.Log = [&](const std::string& line) { log.push_back(line); };
+        TZoomPyramid pyramid;
+        ASSERT_TRUE(Make(picture, options, pyramid));
+        const bool skippedLine = std::find(log.begin(), log.end(), "Image skipped (no rewrite): " + kept) != log.end();
+        const bool savedLine = std::find(log.begin(), log.end(), "Image saved: " + kept) != log.end();
+        if (!overwrite) {
+            EXPECT_EQ(ReadText(kept), "mine");
+            EXPECT_TRUE(skippedLine);
+            EXPECT_FALSE(savedLine);
+            EXPECT_EQ(pyramid.TilesSkipped(), 1);
+        } else {
+            EXPECT_EQ(TileSize(kept, false), std::make_pair(44, 200));
+            EXPECT_TRUE(savedLine);
+            // Every tile was there from the first run: all are written again.
+            EXPECT_EQ(pyramid.TilesSkipped(), 0);
+        }
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("Image saved: ", 0) == 0; }),
+                  pyramid.TilesSaved());
+    }
+}
+
+TEST_F(ZoomPyramidTest, AStopEndsTheWorkBetweenTiles) {
+    std::atomic<bool> stop{false};
+    int saved = 0;
+    TZoomOptions options;
+    options.Threads = 1;
+    options.TileSize = 64;
+    options.Stop = &stop;
+    options.Log = [&](const std::string&) {
+        if (++saved == 3) stop = true;
+    };
+    TZoomPyramid pyramid;
+    EXPECT_FALSE(Make(ZoomPicture(400, 300), options, pyramid));
+    EXPECT_TRUE(pyramid.Stopped());
+    EXPECT_FALSE(pyramid.Failed());
+    EXPECT_EQ(pyramid.TilesSaved(), 3);
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ + "/pic"))
+        if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, 3);
+    EXPECT_FALSE(fs::exists(dir_ + "/pic/pic.dzi"));
+}
+
+TEST_F(ZoomPyramidTest, StreamedFilesGiveThePixelsOfTheWholeReader) {
+    const TFastDIB picture = ZoomPicture(123, 77);
+    for (const char* name : {"/p.png", "/p.jpg", "/p.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_ + name;
+        ASSERT_TRUE(WriteImageFileInBands(picture, path, 16));
+        // JPEG against libjpeg's own whole decode (the ".jpg" reader may go through another
+        // decoder whose rounding differs).
+        TFastDIB whole;
+        if (std::string(name) == "/p.jpg") {
+            const std::string bytes = ReadText(path);
+            ASSERT_TRUE(DecodeJpeg(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), whole, 1,
+                                   1u << 30, nullptr));
+        } else {
+            ReadImage(path, whole);
+        }
+        std::string why;
+        auto rows = OpenRowSource(path, why);
+        ASSERT_TRUE(rows) << why;
+        ASSERT_EQ(rows->Width(), 123);
+        ASSERT_EQ(rows->Height(), 77);
+        for (int y = 0; y < 77; ++y) {
+            const std::uint8_t* row = rows->NextRow();
+            ASSERT_TRUE(row);
+            ASSERT_EQ(std::memcmp(row, whole.Line(y), 123 * 3), 0) << "row " << y;
+        }
+        EXPECT_EQ(rows->NextRow(), nullptr);
+    }
+}
+
+TEST_F(ZoomPyramidTest, AnUnreadablePictureIsRefused) {
+    const std::string path = dir_ + "/broken.jpg";
+    { std::ofstream(path, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0garbage", 11); }
+    std::string why;
+    EXPECT_EQ(OpenRowSource(path, why), nullptr);
+    EXPECT_FALSE(why.empty());
+}
+
+} // namespace

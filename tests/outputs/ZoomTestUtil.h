@@ -1,0 +1,42 @@
+// Fixtures of the zoom tests: a fresh folder and pictures made in the test.
+#pragma once
+
+#include "imaging/FastDIB.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+class ZoomFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tess-zoom-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string dir_;
+};
+
+// A picture whose every pixel differs from its neighbours, so tiles and halvings show.
+inline tess::TFastDIB ZoomPicture(int width, int height) {
+    tess::TFastDIB p(width, height, 24);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.SetPixel(height - 1 - y, x, tess::MakePixel((x * 7 + y) & 255, (y * 5) & 255, ((x ^ y) * 3) & 255));
+    return p;
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
