@@ -1,0 +1,1144 @@
+#include "workspace/ProjectFile.h"
+
+#include "base/AtomicFile.h"
+#include "base/Text.h"
+#include "base/WorkFolder.h"
+#include "layout/Container.h"
+#include "layout/FillingGrid.h"
+#include "ui/Form.h"
+#include "workspace/fm_SourceCorrect.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tess {
+
+namespace fs = std::filesystem;
+
+// ---- Values ---------------------------------------------------------------------------------
+
+namespace {
+
+// A whole decimal number, optionally signed, nothing around it.
+std::optional<long long> ParseInteger(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    std::size_t i = s[0] == '+' ? 1 : 0;
+    long long v = 0;
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data() + i, end, v);
+    if (ec != std::errc() || p != end) return std::nullopt;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<unsigned>::max()) return std::nullopt;
+    return v;
+}
+
+int ClampInt(long long v) {
+    return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Window colours are 32-bit: a value read as unsigned is the same colour as its signed form.
+std::int32_t AsColour(long long v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+
+std::string Quoted(std::string_view v) {
+    std::string s(v.substr(0, 60));
+    if (v.size() > 60) s += "...";
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return "\"" + s + "\"";
+}
+
+bool FileExistsRegular(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FolderPart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+    for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// One control's state seen as a number or a text, whatever kind the control is, or a value
+// kept in the extras when the window has no such control.
+class TSlot {
+public:
+    TSlot(TControl* control, TProjectExtras* extras, std::string name)
+        : c_(control), extras_(extras), name_(std::move(name)) {}
+    bool Bound() const { return c_ != nullptr; }
+    TControl* Control() const { return c_; }
+
+    long long Number() const {
+        if (!c_) return ParseInteger(Stored()).value_or(0);
+        switch (c_->Kind()) {
+        case TControlKind::CheckBox: return static_cast<TCheckBox*>(c_)->Checked();
+        case TControlKind::RadioButton: return static_cast<TRadioButton*>(c_)->Checked();
+        case TControlKind::SpeedButton: return static_cast<TSpeedButton*>(c_)->Down();
+        case TControlKind::TrackBar:
+        case TControlKind::SpinEdit: return static_cast<TRangeControl*>(c_)->Position();
+        case TControlKind::RadioGroup:
+        case TControlKind::ComboBox:
+        case TControlKind::ListBox: return static_cast<TItemsControl*>(c_)->ItemIndex();
+        case TControlKind::ColorPanel: return std::int32_t(static_cast<TColorPanel*>(c_)->Color());
+        default: return ParseInteger(Text()).value_or(0);
+        }
+    }
+    void SetNumber(long long v) {
+        if (!c_) return Store(std::to_string(v));
+        switch (c_->Kind()) {
+        case TControlKind::CheckBox: static_cast<TCheckBox*>(c_)->SetChecked(v != 0); break;
+        case TControlKind::RadioButton: static_cast<TRadioButton*>(c_)->SetChecked(v != 0); break;
+        case TControlKind::SpeedButton: static_cast<TSpeedButton*>(c_)->SetDown(v != 0); break;
+        case TControlKind::TrackBar:
+        case TControlKind::SpinEdit: static_cast<TRangeControl*>(c_)->SetPosition(ClampInt(v)); break;
+        case TControlKind::RadioGroup:
+        case TControlKind::ComboBox:
+        case TControlKind::ListBox: {
+            auto* items = static_cast<TItemsControl*>(c_);
+            items->SetItemIndex(v >= 0 && v < items->Count() ? int(v) : -1);
+            break;
+        }
+        case TControlKind::ColorPanel: static_cast<TColorPanel*>(c_)->SetColor(std::uint32_t(AsColour(v))); break;
+        default: SetText(std::to_string(v)); break;
+        }
+    }
+    bool Bool() const { return Number() != 0; }
+    void SetBool(bool v) { SetNumber(v ? 1 : 0); }
+
+    std::string Text() const {
+        if (!c_) return Stored();
+        switch (c_->Kind()) {
+        case TControlKind::Edit: return static_cast<TEdit*>(c_)->Text();
+        case TControlKind::ComboBox: return static_cast<TComboBox*>(c_)->Text();
+        case TControlKind::Memo: return static_cast<TMemo*>(c_)->Text();
+        case TControlKind::Label: return c_->Caption();
+        case TControlKind::RadioGroup:
+        case TControlKind::ListBox: return static_cast<TItemsControl*>(c_)->SelectedText();
+        default: return std::to_string(Number());
+        }
+    }
+    void SetText(const std::string& v) {
+        if (!c_) return Store(v);
+        switch (c_->Kind()) {
+        case TControlKind::Edit: static_cast<TEdit*>(c_)->SetText(v); break;
+        case TControlKind::ComboBox: static_cast<TComboBox*>(c_)->SetText(v); break;
+        case TControlKind::Memo: static_cast<TMemo*>(c_)->SetText(v); break;
+        case TControlKind::Label: c_->SetCaption(v); break;
+        case TControlKind::RadioGroup:
+        case TControlKind::ListBox: {
+            auto* items = static_cast<TItemsControl*>(c_);
+            const auto& list = items->Items();
+            const auto it = std::find(list.begin(), list.end(), v);
+            items->SetItemIndex(it == list.end() ? -1 : int(it - list.begin()));
+            break;
+        }
+        default:
+            if (auto n = ParseInteger(v)) SetNumber(*n);
+            break;
+        }
+    }
+
+    // A list control's entries (a memo's lines or a list's items); the extras keep one a line.
+    std::vector<std::string> List() const {
+        if (c_ && c_->Kind() == TControlKind::Memo) return static_cast<TMemo*>(c_)->Lines();
+        if (c_ && c_->Kind() == TControlKind::ListBox) return static_cast<TListBox*>(c_)->Items();
+        return SplitLines(Text());
+    }
+    void SetList(const std::vector<std::string>& entries) {
+        if (c_ && c_->Kind() == TControlKind::Memo) return static_cast<TMemo*>(c_)->SetLines(entries);
+        if (c_ && c_->Kind() == TControlKind::ListBox) return static_cast<TListBox*>(c_)->SetItems(entries);
+        std::string joined;
+        for (const std::string& e : entries) (joined += e) += '\n';
+        SetText(joined);
+    }
+
+private:
+    const std::string& Stored() const { return extras_->Get(name_); }
+    void Store(const std::string& v) { extras_->Set(name_, v); }
+
+    TControl* c_;
+    TProjectExtras* extras_;
+    std::string name_;
+};
+
+std::string ExtraName(TProjectWindow window, const std::string& control) {
+    return std::string(ProjectWindowClass(window)) + "." + control;
+}
+
+// Looks a control up in a registered window, else in the extras.
+TSlot Slot(const TProjectHost& host, TProjectWindow window, const std::string& control) {
+    const auto w = host.Windows.find(window);
+    if (w != host.Windows.end() && w->second)
+        if (TControl* c = w->second->FindControl(control)) return TSlot(c, nullptr, {});
+    return TSlot(nullptr, host.Extras, ExtraName(window, control));
+}
+TSlot Slot(const TProjectHost& host, const TProjectKey& key) { return Slot(host, key.Window, key.Control); }
+
+bool WindowBound(const TProjectHost& host, TProjectWindow window) {
+    const auto w = host.Windows.find(window);
+    return w != host.Windows.end() && w->second;
+}
+
+TfmSourceCorrect* SourceCorrectWindow(const TProjectHost& host) {
+    const auto w = host.Windows.find(TProjectWindow::SourceCorrect);
+    return w == host.Windows.end() ? nullptr : dynamic_cast<TfmSourceCorrect*>(w->second);
+}
+
+std::string DigitName(const TProjectKey& key, int n) { return std::string(key.Control) + std::to_string(n); }
+
+// The digit of the checked button among Control + Arg .. Control + Arg2; `none` when none is.
+int CheckedDigit(const TProjectHost& host, const TProjectKey& key, int none) {
+    for (int n = key.Arg; n <= key.Arg2; ++n)
+        if (Slot(host, key.Window, DigitName(key, n)).Bool()) return n;
+    return none;
+}
+
+// Checks the button of digit n; buttons kept in the extras are cleared by hand, as a real
+// radio group does.
+void CheckDigit(const TProjectHost& host, const TProjectKey& key, int n) {
+    if (n < key.Arg || n > key.Arg2) return;
+    for (int d = key.Arg; d <= key.Arg2; ++d) {
+        TSlot s = Slot(host, key.Window, DigitName(key, d));
+        if (d == n)
+            s.SetBool(true);
+        else if (!s.Bound())
+            s.SetBool(false);
+    }
+}
+
+// The thumbnail wizard's copies of main window settings, set only while that window exists.
+struct TWizardCopy {
+    const char* Key;
+    const char* MainControl;
+    const char* WizardControl;
+};
+const TWizardCopy kWizardCopies[] = {
+    {"backcolor", "pBackgound", "pBackgound"},    {"btyrb", "rbBack0", "rbBack0"},
+    {"btyrb", "rbBack2", "rbBack2"},              {"btyrb", "rbBack3", "rbBack3"},
+    {"strbim", "cbStretchBackImage", "cbStretchBackImage"},
+    {"thumbdir", "eThumbDir", "eThumbDir"},       {"fixaspect", "cbFixAspect", "cbFixAspect"},
+    {"fixasptbs", "cbCellAspectBorders", "cbCellAspectBorders"},
+    {"aspga", "tbAspectGap", "tbAspectGap"},
+};
+
+} // namespace
+
+// ---- Paths ----------------------------------------------------------------------------------
+
+std::string ProjectPathToRelative(const std::string& path, const std::string& workFolder) {
+    if (path.size() > 2 && workFolder.size() > 1 && StartsWith(path, workFolder))
+        return "." + path.substr(workFolder.size() - 1);
+    return path;
+}
+
+std::optional<std::string> ProjectPathToAbsolute(const std::string& value, const std::string& workFolder,
+                                                 bool windowsFile, std::string* problem) {
+    std::string v = windowsFile ? ReplaceAll(value, "\\", "/") : value;
+    if (v.size() <= 2 || v[0] != '.') return v;
+    std::string rest = v.substr(1);
+    if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    const fs::path normal = fs::path(rest).lexically_normal();
+    const std::string n = normal.generic_string();
+    if (normal.is_absolute() || n == ".." || StartsWith(n, "../")) {
+        if (problem) *problem = "the path " + Quoted(value) + " leads out of the work folder";
+        return std::nullopt;
+    }
+    return workFolder + (n == "." ? std::string() : n);
+}
+
+bool PathInsideFolder(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.empty() || path[0] != '/') return false;
+    const std::string p = fs::path(path).lexically_normal().generic_string();
+    std::string f = fs::path(folder).lexically_normal().generic_string();
+    if (f.empty() || f.back() != '/') f += '/';
+    return StartsWith(p, f);
+}
+
+// ---- The text of a file ---------------------------------------------------------------------
+
+const char* ProjectVariantName(TProjectVariant variant) {
+    switch (variant) {
+    case TProjectVariant::Compressed: return "compressed";
+    case TProjectVariant::Plain: return "plain";
+    case TProjectVariant::Legacy: return "legacy";
+    }
+    return "";
+}
+
+namespace {
+
+bool LooksLikeWindowsPath(std::string_view v) {
+    if (StartsWith(v, ".\\")) return true;
+    return v.size() > 2 && std::isalpha(static_cast<unsigned char>(v[0])) && v[1] == ':' && v[2] == '\\';
+}
+
+// The keyed lines of a positional file: its first line is the source, then one value a line
+// in the legacy order; lists are runs of "IC:", "ICC:" and "CC:" lines.
+std::vector<std::string> LegacyToKeyLines(const std::vector<std::string>& in) {
+    std::vector<std::string> out;
+    out.push_back("TSF");
+    std::size_t i = 0;
+    out.push_back("source=" + (in.empty() ? std::string() : in[0]));
+    i = 1;
+    for (const TProjectKey* key : LegacyProjectKeys()) {
+        if (key->Form == TValueForm::List) {
+            const std::string prefix = std::string(key->Key) + ":";
+            std::size_t n = 0;
+            while (i < in.size() && StartsWith(in[i], prefix)) {
+                out.push_back(std::string(key->Key) + std::to_string(n++) + ":=" + in[i].substr(prefix.size()));
+                ++i;
+            }
+            continue;
+        }
+        if (i >= in.size()) break;
+        out.push_back(std::string(key->Key) + "=" + in[i++]);
+    }
+    return out;
+}
+
+} // namespace
+
+TProjectText::TProjectText(TProjectVariant variant, std::vector<std::string> lines)
+    : variant_(variant), lines_(std::move(lines)) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string_view line = lines_[i];
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        first_.emplace(std::string(line.substr(0, eq)), i);
+        if (!windowsPaths_ && LooksLikeWindowsPath(line.substr(eq + 1))) windowsPaths_ = true;
+    }
+}
+
+std::optional<std::size_t> TProjectText::LineOf(std::string_view key) const {
+    const auto it = first_.find(std::string(key));
+    if (it == first_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string_view> TProjectText::Value(std::string_view key) const {
+    const auto line = LineOf(key);
+    if (!line) return std::nullopt;
+    return std::string_view(lines_[*line]).substr(key.size() + 1);
+}
+
+std::vector<std::pair<std::string, std::string>> TProjectText::Pairs() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& line : lines_) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) {
+            if (line != "TSF" && !line.empty()) out.emplace_back(line, std::string());
+            continue;
+        }
+        out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return out;
+}
+
+std::optional<TProjectText> ParseProject(std::string_view bytes, std::string* error) {
+    if (IsCompressed(bytes)) {
+        std::string text;
+        if (auto r = ExpandText(bytes, DefaultLockKeys().Project, text, kMaxProjectBytes); !r) {
+            if (error) *error = "the compressed project cannot be expanded: " + r.Error;
+            return std::nullopt;
+        }
+        return TProjectText(TProjectVariant::Compressed, SplitLines(text));
+    }
+    std::vector<std::string> lines = SplitLines(bytes);
+    if (!lines.empty() && lines[0] == "TSF") return TProjectText(TProjectVariant::Plain, std::move(lines));
+    return TProjectText(TProjectVariant::Legacy, LegacyToKeyLines(lines));
+}
+
+std::optional<TProjectText> ReadProjectFile(const std::string& path, std::string* error) {
+    std::string why;
+    std::FILE* f = OpenRegularFileStream(path, &why);
+    if (!f) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n = 0;
+    bool tooLarge = false;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (bytes.size() + n > kMaxProjectBytes) {
+            tooLarge = true;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (tooLarge || failed) {
+        if (error) *error = tooLarge ? "the file is far too large for a project" : "the file could not be read";
+        return std::nullopt;
+    }
+    return ParseProject(bytes, error);
+}
+
+// ---- Writing --------------------------------------------------------------------------------
+
+namespace {
+
+std::string BoolText(bool v) { return v ? "1" : "0"; }
+
+// Line breaks of a memo as one byte 0x06 (the footer) or a blank (the text of a text mosaic).
+std::string JoinBreaks(const std::string& text, std::string_view with) {
+    return ReplaceAll(ReplaceAll(ReplaceAll(text, "\r\n", with), "\r", with), "\n", with);
+}
+
+void WriteKey(const TProjectHost& host, const TProjectKey& key, bool asTemplate, std::vector<std::string>& out) {
+    const std::string name = key.Key;
+    auto put = [&](const std::string& value) { out.push_back(name + "=" + value); };
+    const std::string& work = host.WorkFolder;
+
+    if (key.Form == TValueForm::List) {
+        if (asTemplate && name != "ICC") return;
+        const std::vector<std::string> entries = Slot(host, key).List();
+        if (entries.empty()) out.push_back(name + ":");
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            out.push_back(name + std::to_string(i) + ":=" + ProjectPathToRelative(entries[i], work));
+        return;
+    }
+    if (asTemplate && name == "source") return;
+
+    if (name == "repetition") return put(std::to_string(Slot(host, key).Number() - 4));
+    if (name == "deffooter") {
+        const bool defaultFooter = WindowBound(host, key.Window) ? Slot(host, key).Bool()
+                                                                 : !Slot(host, key.Window, "rbOwnFooter").Bool();
+        return put(defaultFooter ? "0" : "1");
+    }
+    if (name == "fotrtx") return put(JoinBreaks(Slot(host, key).Text(), "\x06"));
+    if (name == "charstext") return put(JoinBreaks(Slot(host, key).Text(), " "));
+    if (name == "correctSource") {
+        if (TfmSourceCorrect* sc = SourceCorrectWindow(host)) return put(BoolText(sc->CorrectionsOn()));
+        return put(BoolText(Slot(host, key).Bool()));
+    }
+    if (StartsWith(name, "rbColor")) {
+        if (Slot(host, key).Bool()) put("1");
+        return;
+    }
+    if (name == "FillingGridValues" || name == "GridGroupsReady" || name == "Fillinggroupsfiles" ||
+        name == "FillingGridValuesSizes") {
+        if (!host.Grid) return put(Slot(host, key).Text());
+        if (name == "FillingGridValues") return put(host.Grid->ValuesText());
+        if (name == "GridGroupsReady") return put(BoolText(host.Grid->GroupsDefined));
+        if (name == "Fillinggroupsfiles") return put(host.Grid->GroupListsText());
+        return put(host.Grid->SizesText());
+    }
+
+    TSlot slot = Slot(host, key);
+    switch (key.Form) {
+    case TValueForm::Bool: return put(BoolText(slot.Bool()));
+    case TValueForm::Int:
+    case TValueForm::Trunc:
+    case TValueForm::Index: return put(std::to_string(slot.Number()));
+    case TValueForm::Colour: return put(std::to_string(AsColour(slot.Number())));
+    case TValueForm::Text: return put(slot.Text());
+    case TValueForm::Path: return put(ProjectPathToRelative(slot.Text(), work));
+    case TValueForm::Digit:
+        return put(std::to_string(CheckedDigit(host, key, name == "cellseamlessmode" ? 0 : key.Arg)));
+    default: return put(slot.Text());
+    }
+}
+
+} // namespace
+
+std::vector<std::string> ProjectLines(const TProjectHost& host, bool asTemplate) {
+    std::vector<std::string> out{"TSF"};
+    for (const TProjectKey& key : ProjectKeys()) WriteKey(host, key, asTemplate, out);
+    return out;
+}
+
+std::string ProjectPlainText(const TProjectHost& host, bool asTemplate) {
+    std::string text;
+    const std::vector<std::string> lines = ProjectLines(host, asTemplate);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string ProjectFileBytes(const TProjectHost& host, bool asTemplate) {
+    return CompressText(ProjectPlainText(host, asTemplate), DefaultLockKeys().Project);
+}
+
+bool SaveProject(const TProjectHost& host, const std::string& path, bool asTemplate, std::string* error) {
+    return WriteFileAtomic(path, ProjectFileBytes(host, asTemplate), error);
+}
+
+// ---- Reading --------------------------------------------------------------------------------
+
+std::string TProjectLoadReport::Summary() const {
+    std::string s;
+    if (!StoppedAt.empty())
+        s += "The project was read up to \"" + StoppedAt + "\"; the settings after it were not loaded.\n";
+    for (const std::string& p : Problems) s += p + "\n";
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+namespace {
+
+// Raised by a value that ends the load.
+struct TStop {
+    std::string Key;
+    std::string Why;
+};
+
+class TApplier {
+public:
+    TApplier(TProjectHost& host, const TProjectText& text, const std::string& projectFolder,
+             TProjectLoadReport& report)
+        : host_(host), text_(text), projectFolder_(projectFolder), report_(report) {}
+
+    void Run() {
+        StartState();
+        for (const TProjectKey& key : ProjectKeys()) {
+            if (Legacy() && PastLegacy(key)) continue;
+            ApplyKey(key);
+        }
+        FinishState();
+    }
+
+private:
+    bool Legacy() const { return text_.Variant() == TProjectVariant::Legacy; }
+    bool PastLegacy(const TProjectKey& key) {
+        if (std::string_view(key.Key) == "ers") legacyDone_ = true;
+        else if (legacyDone_) return true;
+        return false;
+    }
+
+    std::optional<std::string> Value(const TProjectKey& key) const {
+        auto v = text_.Value(key.Key);
+        if (!v) return std::nullopt;
+        return std::string(*v);
+    }
+    void Problem(std::string text) { report_.Problems.push_back(std::move(text)); }
+    void NotNumber(const TProjectKey& key, const std::string& v) {
+        Problem("\"" + std::string(key.Key) + "\": " + Quoted(v) + " is not a whole number; the setting was kept");
+    }
+
+    // Makes a stored path absolute; a path leading out of the work folder gives "".
+    std::string Absolute(const std::string& value) {
+        std::string why;
+        auto p = ProjectPathToAbsolute(value, host_.WorkFolder, text_.WindowsPaths(), &why);
+        if (!p) {
+            Problem(why);
+            return {};
+        }
+        return *p;
+    }
+
+    std::string FieldText(const TProjectKey& key, std::string v) {
+        if (v.size() > kMaxProjectFieldText) {
+            v.resize(kMaxProjectFieldText);
+            Problem("\"" + std::string(key.Key) + "\": the text was cut to " + std::to_string(kMaxProjectFieldText) +
+                    " characters");
+        }
+        return v;
+    }
+
+    void Apply(const TProjectKey& key, long long v) {
+        TSlot slot = Slot(host_, key);
+        switch (key.Form) {
+        case TValueForm::Bool: return slot.SetBool(v != 0);
+        case TValueForm::Colour: return slot.SetNumber(AsColour(v));
+        case TValueForm::Digit: return CheckDigit(host_, key, ClampInt(v));
+        case TValueForm::Text: return slot.SetText(std::to_string(v));
+        default: return slot.SetNumber(v);
+        }
+    }
+
+    void StartState() {
+        auto main = [&](const char* name) { return Slot(host_, TProjectWindow::Main, name); };
+        if (TSlot s = main("cbFillPresets"); s.Bound()) s.SetNumber(-1);
+        if (TSlot s = Slot(host_, TProjectWindow::SourceCorrect, "cbProcessing"); s.Bound()) s.SetNumber(1);
+        if (TSlot s = main("cbProcessing"); s.Bound()) s.SetNumber(1);
+        main("cbCellModification").SetNumber(0);
+        main("cbUseSizeMask").SetBool(false);
+        main("cbNegativeSizeMask").SetBool(false);
+        main("tbPatternErode").SetNumber(0);
+        main("cbRandomGap").SetBool(false);
+        CheckDigit(host_, *FindProjectKey("cellseamlessmode"), 1);
+        if (host_.SeamlessMerging) host_.SeamlessMerging(false, 1);
+        if (host_.BeforeKeys) host_.BeforeKeys();
+    }
+
+    void FinishState() {
+        auto main = [&](const char* name) { return Slot(host_, TProjectWindow::Main, name); };
+        main("cbFastRender").SetBool(false);
+        if (host_.Finish) host_.Finish();
+        // The cell counts read from the file win over what the size calculation made of them.
+        if (cx_) main("eCX").SetText(*cx_);
+        if (cy_) main("eCY").SetText(*cy_);
+        if (host_.Finish && (cx_ || cy_)) host_.Finish();
+        if (TSlot s = main("cbColorScheme"); s.Bound()) s.SetNumber(-1);
+        report_.Complete = true;
+    }
+
+    void ApplyKey(const TProjectKey& key) {
+        const std::optional<std::string> value = Value(key);
+        const std::string v = value.value_or(std::string());
+        const auto number = ParseInteger(v);
+        TSlot slot = Slot(host_, key);
+        switch (key.Rule) {
+        case TReadRule::Required:
+            if (!number) throw TStop{key.Key, value ? "not a whole number" : "missing"};
+            Apply(key, *number);
+            break;
+        case TReadRule::One: slot.SetBool(v == "1"); break;
+        case TReadRule::NonZero: slot.SetBool(v != "0"); break;
+        case TReadRule::Present:
+            if (!value) break;
+            if (!number) NotNumber(key, v);
+            Apply(key, number.value_or(key.Arg));
+            break;
+        case TReadRule::IfInteger:
+            if (!value) break;
+            if (!number) {
+                NotNumber(key, v);
+                break;
+            }
+            Apply(key, *number);
+            break;
+        case TReadRule::Default:
+            Apply(key, key.Arg);
+            if (value && !number) NotNumber(key, v);
+            if (number) Apply(key, *number);
+            break;
+        case TReadRule::AsRead: slot.SetText(FieldText(key, v)); break;
+        case TReadRule::WhenPresent:
+            if (value) slot.SetText(FieldText(key, v));
+            break;
+        case TReadRule::PresentOne:
+            if (value) slot.SetBool(v == "1");
+            break;
+        case TReadRule::OneChecks:
+        case TReadRule::AddsOnly:
+            if (v == "1") slot.SetBool(true);
+            break;
+        case TReadRule::NotRead: break;
+        case TReadRule::Special: ApplySpecial(key, value, number); break;
+        }
+        if (std::string_view(key.Key) == "eCX") cx_ = slot.Text();
+        if (std::string_view(key.Key) == "eCY") cy_ = slot.Text();
+        CopyToWizard(key);
+    }
+
+    void CopyToWizard(const TProjectKey& key) {
+        if (!WindowBound(host_, TProjectWindow::WizardThumb)) return;
+        for (const TWizardCopy& c : kWizardCopies) {
+            if (std::string_view(c.Key) != key.Key) continue;
+            TSlot from = Slot(host_, TProjectWindow::Main, c.MainControl);
+            TSlot to = Slot(host_, TProjectWindow::WizardThumb, c.WizardControl);
+            if (!to.Bound()) continue;
+            if (key.Form == TValueForm::Path || key.Form == TValueForm::Text)
+                to.SetText(from.Text());
+            else
+                to.SetNumber(from.Number());
+        }
+    }
+
+    // A path value kept only when its file exists.
+    void KeepWhenExists(const TProjectKey& key, const std::optional<std::string>& value) {
+        if (!value || value->empty()) return;
+        const std::string path = Absolute(*value);
+        if (FileExistsRegular(path))
+            Slot(host_, key).SetText(path);
+        else if (!path.empty())
+            Problem("\"" + std::string(key.Key) + "\": the file " + Quoted(path) + " was not found");
+    }
+    // A "use" box cleared when the file of its path slot does not exist.
+    void ClearWithoutFile(const TProjectKey& key, const char* fileControl) {
+        if (!FileExistsRegular(Slot(host_, TProjectWindow::Main, fileControl).Text())) Slot(host_, key).SetBool(false);
+    }
+    // An output folder or file: checked against the work folder and the project's folder.
+    void SetOutput(const TProjectKey& key, const std::string& path) {
+        TSlot slot = Slot(host_, key);
+        const std::string previous = slot.Text();
+        slot.SetText(path);
+        if (path.empty() || PathInsideFolder(path, host_.WorkFolder) || PathInsideFolder(path, projectFolder_)) return;
+        report_.OutsideOutputs.push_back({key.Key, path, previous});
+    }
+
+    void ReadCellImages(const TProjectKey& key) {
+        const auto first = text_.LineOf("IC0:");
+        if (!first) return; // "IC:" alone: the list stays as it is
+        const std::vector<std::string>& lines = text_.Lines();
+        TSlot slot = Slot(host_, key);
+        std::vector<std::string> entries;
+        const std::string_view firstValue = std::string_view(lines[*first]).substr(5);
+        if (firstValue.size() <= 6) entries = slot.List();
+        std::size_t line = *first;
+        for (std::size_t n = 0;; ++n) {
+            if (n > 0) {
+                ++line;
+                const std::string prefix = "IC" + std::to_string(n) + ":=";
+                if (line >= lines.size() || !StartsWith(lines[line], prefix)) break;
+            }
+            const std::string_view raw = std::string_view(lines[line]).substr(lines[line].find(":=") + 2);
+            if (raw.empty()) break;
+            if (n >= kMaxProjectListEntries) {
+                Problem("only the first " + std::to_string(kMaxProjectListEntries) + " cell images were read");
+                break;
+            }
+            const std::string path = Absolute(std::string(raw));
+            if (FileExistsRegular(path)) {
+                entries.push_back(path);
+                ++report_.CellImagesRead;
+            } else {
+                ++report_.CellImagesMissing;
+            }
+        }
+        if (report_.CellImagesMissing)
+            Problem(std::to_string(report_.CellImagesMissing) + " cell images of the project were not found");
+        slot.SetList(entries);
+    }
+
+    // Colour-mask images and comments: entries looked up anywhere in the file.
+    void ReadNumberedAnywhere(const TProjectKey& key, bool checkFiles) {
+        const std::string name = key.Key;
+        const auto first = text_.Value(name + "0:");
+        if (!first || first->empty()) return;
+        std::vector<std::string> entries;
+        int missing = 0;
+        for (std::size_t n = 0;; ++n) {
+            const auto v = text_.Value(name + std::to_string(n) + ":");
+            if (!v || v->empty()) break;
+            if (n >= kMaxProjectListEntries) {
+                Problem("\"" + name + "\": only the first " + std::to_string(kMaxProjectListEntries) +
+                        " entries were read");
+                break;
+            }
+            std::string entry(*v);
+            if (!checkFiles) {
+                // A comment is "path=comment": only the path part is a path.
+                const auto eq = entry.find('=');
+                std::string path = Absolute(entry.substr(0, eq));
+                if (path.empty()) continue;
+                entries.push_back(path + (eq == std::string::npos ? std::string() : entry.substr(eq)));
+                continue;
+            }
+            const std::string path = Absolute(entry);
+            if (FileExistsRegular(path))
+                entries.push_back(path);
+            else
+                ++missing;
+        }
+        if (missing) Problem("\"" + name + "\": " + std::to_string(missing) + " images were not found");
+        Slot(host_, key).SetList(entries);
+    }
+
+    void ReadSource(const TProjectKey& key, const std::optional<std::string>& value) {
+        if (!value || value->empty()) return;
+        const std::string path = Absolute(*value);
+        sourceExists_ = FileExistsRegular(path);
+        if (!sourceExists_) {
+            if (!path.empty()) Problem("the source image " + Quoted(path) + " was not found");
+            return;
+        }
+        TSlot slot = Slot(host_, key);
+        auto* combo = slot.Control() && slot.Control()->Kind() == TControlKind::ComboBox
+                          ? static_cast<TComboBox*>(slot.Control())
+                          : nullptr;
+        if (!combo) return slot.SetText(path);
+        std::vector<std::string> items = combo->Items();
+        const auto it = std::find(items.begin(), items.end(), path);
+        if (it != items.end()) return combo->SetItemIndex(int(it - items.begin()));
+        items.insert(items.begin(), path);
+        if (items.size() > std::size_t(kMaxSourceListEntries)) items.resize(kMaxSourceListEntries);
+        combo->SetItems(items);
+        if (host_.SourceListChanged) host_.SourceListChanged(items);
+        combo->SetItemIndex(0);
+    }
+
+    void ReadPattern(const TProjectKey& key, const std::optional<std::string>& value) {
+        if (!value || value->empty()) return;
+        const std::string path = Absolute(*value);
+        if (!FileExistsRegular(path)) {
+            if (!path.empty()) Problem("the pattern definition " + Quoted(path) + " was not found");
+            return;
+        }
+        auto upper = [](std::string s) {
+            for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+            return s;
+        };
+        if (upper(path).find(upper(host_.WorkFolder + "Pat")) == std::string::npos) {
+            Problem("the pattern definition " + Quoted(path) + " is not in the work folder's \"Pat\" folder");
+            return;
+        }
+        const std::string fileName = fs::path(path).filename().string();
+        TSlot list = Slot(host_, TProjectWindow::Main, "listPatterns");
+        if (list.Bound()) {
+            auto* items = dynamic_cast<TItemsControl*>(list.Control());
+            if (!items) return;
+            const auto& names = items->Items();
+            const auto it = std::find(names.begin(), names.end(), fileName);
+            if (it == names.end()) {
+                Problem("the pattern definition " + Quoted(fileName) + " is not in the pattern list");
+                return;
+            }
+            Slot(host_, key).SetText(path);
+            items->SetItemIndex(int(it - names.begin()));
+            return;
+        }
+        Slot(host_, key).SetText(path);
+        list.SetText(fileName);
+    }
+
+    void ReadMinDistance(const TProjectKey& key, const std::string& v, bool present) {
+        TSlot field = Slot(host_, key);
+        TSlot slider = Slot(host_, TProjectWindow::Main, "tbDistance");
+        field.SetText(FieldText(key, v));
+        slider.SetNumber(0);
+        if (Legacy()) {
+            if (auto a = ParseInteger(v); a && *a > 0) slider.SetNumber(*a * 5 - 5);
+            return;
+        }
+        double d = 0;
+        const char* end = v.data() + v.size();
+        auto [p, ec] = std::from_chars(v.data(), end, d);
+        if (ec != std::errc() || p != end || !std::isfinite(d)) {
+            if (present && !v.empty()) Problem("\"mindist\": " + Quoted(v) + " is not a number; the distance is 0");
+            d = 0;
+        }
+        if (d > 0) {
+            d = std::min(d, 1e9);
+            const double whole = std::trunc(d - 1);
+            const double frac = d - std::trunc(d);
+            slider.SetNumber((long long)(whole) * 5 + (long long)(std::trunc(frac * 5 + 0.001)));
+        }
+    }
+
+    void ReadCrop(const TProjectKey& key, const std::optional<long long>& number) {
+        if (!sourceExists_) return;
+        TfmSourceCorrect* sc = SourceCorrectWindow(host_);
+        if (!cropOpened_) {
+            cropOpened_ = true;
+            if (sc) {
+                sc->HorizRS.Open();
+                sc->VertRS.Open();
+            }
+        }
+        if (!number) return;
+        Slot(host_, key).SetNumber(*number);
+        if (sc) sc->ReinitCrop = false;
+    }
+
+    void ReadFillingGrid(const TProjectKey& key, const std::optional<std::string>& value) {
+        if (!value) return;
+        const std::string name = key.Key;
+        if (!host_.Grid) return Slot(host_, key).SetText(*value);
+        TFillingGrid& grid = *host_.Grid;
+        if (name == "GridGroupsReady") {
+            grid.GroupsDefined = *value == "1";
+            return;
+        }
+        if (name == "Fillinggroupsfiles") {
+            const bool ready = grid.GroupsDefined;
+            grid.SetGroupListsText(*value);
+            grid.GroupsDefined = ready;
+            return;
+        }
+        // The grid takes the mosaic's cell counts before its cells are handed over.
+        const auto columns = ParseInteger(Slot(host_, TProjectWindow::Main, "eCX").Text());
+        const auto rows = ParseInteger(Slot(host_, TProjectWindow::Main, "eCY").Text());
+        if (!columns || !rows || *columns < 1 || *rows < 1 || *columns > kMaxGridSide || *rows > kMaxGridSide ||
+            *columns * *rows > kMaxGridCells) {
+            Problem("\"" + name + "\": Not valid grid file ! (the cell counts do not make a grid)");
+            return;
+        }
+        grid.Resize(int(*rows), int(*columns));
+        const auto fault = name == "FillingGridValues" ? grid.SetValuesText(*value) : grid.SetSizesText(*value);
+        if (fault) Problem("\"" + name + "\": Not valid grid file ! (" + *fault + ")");
+    }
+
+    void ApplySpecial(const TProjectKey& key, const std::optional<std::string>& value,
+                      const std::optional<long long>& number) {
+        const std::string name = key.Key;
+        const std::string v = value.value_or(std::string());
+        TSlot slot = Slot(host_, key);
+        auto main = [&](const char* control) { return Slot(host_, TProjectWindow::Main, control); };
+        auto required = [&]() -> long long {
+            if (!number) throw TStop{name, value ? "not a whole number" : "missing"};
+            return *number;
+        };
+
+        if (name == "source") return ReadSource(key, value);
+        if (name == "rs") {
+            slot.SetBool(required() != 0);
+            if (slot.Bool() && main("rgCellFillingType").Number() == 0) main("rgCellFillingType").SetNumber(1);
+            return;
+        }
+        if (name == "IC") return ReadCellImages(key);
+        if (name == "ICC") return ReadNumberedAnywhere(key, true);
+        if (name == "CC") return ReadNumberedAnywhere(key, false);
+        if (name == "target") {
+            if (v.empty()) return;
+            const std::string path = Absolute(v);
+            if (!path.empty() && FolderExists(FolderPart(path))) return SetOutput(key, path);
+            if (!path.empty()) Problem("\"target\": the folder of " + Quoted(path) + " does not exist");
+            return;
+        }
+        if (name == "thumbdir" || name == "thmbgd") {
+            if (!value || v.empty()) return;
+            const std::string path = Absolute(v);
+            if (FolderExists(path)) return SetOutput(key, path);
+            if (!path.empty()) Problem("\"" + name + "\": the folder " + Quoted(path) + " does not exist");
+            return;
+        }
+        if (name == "sizes") return slot.SetNumber(0);
+        if (name == "portrait") {
+            if (v == "1") return main("rbPortrait").SetBool(true);
+            main("rbLandscape").SetBool(true);
+            if (!main("rbLandscape").Bound()) main("rbPortrait").SetBool(false);
+            return;
+        }
+        if (name == "patname") return ReadPattern(key, value);
+        if (name == "repetition") return slot.SetNumber(required() + 4);
+        if (name == "repetition2") {
+            if (!value) return;
+            return slot.SetNumber(required());
+        }
+        if (name == "globaldist") {
+            const bool global = required() != 0;
+            if (global) return slot.SetBool(true);
+            main("rgUseLocalDistance").SetBool(true);
+            if (!main("rgUseLocalDistance").Bound()) slot.SetBool(false);
+            return;
+        }
+        if (name == "backcolor") return slot.SetNumber(AsColour(required()));
+        if (name == "seed") {
+            slot.SetText(FieldText(key, v));
+            if (!slot.Text().empty()) return;
+            TSlot button = Slot(host_, TProjectWindow::Options, "bRandom");
+            if (button.Bound() && button.Control()->Kind() == TControlKind::Button)
+                return static_cast<TButton*>(button.Control())->Click();
+            std::random_device device;
+            return slot.SetText(std::to_string(device() % 1000000000u));
+        }
+        if (name == "mindist") return ReadMinDistance(key, v, value.has_value());
+        if (name == "alphamask" || name == "bamaf" || name == "clrmsk" || name == "bimfi" || name == "aspif")
+            return KeepWhenExists(key, value);
+        if (name == "usealpha") {
+            if (value) slot.SetBool(v == "1");
+            return ClearWithoutFile(key, "AlphaMaskFile");
+        }
+        if (name == "ucma") {
+            slot.SetBool(v == "1");
+            return ClearWithoutFile(key, "ColorMaskFile");
+        }
+        if (name == "btyrb") {
+            if (!value) return;
+            long long n = number.value_or(0);
+            if (!number) NotNumber(key, v);
+            if (Legacy() && n == 4) n = 3;
+            return CheckDigit(host_, key, ClampInt(n));
+        }
+        if (name == "thfna") {
+            if (!value || v.find("htm") == std::string::npos) return;
+            return slot.SetText(FieldText(key, v));
+        }
+        if (name == "deffooter") {
+            if (v == "0") {
+                Slot(host_, key.Window, "rbDefaultFooter").SetBool(true);
+                if (!WindowBound(host_, key.Window)) Slot(host_, key.Window, "rbOwnFooter").SetBool(false);
+            } else if (v == "1") {
+                Slot(host_, key.Window, "rbOwnFooter").SetBool(true);
+                if (!WindowBound(host_, key.Window)) Slot(host_, key.Window, "rbDefaultFooter").SetBool(false);
+            }
+            return;
+        }
+        if (name == "fotrtx") {
+            if (value) slot.SetText(ReplaceAll(v, "\x06", "\r\n"));
+            return;
+        }
+        if (name == "watertype") {
+            if (v == "0" || v == "1") slot.SetNumber(*number);
+            return;
+        }
+        if (name == "charstext") {
+            if (value) slot.SetText(v);
+            return;
+        }
+        if (name == "chrfn" || name == "chrfnascii") {
+            if (value && v.find('<') == std::string::npos && v.find("can r") == std::string::npos)
+                slot.SetText(FieldText(key, v));
+            return;
+        }
+        if (name == "chrfsi") {
+            if (!value) return;
+            if (!number) return NotNumber(key, v);
+            slot.SetNumber(*number);
+            Slot(host_, TProjectWindow::Ascii, "tbFontSize").SetNumber(*number);
+            return;
+        }
+        if (name == "ascrtxt") {
+            if (v.size() > 1) slot.SetText(FieldText(key, v));
+            return;
+        }
+        if (name == "atimo") {
+            const auto aspectFile = text_.Value("aspif");
+            const std::string path = aspectFile ? Absolute(std::string(*aspectFile)) : std::string();
+            return slot.SetBool(FileExistsRegular(path) && v == "1");
+        }
+        if (name == "chars0" || name == "chars1" || name == "chars2") {
+            if (name == "chars0") slot.SetBool(true);
+            if (v == "1") slot.SetBool(true);
+            else if (v == "0" || !value) slot.SetBool(false);
+            return;
+        }
+        if (name == "exd") {
+            slot.SetNumber(0);
+            if (v == "0" || v == "1" || v == "2") slot.SetNumber(*number);
+            return;
+        }
+        if (name == "proccellsharpen") {
+            ClearPresets();
+            if (!value) return;
+            if (!number) return NotNumber(key, v);
+            return slot.SetNumber(*number);
+        }
+        if (name == "dithermode") {
+            CheckDigit(host_, key, 0);
+            if (number) CheckDigit(host_, key, ClampInt(*number));
+            return;
+        }
+        if (name == "correctSource") {
+            const bool on = v == "1";
+            if (TfmSourceCorrect* sc = SourceCorrectWindow(host_))
+                sc->SetCorrectionsOn(on);
+            else
+                slot.SetBool(on);
+            if (TSlot label = main("lSourceCorrection"); label.Bound()) label.Control()->SetVisible(on);
+            return;
+        }
+        if (StartsWith(name, "proccrop")) return ReadCrop(key, number);
+        if (name == "FillingGridValues" || name == "GridGroupsReady" || name == "Fillinggroupsfiles" ||
+            name == "FillingGridValuesSizes")
+            return ReadFillingGrid(key, value);
+        if (name == "prioritymask") {
+            slot.SetText("");
+            return KeepWhenExists(key, value);
+        }
+        if (name == "useprioritymask") {
+            if (value) slot.SetBool(v == "1");
+            return ClearWithoutFile(key, "PriorityMaskFile");
+        }
+        if (name == "sizemask") {
+            slot.SetText("");
+            main("cbUseSizeMask").SetBool(false);
+            return KeepWhenExists(key, value);
+        }
+        if (name == "usesizemask") {
+            if (value) slot.SetBool(v == "1");
+            return ClearWithoutFile(key, "SizeMaskFile");
+        }
+        if (name == "cellseamlessmode") {
+            if (v == "1") {
+                CheckDigit(host_, key, 1);
+                if (host_.SeamlessMerging) host_.SeamlessMerging(false, 1);
+            } else if (v == "2" || v == "3" || v == "4") {
+                CheckDigit(host_, key, int(*number));
+                if (host_.SeamlessMerging) host_.SeamlessMerging(true, int(*number) - 1);
+            }
+            return;
+        }
+    }
+
+    // The cell processing and colour priority presets go to "Clear" with their handlers, then
+    // both lists show their empty first item without running them again.
+    void ClearPresets() {
+        if (host_.ClearCellPresets) host_.ClearCellPresets();
+        for (const char* name : {"cbProcessing", "cbRenderingcolorPriority"}) {
+            TSlot s = Slot(host_, TProjectWindow::Main, name);
+            auto* combo = s.Bound() && s.Control()->Kind() == TControlKind::ComboBox
+                              ? static_cast<TComboBox*>(s.Control())
+                              : nullptr;
+            if (!combo) continue;
+            if (!host_.ClearCellPresets) {
+                const auto& items = combo->Items();
+                const auto it = std::find(items.begin(), items.end(), "Clear");
+                if (it != items.end()) combo->SetItemIndex(int(it - items.begin()));
+            }
+            TNotifyEvent handler = std::move(combo->OnChange);
+            combo->OnChange = nullptr;
+            combo->SetItemIndex(0);
+            combo->OnChange = std::move(handler);
+        }
+    }
+
+    TProjectHost& host_;
+    const TProjectText& text_;
+    std::string projectFolder_;
+    TProjectLoadReport& report_;
+    bool legacyDone_ = false;
+    bool sourceExists_ = false;
+    bool cropOpened_ = false;
+    std::optional<std::string> cx_, cy_;
+};
+
+} // namespace
+
+TProjectLoadReport ApplyProject(TProjectHost& host, const TProjectText& text, const std::string& projectFolder) {
+    TProjectLoadReport report;
+    report.Read = true;
+    report.Variant = text.Variant();
+    TApplier applier(host, text, projectFolder, report);
+    try {
+        applier.Run();
+    } catch (const TStop& stop) {
+        // What was set so far stays; the finishing steps are left out.
+        report.StoppedAt = stop.Key;
+        report.Problems.insert(report.Problems.begin(),
+                               "\"" + stop.Key + "\" is " + stop.Why + ", so the project was not read to its end");
+    }
+    return report;
+}
+
+TProjectLoadReport LoadProject(TProjectHost& host, const std::string& path, std::string* readError) {
+    std::string why;
+    const auto text = ReadProjectFile(path, &why);
+    if (!text) {
+        if (readError) *readError = why;
+        TProjectLoadReport report;
+        report.Problems.push_back(why);
+        return report;
+    }
+    std::string folder = fs::path(path).parent_path().string();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder[0] != '/') {
+        std::error_code ec;
+        folder = fs::absolute(folder, ec).lexically_normal().string();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+    }
+    return ApplyProject(host, *text, folder);
+}
+
+const std::string& TProjectExtras::Get(const std::string& name) const {
+    static const std::string empty;
+    const auto it = values_.find(name);
+    return it == values_.end() ? empty : it->second;
+}
+
+} // namespace tess
