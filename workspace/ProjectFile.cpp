@@ -421,6 +421,11 @@ void WriteKey(const TProjectHost& host, const TProjectKey& key, bool asTemplate,
     if (asTemplate && name == "source") return;
 
     if (name == "repetition") return put(std::to_string(Slot(host, key).Number() - 4));
+    if (name == "patname") {
+        // The label shows "..." until a pattern is chosen.
+        const std::string caption = Slot(host, key).Text();
+        return put(caption.empty() || caption[0] != '/' ? std::string() : ProjectPathToRelative(caption, work));
+    }
     if (name == "deffooter") {
         const bool defaultFooter = WindowBound(host, key.Window) ? Slot(host, key).Bool()
                                                                  : !Slot(host, key.Window, "rbOwnFooter").Bool();
@@ -942,11 +947,11 @@ private:
             return KeepWhenExists(key, value);
         if (name == "usealpha") {
             if (value) slot.SetBool(v == "1");
-            return ClearWithoutFile(key, "AlphaMaskFile");
+            return ClearWithoutFile(key, "eAlphaMask");
         }
         if (name == "ucma") {
             slot.SetBool(v == "1");
-            return ClearWithoutFile(key, "ColorMaskFile");
+            return ClearWithoutFile(key, "eColorMask");
         }
         if (name == "btyrb") {
             if (!value) return;
@@ -1043,7 +1048,7 @@ private:
         }
         if (name == "useprioritymask") {
             if (value) slot.SetBool(v == "1");
-            return ClearWithoutFile(key, "PriorityMaskFile");
+            return ClearWithoutFile(key, "ePriorityMask");
         }
         if (name == "sizemask") {
             slot.SetText("");
@@ -1052,7 +1057,7 @@ private:
         }
         if (name == "usesizemask") {
             if (value) slot.SetBool(v == "1");
-            return ClearWithoutFile(key, "SizeMaskFile");
+            return ClearWithoutFile(key, "eSizeMask");
         }
         if (name == "cellseamlessmode") {
             if (v == "1") {

@@ -150,13 +150,13 @@ void SetEverything(ProjectWindows& w, Work& work) {
     edit("eThumbIMGDir", work.work + "Out");
     w.Get<TLabel>(W::Main, "lPatternName").SetCaption(work.File("Pat/HEXAGON.MPD"));
     w.Get<TListBox>(W::Main, "listPatterns").SetItemIndex(0);
-    edit("AlphaMaskFile", work.File("Data/alpha.png"));
-    edit("AlphaBackgroundFile", work.File("Data/alphaback.png"));
-    edit("ColorMaskFile", work.File("Data/colormask.png"));
-    edit("BackImageFile", work.File("Data/back.jpg"));
-    edit("AspectImageFile", work.File("Data/aspect.png"));
-    edit("PriorityMaskFile", work.File("Data/priority.png"));
-    edit("SizeMaskFile", work.File("Data/size.png"));
+    edit("eAlphaMask", work.File("Data/alpha.png"));
+    edit("eAlphaBackground", work.File("Data/alphaback.png"));
+    edit("eColorMask", work.File("Data/colormask.png"));
+    edit("eBackgroundImage", work.File("Data/back.jpg"));
+    edit("eAspectImage", work.File("Data/aspect.png"));
+    edit("ePriorityMask", work.File("Data/priority.png"));
+    edit("eSizeMask", work.File("Data/size.png"));
 
     // The corrections window.
     auto& sc = w.SourceCorrect;
