@@ -325,10 +325,10 @@ public:
     void Click();
     TNotifyEvent OnClick;
     TSignal& WentDown() { return wentDown_; }
-    // The button's drop-down: when it has items, views show an arrow beside the button that
-    // pops the items up (a click on the button itself still runs OnClick).
-    TMenuItem DropDownMenu{"DropDownMenu"};
-    bool HasDropDown() const { return !DropDownMenu.Items().empty(); }
+    // The button's drop-down, a menu the form owns: when it has items, views show an arrow
+    // beside the button that pops them up (a click on the button itself still runs OnClick).
+    TMenuItem* DropDownMenu = nullptr;
+    bool HasDropDown() const { return DropDownMenu && !DropDownMenu->Items().empty(); }
 
 private:
     bool down_ = false;

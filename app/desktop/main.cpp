@@ -1,6 +1,7 @@
 // tessarion: the desktop program.
 #include "base/Log.h"
 #include "layout/ShippedPatterns.h"
+#include "ui/qt/QtDesktopShell.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
 #include "workspace/LogFile.h"
@@ -10,12 +11,54 @@
 #include "workspace/fm_Options.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
 #include <clocale>
 #include <exception>
 #include <string>
 
+namespace {
+
+// As large as the window wants, but never larger than the screen (a 1366 × 768 laptop shows
+// every page whole).
+void FitToScreen(QWidget& window) {
+    QSize size = window.sizeHint().expandedTo(QSize(1000, 680));
+    if (QScreen* screen = window.screen()) {
+        const QRect free = screen->availableGeometry();
+        // Room for the window manager's frame and title bar.
+        size = size.boundedTo(QSize(free.width() - 8, free.height() - 36));
+    }
+    window.resize(size);
+}
+
+// A debugging aid: a picture of every page of the main window, then the program ends.
+void SaveScreenshots(QWidget& window, const QString& dir) {
+    QDir().mkpath(dir);
+    auto* tabs = window.findChild<QTabWidget*>("PageControl");
+    const int pages = tabs ? tabs->count() : 1;
+    for (int i = 0; i < pages; ++i) {
+        if (tabs) {
+            if (!tabs->isTabVisible(i)) continue;
+            tabs->setCurrentIndex(i);
+        }
+        QApplication::processEvents();
+        QString name = tabs ? tabs->tabText(i).toLower().replace('&', "").replace(' ', '-') : QStringLiteral("window");
+        window.grab().save(QStringLiteral("%1/main-%2-%3.png").arg(dir).arg(i, 2, 10, QChar('0')).arg(name));
+    }
+    QApplication::quit();
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // --screenshot DIR: saves a picture of each page and ends.
+    QString screenshotDir;
+    const QStringList arguments = QApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at >= 0 && at + 1 < arguments.size())
+        screenshotDir = arguments[at + 1];
     QApplication::setApplicationName(QStringLiteral("Tessarion"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessarion"));
     QApplication::setOrganizationName(QStringLiteral("Quorvane"));
@@ -37,15 +80,26 @@ int main(int argc, char** argv) {
         tess::TOptionsEnvironment env = tess::SystemOptionsEnvironment(settings, dialogs);
         const std::string cacheFolder = env.CacheFolder;
         tess::TfmOptions fmOptions(std::move(env));
-        tess::TfmMainMosaic fmMainMosaic(fmOptions, settings, cacheFolder);
+        tess::TQtDesktopShell shell;
+        tess::TMainMosaicServices services;
+        services.Dialogs = &dialogs;
+        services.Shell = &shell;
+        tess::TfmMainMosaic fmMainMosaic(fmOptions, settings, cacheFolder, services);
         fmOptions.FormCreate();
+        // The mode buttons' arrow menus.
+        for (tess::TControl* c : fmMainMosaic.Controls())
+            if (c->Kind() == tess::TControlKind::SpeedButton) {
+                auto* button = static_cast<tess::TSpeedButton*>(c);
+                if (!button->DropDownMenu) button->DropDownMenu = fmMainMosaic.PopupMenuOf(*button);
+            }
 
         tess::TQtMainWindow mainWindow(fmMainMosaic);
-        mainWindow.resize(960, 640);
+        FitToScreen(mainWindow);
         tess::TQtFormWindow optionsWindow(fmOptions, &mainWindow);
         dialogs.SetParent(&mainWindow);
 
         fmMainMosaic.Show();
+        if (!screenshotDir.isEmpty()) QTimer::singleShot(300, &mainWindow, [&] { SaveScreenshots(mainWindow, screenshotDir); });
         const int rc = QApplication::exec();
         tess::SetSettingsStore(nullptr);
         return rc;

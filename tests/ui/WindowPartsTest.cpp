@@ -13,14 +13,17 @@ namespace {
 
 TEST(SpeedButton, DropDownItemsRunTheirCommandsApartFromTheButton) {
     TSpeedButton sb("sbPhotoMode");
+    TMenuItem pmPhotoMode("pmPhotoMode");
     EXPECT_FALSE(sb.HasDropDown());
+    sb.DropDownMenu = &pmPhotoMode;
+    EXPECT_FALSE(sb.HasDropDown()) << "an empty menu is no drop-down";
     int buttonClicks = 0, wizardClicks = 0;
     sb.OnClick = [&] { ++buttonClicks; };
-    TMenuItem& wizard = sb.DropDownMenu.Add("miPhotoWizard", "Photo Mosaic Wizard");
+    TMenuItem& wizard = pmPhotoMode.Add("miPhotoWizard", "Photo Mosaic Wizard");
     wizard.OnClick = [&] { ++wizardClicks; };
-    sb.DropDownMenu.Add("miSelectTemplate", "Select template");
+    pmPhotoMode.Add("miSelectTemplate", "Select template");
     EXPECT_TRUE(sb.HasDropDown());
-    sb.DropDownMenu.Find("miPhotoWizard")->Click();
+    sb.DropDownMenu->Find("miPhotoWizard")->Click();
     EXPECT_EQ(wizardClicks, 1);
     EXPECT_EQ(buttonClicks, 0);
     sb.Click();

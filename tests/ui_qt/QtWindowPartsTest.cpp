@@ -1,6 +1,7 @@
 // The widgets of speed buttons with drop-downs, paint boxes' wheel and keys, thumbnail lists,
 // status lines and timers, and the page layout in columns.
 #include "ui/qt/QtForm.h"
+#include "ui/qt/QtDesktopShell.h"
 #include "ui/qt/QtThumbnailList.h"
 
 #include "ui/Form.h"
@@ -46,8 +47,9 @@ class PartsForm : public TForm {
 public:
     PartsForm() : TForm("fmParts") {
         sbPhotoMode.SetCaption("PHOTO");
-        sbPhotoMode.DropDownMenu.Add("miPhotoWizard", "Photo Mosaic Wizard").OnClick = [this] { ++wizardClicks; };
-        sbPhotoMode.DropDownMenu.Add("miSelectTemplate", "Select template");
+        pmPhotoMode.Add("miPhotoWizard", "Photo Mosaic Wizard").OnClick = [this] { ++wizardClicks; };
+        pmPhotoMode.Add("miSelectTemplate", "Select template");
+        sbPhotoMode.DropDownMenu = &pmPhotoMode;
         sbPhotoMode.OnClick = [this] { ++modeClicks; };
         Add(sbPhotoMode, {"Main", "Mode"});
         pbSource.SetSize(40, 30);
@@ -66,6 +68,7 @@ public:
         };
         AddTimer(tmStart);
     }
+    TMenuItem pmPhotoMode{"pmPhotoMode"};
     TSpeedButton sbPhotoMode{"sbPhotoMode"};
     TPaintBox pbSource{"pbSource"};
     TThumbnailList lvCells{"lvCells"};
@@ -91,7 +94,7 @@ TEST(QtWindowParts, SpeedButtonDropDownRunsItsItems) {
     EXPECT_EQ(f.modeClicks, 0);
     button->click();
     EXPECT_EQ(f.modeClicks, 1);
-    f.sbPhotoMode.DropDownMenu.Find("miSelectTemplate")->SetEnabled(false);
+    f.pmPhotoMode.Find("miSelectTemplate")->SetEnabled(false);
     EXPECT_FALSE(button->menu()->findChild<QAction*>("miSelectTemplate")->isEnabled());
 }
 
@@ -254,6 +257,21 @@ TEST(QtWindowParts, PagesSpreadTheirBoxesOverColumns) {
         EXPECT_EQ(std::unique(lefts.begin(), lefts.end()) - lefts.begin(), c.columns) << c.maxHeight;
         EXPECT_NE(qobject_cast<QScrollArea*>(window.findChild<QTabWidget*>()->widget(0)), nullptr);
     }
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(QtDesktopShell, RefusesWhatDoesNotExistOrIsOfTheWrongKind) {
+    TQtDesktopShell shell;
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(shell.OpenFile(dir + "/tess-no-such-mosaic.jpg"));
+    EXPECT_FALSE(shell.OpenFolder(dir + "/tess-no-such-folder"));
+    EXPECT_FALSE(shell.OpenFile(dir)) << "a folder is no file";
+    EXPECT_FALSE(shell.OpenFile("")) << "an empty name opens nothing";
 }
 
 } // namespace

@@ -368,12 +368,8 @@ QWidget* MakeSpeedButton(TSpeedButton& c, QWidget* parent) {
     menu->setObjectName(Q(c.Name() + "_menu"));
     QObject::connect(menu, &QMenu::aboutToShow, menu, [&c, menu] {
         menu->clear();
-        FillMenu(c.DropDownMenu, menu);
+        if (c.DropDownMenu) FillMenu(*c.DropDownMenu, menu);
     });
-    const int menuConnection = c.DropDownMenu.Changed().Connect([w] {
-        if (Binding* b = BindingOf(w)) b->Refresh();
-    });
-    QObject::connect(w, &QObject::destroyed, [&c, menuConnection] { c.DropDownMenu.Changed().Disconnect(menuConnection); });
     new Binding(c, w, [&c, w, menu] {
         w->setText(Q(c.Caption()));
         w->setCheckable(c.GroupIndex() > 0 || c.Down());
