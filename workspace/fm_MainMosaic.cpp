@@ -105,6 +105,7 @@ TfmMainMosaic::TfmMainMosaic(TfmOptions& options, TSettingsStore& settings, std:
     BuildThumbnailPage();
     BuildThumbImagesPage();
     SetDefaults();
+    WireEvents();
 }
 
 void TfmMainMosaic::BuildMenus() {
@@ -164,8 +165,8 @@ void TfmMainMosaic::BuildSourcePage() {
     Place(*this, bSource, "Select", {p, "Source image", 0}, "|Select source image");
     Place(*this, pSourceIMG, "", {p, "Source image"});
     pSourceIMG.SetSize(320, 240);
-    Place(*this, lWidthSource, "Source size", {p, "Source image", 1});
-    Place(*this, lRatioSource, "Aspect ratio", {p, "Source image", 1});
+    Place(*this, lWidthSource, "", {p, "Source image", 1});
+    Place(*this, lRatioSource, "", {p, "Source image", 1});
     Place(*this, lSourceCorrection, "Source corrections on", {p, "Source image", 2});
     lSourceCorrection.SetVisible(false);
     Place(*this, bSourceCorrect, "Correct source...", {p, "Source image", 2}, "|Crop and correct the source image");
@@ -191,6 +192,7 @@ void TfmMainMosaic::BuildCellsPage() {
     Place(*this, mFileImages, "", {p, "Cell images"});
     Place(*this, lCellImages, "Cell images:", {p, "Cell images", 1});
     Place(*this, lCellCount, "0 files", {p, "Cell images", 1});
+    lCellImages.FocusControl = &mFileImages;
     Place(*this, cbCellList, "Saved lists", {p, "Image lists", 0}, "| Load image list from saved lists");
     Place(*this, bLoadIL, "Load list...", {p, "Image lists", 0}, "|Load image list");
     Place(*this, bSaveIL, "Save list...", {p, "Image lists", 0}, "|Save image list");
@@ -219,20 +221,28 @@ void TfmMainMosaic::BuildSizePage() {
     Place(*this, rbLandscape, "Landscape", {p, "Print", 1});
     Place(*this, cbFixImageSize, "Fit cells to paper", {p, "Print", 2}, "|Fit the cell counts to the paper size");
     Place(*this, lImgPixSize, "", {p, "Print", 2});
-    Place(*this, lWidth, "Width (pixels)", {p, "Mosaic image", 0});
-    Place(*this, lHeight, "Height (pixels)", {p, "Mosaic image", 0});
-    Place(*this, lCells, "Cells", {p, "Mosaic image", 1});
-    Place(*this, lFileSize, "File size (KB)", {p, "Mosaic image", 1});
-    Place(*this, lFileSizeinch, "Print size", {p, "Mosaic image", 2});
-    Place(*this, lFileSizeCm, "", {p, "Mosaic image", 2});
-    Place(*this, lFileSizeM, "", {p, "Mosaic image", 2});
-    Place(*this, lRatio, "Mosaic aspect ratio", {p, "Mosaic image", 3});
-    Place(*this, lAspectSource2, "Source aspect ratio", {p, "Mosaic image", 3});
+    const char* m = "Mosaic image";
+    Place(*this, lTextWidth, "Width (pixels):", {p, m, 0});
+    Place(*this, lWidth, "", {p, m, 0});
+    Place(*this, lTextHeight, "Height (pixels):", {p, m, 0});
+    Place(*this, lHeight, "", {p, m, 0});
+    Place(*this, lTextCells, "Cells:", {p, m, 1});
+    Place(*this, lCells, "", {p, m, 1});
+    Place(*this, lTextFileSize, "File size (KB):", {p, m, 1});
+    Place(*this, lFileSize, "", {p, m, 1});
+    Place(*this, lTextPrint, "Print size:", {p, m, 2});
+    Place(*this, lFileSizeinch, "", {p, m, 2});
+    Place(*this, lFileSizeCm, "", {p, m, 2});
+    Place(*this, lFileSizeM, "", {p, m, 2});
+    Place(*this, lTextRatio, "Mosaic aspect ratio:", {p, m, 3});
+    Place(*this, lRatio, "", {p, m, 3});
+    Place(*this, lTextRatioSource, "Source aspect ratio:", {p, m, 3});
+    Place(*this, lAspectSource2, "", {p, m, 3});
     const char* q = "Cell recognition quality";
     Place(*this, tbColorDetail, "Color detail", {p, q, 0}, "|Samples per cell side used to compare colours");
     Range(tbColorDetail, 2, 200, 20);
     Place(*this, Button1, "Auto", {p, q, 0}, "|Choose the colour detail from the cell size");
-    Place(*this, lColorDetail, "20", {p, q, 1});
+    Place(*this, lColorDetail, "", {p, q, 1});
     Place(*this, lCompareMemSize, "", {p, q, 1});
     Place(*this, cbMultiresolution, "Multi-resolution compare", {p, q, 2});
     Place(*this, cbSourceColorFix, "Source color fix", {p, q, 2});

@@ -417,6 +417,116 @@ public:
     TButton bThumbSize900{"bThumbSize900"};   // "900 x 675"
     TRadioGroup rgExif{"rgExif"};
 
+    // Texts beside the value labels of the size calculation.
+    TLabel lTextWidth{"lTextWidth"};
+    TLabel lTextHeight{"lTextHeight"};
+    TLabel lTextCells{"lTextCells"};
+    TLabel lTextFileSize{"lTextFileSize"};
+    TLabel lTextPrint{"lTextPrint"};
+    TLabel lTextRatio{"lTextRatio"};
+    TLabel lTextRatioSource{"lTextRatioSource"};
+
+    // ---- Start-up ----------------------------------------------------------------------------
+    // Runs once when the program starts: creates the work folder and its sub-folders, reads
+    // the recent sources, lists the patterns and the saved image lists, and calculates the
+    // mosaic size.
+    void FormCreate();
+
+    // ---- Modes and mosaic types --------------------------------------------------------------
+    void CommonModeReset();
+    void PhotoMode();
+    void TileMode();
+    void ThumbMode();
+    void TextMode();
+    void AsciiMode();
+    void ExpertMode();
+    // Applies the chosen rgCellFillingType item.
+    void CellFillingTypeClick();
+
+    // ---- Size --------------------------------------------------------------------------------
+    struct TMosaicSize {
+        std::int64_t Width = 0;
+        std::int64_t Height = 0;
+        std::int64_t Cells = 0;
+        std::int64_t FileSizeKB = 0; // estimate of an uncompressed 24-bit picture
+    };
+    // The mosaic size from the size fields (an empty field or 0 counts as 1), shown in the labels.
+    TMosaicSize CalculateMosaicSize();
+    // The DPI of cbResolutions (300 when unreadable).
+    int ResolutionDpi() const;
+    // The colour detail, lowered while the comparison memory would not fit the budget.
+    void ColorDetailChange();
+    void SizesChange();
+    // A change of resolution, paper or orientation; fromPaperList when it came from cbImgSizes.
+    void ResolutionChange(bool fromPaperList);
+    // Leaving one of eCX, eCY, eCW, eCH: an empty field gets "20", the filling grid follows.
+    void SizeFieldExit(TEdit& field);
+    void ResizeFillingGrid();
+    void FixAspectRatio();
+
+    // ---- Repetition, recognition and presets -------------------------------------------------
+    void AutoDistance();
+    void DistanceChange();
+    void MinimalCellRepeat();
+    void OptimalCellRepeat();
+    void HighCellRepeat();
+    void MaxCellRepeat();
+    // The buttons "1.4", "6", "7", "8": the field shows `text`, the slider goes to `position`.
+    void SetMinimalDistance(const std::string& text, int position);
+    void RecognitionQualityAuto();
+    void ProcessingPresetChange();
+    void ColorPriorityPresetChange();
+    void FillPresetChange();
+
+    // ---- Cell images -------------------------------------------------------------------------
+    // Appends the files not yet listed, in order; returns how many were added.
+    int AddCellFiles(const std::vector<std::string>& files);
+    void AddFiles();
+    void AddDir();
+    void LoadTilePalette();
+    void LoadPalette();
+    void RemoveAllCellImages();
+    void UpdateCellCount();
+    void SelectGrout();
+    // Raised after the cell image list changed (material editor, wizards, groups).
+    TSignal& CellListChanged() { return cellListChanged_; }
+
+    // ---- Source ------------------------------------------------------------------------------
+    void SelectSource();
+    // Makes a file the source: recent list, the correction window's reset, the preview.
+    void ChooseSource(const std::string& file);
+    void LoadSourceImage();
+    void StoreRecentSources();
+    void ReadRecentSources();
+    static constexpr int kRecentSources = 40;
+
+    // ---- Patterns ----------------------------------------------------------------------------
+    void ScanPatterns();
+    void PatternClick();
+    void SelectPatternFile();
+    void SelectBasicPattern();
+    void SelectTiledPattern();
+    void ResetPatternOptions();
+    void RotateModeChange();
+    void CellAlphaMaskClick();
+
+    // ---- Results and lists -------------------------------------------------------------------
+    void ShowMosaic();
+    void ShowThumbnail();
+    void ShowTargetFolder();
+    void ScanSavedImageLists();
+    void ThumbSizePreset(int width, int height);
+
+    // Satellite windows the logic asks things of; unset ones are skipped.
+    std::function<void(int page)> OnShowCalculator;  // 0 paper page, 1 physical tile page, -1 as is
+    std::function<void()> OnSourceChanged;           // the correction window resets its crop
+    std::function<void()> OnClearCellGroups;         // "Remove All" and "Palette" clear the groups
+
+    // Messages the window shows.
+    static constexpr const char* kPatternFolderMissing = "Pattern directory no found !";
+    static constexpr const char* kOwnSizeMessage = "Enter your cell size to Cell Width and Cell Height edit boxes";
+    static constexpr const char* kPaletteTooLarge = "Please select palette image file (small image includes palette colors)";
+
     // ---- State beyond the controls -----------------------------------------------------------
     const std::string& WorkFolder() const { return work_; }
     // The current project file name (empty when none is open).
@@ -475,6 +585,10 @@ private:
     void BuildThumbnailPage();
     void BuildThumbImagesPage();
     void SetDefaults();
+    void WireEvents();
+    void EnableSource(bool shown);
+    std::string ScanStartFolder() const;
+    std::vector<std::string> ScanFolderDialog(const std::string& start, bool subFolders, std::string* chosen);
 
     TfmOptions& options_;
     TSettingsStore& settings_;
@@ -492,6 +606,17 @@ private:
     std::vector<std::string> hiddenPages_;
     std::vector<std::string> hiddenGroups_;
     TSignal layoutChanged_;
+    TSignal cellListChanged_;
+    bool calculating_ = false;
+    bool detailChanging_ = false;
+    bool choosingSource_ = false;
+    std::string lastAddedFolder_;
+    std::string lastDirFolder_;
+    std::string lastPaletteFolder_;
+    std::string lastGrout_;
+    std::vector<std::uint32_t> sourcePreview_;
+    int sourcePreviewWidth_ = 0;
+    int sourcePreviewHeight_ = 0;
 };
 
 } // namespace tess
