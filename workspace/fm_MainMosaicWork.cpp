@@ -606,7 +606,8 @@ void TfmMainMosaic::ResetPatternOptions() {
 }
 
 void TfmMainMosaic::RotateModeChange() {
-    if (TrackBarRotate.Position() != 0) return;
+    // A project sets both values as they were saved.
+    if (Loading || TrackBarRotate.Position() != 0) return;
     const int mode = cbRotate.ItemIndex();
     if (mode < 5 || mode > 16) return;
     // "Calc Sin" 5, "Calc Cos" 6, "Calc Tan" 7, "Calc Sinh" 8, "Star" 9, "Leaf" 10,
@@ -616,6 +617,7 @@ void TfmMainMosaic::RotateModeChange() {
 }
 
 void TfmMainMosaic::CellAlphaMaskClick() {
+    if (Loading) return; // a project keeps the crop boxes as they were saved
     const bool on = cbCellAlphaMask.Checked();
     cbCrop.SetChecked(!on);
     cbCropToShape.SetChecked(!on);
