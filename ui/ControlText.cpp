@@ -164,6 +164,9 @@ std::optional<std::string> SetControlText(TControl& control, const std::string& 
     case TControlKind::Label:
     case TControlKind::PageControl:
     case TControlKind::PaintBox:
+    case TControlKind::ThumbnailList:
+    case TControlKind::StatusBar:
+    case TControlKind::ProgressBar:
         break;
     }
     return "control " + control.Name() + " holds no value to set";
@@ -208,6 +211,9 @@ std::string ControlText(const TControl& control) {
     case TControlKind::Label:
     case TControlKind::PageControl:
     case TControlKind::PaintBox:
+    case TControlKind::ThumbnailList:
+    case TControlKind::StatusBar:
+    case TControlKind::ProgressBar:
         break;
     }
     return {};

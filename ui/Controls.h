@@ -41,6 +41,7 @@ enum class TControlKind {
     PaintBox,
     ThumbnailList,
     StatusBar,
+    ProgressBar,
 };
 
 // Where a view puts a control: the page of the form's page control (empty: outside the pages,

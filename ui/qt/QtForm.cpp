@@ -1,5 +1,6 @@
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtBinding.h"
+#include "ui/ProgressBar.h"
 #include "ui/qt/QtThumbnailList.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -322,6 +324,15 @@ QWidget* MakeTrackBar(TTrackBar& c, QWidget* parent) {
         BindingOf(host)->Refresh();
     });
     return host;
+}
+
+QWidget* MakeProgressBar(TProgressBar& c, QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    new Binding(c, bar, [&c, bar] {
+        bar->setRange(0, 100);
+        bar->setValue(c.Position());
+    });
+    return bar;
 }
 
 QWidget* MakeSpinEdit(TSpinEdit& c, QWidget* parent) {
@@ -683,6 +694,7 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     case TControlKind::SpeedButton: w = MakeSpeedButton(static_cast<TSpeedButton&>(c), parent); break;
     case TControlKind::PaintBox: w = MakePaintBox(static_cast<TPaintBox&>(c), parent); break;
     case TControlKind::ThumbnailList: w = MakeThumbnailListWidget(static_cast<TThumbnailList&>(c), parent); break;
+    case TControlKind::ProgressBar: w = MakeProgressBar(static_cast<TProgressBar&>(c), parent); break;
     case TControlKind::StatusBar: {
         auto* bar = new QStatusBar(parent);
         BindStatusBar(static_cast<TStatusBar&>(c), bar);
