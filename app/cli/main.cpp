@@ -4,6 +4,7 @@
 #include "CmdImage.h"
 #include "CmdLayout.h"
 #include "CmdMeasure.h"
+#include "CmdMovie.h"
 #include "CmdPatterns.h"
 #include "CmdProperties.h"
 #include "CmdRender.h"
@@ -29,6 +30,7 @@ const Command kCommands[] = {
     {"measure", tess::cli::RunMeasure, "measure cell images into their cache"},
     {"layout", tess::cli::RunLayout, "draw a pattern's cell layout"},
     {"crops", tess::cli::RunCrops, "cut square cell images out of photographs"},
+    {"movie", tess::cli::RunMovie, "render one mosaic per frame picture into JPEG frames or an AVI movie"},
     {"patterns", tess::cli::RunPatterns, "write the shipped pattern definitions"},
     {"zoom", tess::cli::RunZoom, "cut a picture into a zoomable web tile pyramid with its viewer page"},
 };

@@ -1,0 +1,218 @@
+#include "CmdMovie.h"
+
+#include "Args.h"
+#include "CellFiles.h"
+#include "ProgressBar.h"
+#include "SetOptions.h"
+
+#include "base/Log.h"
+#include "engine/MosaicProperties.h"
+#include "engine/U_MosaicComp.h"
+#include "outputs/MovieFrameList.h"
+#include "outputs/MovieSequence.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace tess::cli {
+
+namespace {
+
+std::atomic<TMovieSequence*> gMovie{nullptr};
+std::atomic<TMosaicFrameRenderer*> gRenderer{nullptr};
+
+extern "C" void OnMovieInterrupt(int) {
+    // Only lock-free flags are set here: the frame stops at its next progress report, and the
+    // movie is finished with the frames made so far.
+    if (TMovieSequence* m = gMovie.load()) m->RequestStop();
+    if (TMosaicFrameRenderer* r = gRenderer.load()) r->RequestStop();
+}
+
+struct TMovieArguments {
+    std::string Frames, Cells, Out, Fps = "25", Size = "1920x1080", Wav, Preset, LogFile;
+    std::vector<std::string> Settings;
+    int Gap = 0, Rotation = 0, GapStep = 0, RotationStep = 0;
+    int LockFrames = 10, TestThreshold = 20, ForcedThreshold = 50;
+    bool NoThreshold = false, CellSequence = false, ForceFirst = false, Full = false, Autoresize = false;
+    bool Verbose = false, Quiet = false;
+};
+
+bool EndsWithAvi(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".avi";
+}
+
+// The animation presets of the options window: threshold use, lock frames, test and forced
+// thresholds.
+bool ApplyPreset(const std::string& name, TVideoSettings& v) {
+    if (name == "Default") v = {true, 10, 20, 50};
+    else if (name == "Strong color enhance on cells") v = {false, 10, 20, 50};
+    else if (name == "Unterminated video streams") v = {true, 200, 300, 300};
+    else return false;
+    return true;
+}
+
+} // namespace
+
+int RunMovie(int argc, char** argv) {
+    TMovieArguments a;
+    TCommandLine cli("movie",
+                     "--frames DIR|LIST --cells DIR|LIST --out OUT.avi|DIR [--fps 29.97] [--size 640x480] "
+                     "[--wav SOUND.wav] [--set Name=Value ...] [OPTIONS]",
+                     "Renders one mosaic per frame picture with the same cell images and settings, into numbered "
+                     "JPEG files (--out DIR) or an uncompressed AVI movie (--out NAME.avi), optionally with a WAV "
+                     "sound track. Cells keep their image from frame to frame where the picture changes little.");
+    cli.Option("--frames", a.Frames, "DIR|LIST",
+               "the frame pictures: a folder (with its sub-folders), one picture, or a file naming one a line; "
+               "taken in name order",
+               "a folder or a list file")
+        ->required();
+    cli.Option("--cells", a.Cells, "DIR|LIST", "a folder of cell pictures, or a file naming one a line",
+               "a folder or a list file")
+        ->required();
+    cli.Option("--out", a.Out, "OUT.avi|DIR",
+               "an AVI movie (a name ending in .avi; a free name is chosen when it is taken) or a folder for JPEG "
+               "frames",
+               "a file or folder name")
+        ->required();
+    cli.Option("--fps", a.Fps, "RATE", "frames per second (29.97 is written as exactly 30000/1001)", "a rate");
+    cli.Option("--size", a.Size, "WxH", "the movie's frame size (default 1920x1080)", "a size");
+    cli.Option("--wav", a.Wav, "SOUND.wav", "a sound track for the AVI movie", "a WAV file");
+    cli.Repeated("--set", a.Settings, "Name=Value", "any render setting by name (see properties)");
+    cli.Option("--gap", a.Gap, "N", "the cell gap (shape erosion) of the first frame's start")->check(WholeNumber(0, 50));
+    cli.Option("--rotation", a.Rotation, "N", "the cell rotation the sequence starts from")->check(WholeNumber(0, 360));
+    cli.Option("--gap-step", a.GapStep, "N", "added to the cell gap for every frame")->check(WholeNumber(-20, 20));
+    cli.Option("--rotation-step", a.RotationStep, "N", "added to the cell rotation for every frame")
+        ->check(WholeNumber(-20, 20));
+    CLI::Option* preset = cli.Option("--preset", a.Preset, "NAME",
+                                     "\"Default\", \"Strong color enhance on cells\" or \"Unterminated video streams\"",
+                                     "a preset name");
+    CLI::Option* noThreshold = cli.Flag("--no-threshold", a.NoThreshold, "let every cell change freely from frame to frame");
+    CLI::Option* lock = cli.Option("--lock-frames", a.LockFrames, "N", "frames a cell keeps its image at least (10)")
+                            ->check(WholeNumber(0, 200));
+    CLI::Option* test = cli.Option("--test-threshold", a.TestThreshold, "N", "the lower change threshold (20)")
+                            ->check(WholeNumber(0, 300));
+    CLI::Option* forced = cli.Option("--forced-threshold", a.ForcedThreshold, "N", "the upper change threshold (50)")
+                              ->check(WholeNumber(0, 300));
+    cli.Flag("--cell-sequence", a.CellSequence, "cells step through the cell image list from frame to frame");
+    cli.Flag("--force-first", a.ForceFirst, "the first frame takes only cell images that start a numbered sequence");
+    cli.Flag("--full", a.Full, "full render instead of the fast render mode");
+    cli.Flag("--autoresize", a.Autoresize, "autoresize the cell size to each frame's picture");
+    cli.Option("--log", a.LogFile, "FILE", "append the log to FILE", "a file");
+    cli.Flag("-v,--verbose", a.Verbose, "show the log on stderr");
+    cli.Flag("-q,--quiet", a.Quiet, "show no progress");
+    if (auto status = cli.Parse(argc, argv)) return *status;
+
+    TMovieSettings s;
+    s.AviOutput = EndsWithAvi(a.Out);
+    if (s.AviOutput) s.AviFile = a.Out;
+    else s.JpegFolder = a.Out;
+    {
+        std::string size = a.Size;
+        const auto x = size.find_first_of("xX");
+        if (x == std::string::npos) return cli.UsageError("--size needs WxH, got \"" + a.Size + "\"");
+        FrameSizeFromText(size.substr(0, x) + " x " + size.substr(x + 1), s.Width, s.Height);
+        if (size.substr(0, x).find_first_not_of("0123456789 ") != std::string::npos ||
+            size.substr(x + 1).find_first_not_of("0123456789 ") != std::string::npos)
+            return cli.UsageError("--size needs WxH, got \"" + a.Size + "\"");
+    }
+    const double fps = FrameRateFromText(a.Fps);
+    s.Rate = ExactFrameRate(fps);
+    if (!a.Wav.empty() && !s.AviOutput) return cli.UsageError("--wav needs an AVI movie (--out NAME.avi)");
+    s.WavFile = a.Wav;
+    s.FastRender = !a.Full;
+    s.Autoresize = a.Autoresize;
+    s.GapStep = a.GapStep;
+    s.RotationStep = a.RotationStep;
+    s.Video = {true, 10, 20, 50};
+    if (preset->count() && !ApplyPreset(a.Preset, s.Video)) return cli.UsageError("unknown --preset \"" + a.Preset + "\"");
+    if (noThreshold->count()) s.Video.UseThreshold = false;
+    if (lock->count()) s.Video.MinChangeCellInterval = a.LockFrames;
+    if (test->count()) s.Video.MinChangeCellChange = a.TestThreshold;
+    if (forced->count()) s.Video.MaxChangeCellChange = a.ForcedThreshold;
+    s.Video.MinChangeAtMaximum = s.Video.MinChangeCellChange >= 300;
+    s.Video.CellImageSequence = a.CellSequence;
+    s.Video.CellImageSequenceFirst = a.ForceFirst;
+
+    TMovieFrameList frames;
+    std::error_code ec;
+    if (std::filesystem::is_directory(a.Frames, ec)) frames.AddFolder(a.Frames);
+    else if (IsMovieFrameName(a.Frames)) frames.AddFiles({a.Frames});
+    else if (!frames.AddListFile(a.Frames)) return cli.Failure("cannot read the frame list \"" + a.Frames + "\"");
+    s.Frames = frames.Items();
+
+    std::vector<std::string> cells;
+    std::string cellError;
+    if (!CellFiles(a.Cells, cells, cellError)) return cli.Failure(cellError);
+
+    // The settings every frame shares, checked once on a mosaic made like the frames'.
+    auto configure = [&](TMosaic& m) {
+        ApplyWindowDefaults(m);
+        for (const std::string& set : a.Settings) ApplySetArgument(m, set);
+        m.CellImageFiles = cells;
+    };
+    {
+        TMosaic probe;
+        ApplyWindowDefaults(probe);
+        for (const std::string& set : a.Settings)
+            if (auto error = ApplySetArgument(probe, set)) return cli.UsageError(*error);
+        if (auto why = CheckMosaicSettings(probe)) return cli.UsageError(*why);
+        const std::string why = CheckMovieSettings(s, cells.size(), probe.TargetWidth(), probe.TargetHeight());
+        if (!why.empty()) return cli.Failure(why);
+    }
+    for (const std::string& f : s.Frames)
+        if (!std::filesystem::is_regular_file(f, ec)) return cli.Failure("the frame picture \"" + f + "\" does not exist");
+
+    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile);
+    SetLogSink([file, verbose = a.Verbose](std::string_view line) {
+        if (file) file(line);
+        if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+    });
+
+    TMosaicFrameRenderer renderer(configure, a.Gap, a.Rotation);
+    TMovieSequence movie;
+    TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
+    int current = 0, total = int(s.Frames.size());
+    if (!a.Quiet) {
+        movie.OnProgress = [&](int frame, int frames, int) { current = frame, total = frames; };
+        renderer.OnProgress = [&](int position) {
+            bar.Show(int((std::int64_t(current) * 100 + position) / std::max(1, total)));
+        };
+    }
+    gMovie.store(&movie);
+    gRenderer.store(&renderer);
+    struct sigaction action {};
+    action.sa_handler = OnMovieInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {}, previousTerm {};
+    sigaction(SIGINT, &action, &previous);
+    sigaction(SIGTERM, &action, &previousTerm);
+    const TMovieResult r = movie.Run(s, renderer);
+    sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+    gMovie.store(nullptr);
+    gRenderer.store(nullptr);
+    bar.Finish();
+    SetLogSink({});
+
+    if (!r.AudioMessage.empty())
+        std::fprintf(stderr, "tessarion-cli movie: the sound track was left out: %s\n", r.AudioMessage.c_str());
+    const double perFrame = r.FramesRendered ? r.Seconds / r.FramesRendered : 0.0;
+    if (!r.Error.empty()) {
+        std::fprintf(stderr, "tessarion-cli movie: %s\n", r.Error.c_str());
+        return kExitFailed;
+    }
+    if (!r.Output.empty()) std::printf("%s\n", r.Output.c_str());
+    std::fprintf(stderr, "%s %d of %zu frames in %.1f s (%.2f s a frame)\n", r.Stopped ? "Stopped after" : "Finished",
+                 r.FramesRendered, s.Frames.size(), r.Seconds, perFrame);
+    return r.Stopped ? kExitStopped : kExitDone;
+}
+
+} // namespace tess::cli

@@ -1,0 +1,137 @@
+// The movie command: frames and cells from folders, an AVI with sound or JPEG frames, and its
+// refusals.
+#include "imaging/FastDIB.h"
+#include "imaging/ImageWrite.h"
+
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliMovie : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tess-cli-movie-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directories(dir_ + "/cells");
+        fs::create_directories(dir_ + "/frames");
+        for (int i = 0; i < 6; ++i) {
+            tess::TFastDIB pic(16, 16, 24);
+            pic.Fill(tess::MakePixel(40 * i, 250 - 40 * i, (i * 90) % 256));
+            ASSERT_TRUE(tess::WriteImageFileInBands(pic, dir_ + "/cells/c" + std::to_string(i) + ".bmp", 16));
+        }
+        for (int f = 0; f < 3; ++f) {
+            tess::TFastDIB src(40, 30, 24);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) src.SetPixel(y, x, tess::MakePixel(x * 6 + f * 4, y * 8, (x + y) * 3));
+            ASSERT_TRUE(tess::WriteImageFileInBands(src, dir_ + "/frames/f" + std::to_string(f) + ".bmp", 30));
+        }
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Args(const std::string& out, const std::string& more = "") const {
+        return "movie --frames '" + dir_ + "/frames' --cells '" + dir_ + "/cells' --out '" + out +
+               "' --size 40x30 --fps 29.97 -q --set CellCountX=5 --set CellCountY=3 --set CellWidth=8 "
+               "--set CellHeight=10 " + more;
+    }
+
+    static bool HaveFfprobe() { return std::system("ffprobe -version >/dev/null 2>&1") == 0; }
+
+    std::string dir_;
+};
+
+TEST_F(CliMovie, AviWithSound) {
+    // Half a second of 8 kHz mono silence.
+    std::string wav = "RIFF";
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 255); };
+    put32(36 + 8000);
+    wav += "WAVEfmt ";
+    put32(16);
+    wav += std::string("\x01\x00\x01\x00", 4);
+    put32(8000);
+    put32(16000);
+    wav += std::string("\x02\x00\x10\x00", 4);
+    wav += "data";
+    put32(8000);
+    wav += std::string(8000, '\0');
+    WriteAll(dir_ + "/s.wav", wav);
+
+    const std::string out = dir_ + "/out/m.avi";
+    const CliRun r = RunCli(Args(out, "--wav '" + dir_ + "/s.wav'"), dir_, dir_ + "/err.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out + "\n");
+    EXPECT_NE(r.err.find("Finished 3 of 3 frames"), std::string::npos) << r.err;
+    if (HaveFfprobe()) {
+        FILE* p = popen(("ffprobe -v error -count_frames -show_entries "
+                         "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,sample_rate "
+                         "-of csv=p=0 '" + out + "'").c_str(), "r");
+        std::string text;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) text += buf;
+        pclose(p);
+        // (ffmpeg cuts long sound chunks into packets of its own, so their count is not ours.)
+        EXPECT_EQ(text.substr(0, text.rfind(',')), "rawvideo,video,40,30,30000/1001,3\npcm_s16le,audio,8000,0/0");
+    }
+    // The movie's name is taken now: the next run writes beside it.
+    const CliRun again = RunCli(Args(out), dir_, dir_ + "/err.txt");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, dir_ + "/out/m0.avi\n");
+}
+
+TEST_F(CliMovie, BrokenWavLeavesTheSoundOut) {
+    WriteAll(dir_ + "/bad.wav", "RIFF\xff\xff\xff\x7fWAVEfmt ");
+    const CliRun r = RunCli(Args(dir_ + "/out/m.avi", "--wav '" + dir_ + "/bad.wav'"), dir_, dir_ + "/err.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the sound track was left out: The file could not be read"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ + "/out/m.avi"));
+}
+
+TEST_F(CliMovie, JpegFrames) {
+    const CliRun r = RunCli(Args(dir_ + "/jpeg", "--gap-step 1"), dir_, dir_ + "/err.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int f = 0; f < 3; ++f)
+        EXPECT_TRUE(fs::exists(dir_ + "/jpeg/video_mos_f0.bmp_0000" + std::to_string(f) + "_f" + std::to_string(f) +
+                               ".bmp.jpg"));
+}
+
+TEST_F(CliMovie, Refusals) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {Args(dir_ + "/m.avi", "--size 40by30"), 2, "--size needs WxH"},
+        {Args(dir_ + "/jpeg", "--wav x.wav"), 2, "--wav needs an AVI movie"},
+        {Args(dir_ + "/m.avi", "--preset Loud"), 2, "unknown --preset"},
+        {Args(dir_ + "/m.avi", "--gap-step 21"), 2, "--gap-step"},
+        {Args(dir_ + "/m.avi", "--set CellCountX=500"), 1, "Please decrease size of mosaic"},
+        {"movie --frames '" + dir_ + "/list.txt' --cells '" + dir_ + "/cells' --out '" + dir_ + "/m.avi'", 1,
+         "the frame picture \"" + dir_ + "/gone.png\" does not exist"},
+        {"movie --frames '" + dir_ + "/nothing' --cells '" + dir_ + "/cells' --out '" + dir_ + "/m.avi'", 1,
+         "cannot read the frame list"},
+        {"movie --frames '" + dir_ + "/cells' --cells '" + dir_ + "/cells' --out '" + dir_ + "/m.avi' --set CellCountX=0", 2,
+         "CellCountX"},
+        {"movie --frames '" + dir_ + "/out' --cells '" + dir_ + "/cells' --out '" + dir_ + "/m.avi'", 1,
+         "Please select source images"},
+    };
+    WriteAll(dir_ + "/list.txt", dir_ + "/frames/f0.bmp\n" + dir_ + "/gone.png\n");
+    fs::create_directories(dir_ + "/out");
+    for (const Case& c : cases) {
+        const CliRun r = RunCli(c.args, dir_, dir_ + "/err.txt");
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/m.avi"));
+}
+
+} // namespace
