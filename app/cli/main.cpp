@@ -6,6 +6,7 @@
 #include "CmdMeasure.h"
 #include "CmdMovie.h"
 #include "CmdPatterns.h"
+#include "CmdProject.h"
 #include "CmdProperties.h"
 #include "CmdRender.h"
 #include "Version.h"
@@ -32,6 +33,7 @@ const Command kCommands[] = {
     {"crops", tess::cli::RunCrops, "cut square cell images out of photographs"},
     {"movie", tess::cli::RunMovie, "render one mosaic per frame picture into JPEG frames or an AVI movie"},
     {"patterns", tess::cli::RunPatterns, "write the shipped pattern definitions"},
+    {"project", tess::cli::RunProject, "show the keys of a project or template file"},
     {"zoom", tess::cli::RunZoom, "cut a picture into a zoomable web tile pyramid with its viewer page"},
 };
 

@@ -9,6 +9,7 @@
 #include "workspace/fm_SourceCorrect.h"
 
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
