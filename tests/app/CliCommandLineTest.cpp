@@ -375,7 +375,7 @@ TEST_F(CliCommandLine, BashCompletionOffersCommandsOptionsSettingsAndFiles) {
     const std::string cells = dir_ + "/cells-";
     const Case cases[] = {
         {{"tessarion-cli", ""}, {"render", "probe", "measure", "layout", "crops", "patterns", "--version"}, {}},
-        {{"tessarion-cli", "pro"}, {"properties", "probe"}, {}, true},
+        {{"tessarion-cli", "pro"}, {"properties", "probe", "project"}, {}, true},
         {{"tessarion-cli", "render", "--set", "Cell"}, {"CellCountX=", "CellCountY="}, {"CellCountX", "UseBorders="}},
         // Bash splits at "=": the answers are the value only.
         {{"tessarion-cli", "measure", "--set", "UseBorders", "="}, {"True", "False"}, {}, true},
