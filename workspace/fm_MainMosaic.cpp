@@ -151,6 +151,8 @@ void TfmMainMosaic::BuildToolBar() {
     Place(*this, sbExpert, "EXPERT", bar, "Expert mode: every option");
     for (TSpeedButton* b : {&sbPhotoMode, &sbTileMode, &sbThumbMode, &sbTextMode, &sbAsciiMode, &sbExpert})
         b->SetGroupIndex(1);
+    for (TSpeedButton* b : {&sbPhotoMode, &sbTileMode, &sbThumbMode, &sbTextMode, &sbAsciiMode})
+        b->DropDownMenu = PopupMenuOf(*b);
     Place(*this, sbStart, "Start", bar, "Start|Render mosaic");
     sbStart.SetEnabled(false);
     Place(*this, sbShowMosaic, "Show", bar, "Show mosaic|Show mosaic image");

@@ -453,6 +453,7 @@ void TfmMainMosaic::LoadPalette() {
     // The colour tiles live in the work folder: projects refer to them and they must outlive
     // a restart (the temporary folder is emptied at boot).
     std::vector<std::string> files;
+    MakeFolders(work_);
     for (const std::string& hex : colours) {
         TFastDIB tile(2, 2, 24);
         tile.Fill(PixelColour(std::stoul(hex, nullptr, 16)));

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         services.Shell = &shell;
         tess::TfmMainMosaic fmMainMosaic(fmOptions, settings, cacheFolder, services);
         fmOptions.FormCreate();
+        fmMainMosaic.FormCreate();
         // The mode buttons' arrow menus.
         for (tess::TControl* c : fmMainMosaic.Controls())
             if (c->Kind() == tess::TControlKind::SpeedButton) {
