@@ -124,8 +124,9 @@ void TMovieSequence::Stop() {
 TMovieResult TMovieSequence::Run(const TMovieSettings& s, IMovieFrameRenderer& renderer) {
     TMovieResult result;
     const auto started = std::chrono::steady_clock::now();
+    stop_.store(false);
+    renderer.Reset();
     renderer_.store(&renderer);
-    if (stop_.load()) renderer.Stop();
     const int n = int(s.Frames.size());
 
     // The output folder is made; JPEG frames of an earlier run of the same list go first; the

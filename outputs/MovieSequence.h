@@ -59,6 +59,8 @@ public:
     virtual int RenderFrame(const TMovieFrameJob& job) = 0;
     // Asks a running frame to stop (from any thread).
     virtual void Stop() = 0;
+    // A new sequence starts: an earlier stop no longer holds.
+    virtual void Reset() {}
 };
 
 // Everything a sequence needs besides its renderer.
@@ -120,7 +122,8 @@ public:
     // A frame is done (written, or skipped with a reason in the log).
     std::function<void(int frame, int frames, double seconds)> OnFrameDone;
 
-    // Runs the whole sequence (the caller's thread). Stop() may come from any thread.
+    // Runs the whole sequence (the caller's thread). Stop() may come from any thread once it
+    // runs; a stop from before it began is forgotten.
     TMovieResult Run(const TMovieSettings& settings, IMovieFrameRenderer& renderer);
     void Stop();
     // Only marks the stop (safe in a signal handler); the sequence ends after its frame.
@@ -147,6 +150,7 @@ public:
     void SetGapAndRotation(int gap, int rotation) override { gap_ = gap, rotation_ = rotation; }
     int RenderFrame(const TMovieFrameJob& job) override;
     void Stop() override;
+    void Reset() override { stop_.store(false); }
     // Only marks the stop (safe in a signal handler): the frame stops at its next progress
     // report.
     void RequestStop() { stop_.store(true); }

@@ -1,0 +1,196 @@
+#include "outputs/fm_Movie.h"
+
+#include "base/WorkFolder.h"
+
+#include <filesystem>
+
+namespace tess {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPictureFilter =
+    "Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.gif;*.tga;*.pcx;*.pcc;*.emf;*.wmf;*.afi;*.vst|All files|*";
+
+} // namespace
+
+TfmMovie::TfmMovie(IDialogs& dialogs, TfmAvi& avi, TMovieHost host)
+    : TForm("fmMovie"), dialogs_(dialogs), avi_(avi), host_(std::move(host)) {
+    SetCaption("Rendering movie sequence");
+    RGType.SetItems({"Use current mosaic settings", "Load settings from file"});
+    RGType.SetItemIndex(0);
+    RGType.SetCaption(GroupDefinition);
+    eDef.SetReadOnly(true);
+    bSelectDef.SetCaption("Select");
+    bAddFiles.SetCaption("Add File(s)");
+    bAddDir.SetCaption("Add Dir");
+    bRemove.SetCaption("Remove");
+    bRemoveAll.SetCaption("Remove all");
+    bUseSame.SetCaption("Use the same");
+    eRepe.SetText("100");
+    RGOutput.SetItems({"Jpeg Output Directory", "AVI file"});
+    RGOutput.SetItemIndex(0);
+    RGOutput.SetCaption(GroupOutput);
+    eDir.SetText(WorkFolder() + "VIDEO");
+    bDir.SetCaption("...");
+    eAvi.SetText(WorkFolder() + "VIDEO/mosaic_video.avi");
+    bAvi.SetCaption("...");
+    cbFastRender.SetCaption("Fast render mode");
+    cbFastRender.SetChecked(true);
+    cbVideoSeq.SetCaption("Cell images video sequence");
+    cbForceFirst.SetCaption("Force first frames on start");
+    bStart.SetCaption("Start");
+    bStop.SetCaption("Stop");
+    bStop.SetEnabled(false);
+    bClose.SetCaption("Close");
+
+    Add(RGType, {"", GroupDefinition});
+    Add(eDef, {"", GroupDefinition, 0});
+    Add(bSelectDef, {"", GroupDefinition, 0});
+    Add(mFileImages, {"", GroupFrames});
+    for (TControl* c : std::initializer_list<TControl*>{&bAddFiles, &bAddDir, &bRemove, &bRemoveAll})
+        Add(*c, {"", GroupFrames, 1});
+    Add(bUseSame, {"", GroupFrames, 2});
+    Add(eRepe, {"", GroupFrames, 2});
+    Add(lFrames, {"", GroupFrames, 2});
+    Add(RGOutput, {"", GroupOutput});
+    Add(eDir, {"", GroupOutput, 0});
+    Add(bDir, {"", GroupOutput, 0});
+    Add(eAvi, {"", GroupOutput, 1});
+    Add(bAvi, {"", GroupOutput, 1});
+    Add(cbFastRender, {"", GroupMode});
+    Add(cbVideoSeq, {"", GroupMode});
+    Add(cbForceFirst, {"", GroupMode});
+    Add(lProgress, {"", GroupMode});
+    Add(bStart, {"", "", 0});
+    Add(bStop, {"", "", 0});
+    Add(bClose, {"", "", 0});
+
+    bSelectDef.OnClick = [this] {
+        TFileDialogOptions o;
+        o.Title = "Mosaic definition";
+        o.Filter = "Mosaic definition|*.mos;*.mot";
+        o.InitialDir = WorkFolder() + "Data";
+        const auto file = dialogs_.OpenFile(o);
+        if (!file) return;
+        if (host_.LoadDefinition && !host_.LoadDefinition(*file)) return;
+        eDef.SetText(*file);
+        RGType.SetItemIndex(1);
+    };
+    bAddFiles.OnClick = [this] {
+        TFileDialogOptions o;
+        o.Title = "Add File(s)";
+        o.Filter = kPictureFilter;
+        if (const auto files = dialogs_.OpenFiles(o)) {
+            frames_.AddFiles(*files);
+            ShowFrames();
+        }
+    };
+    bAddDir.OnClick = [this] {
+        if (const auto folder = dialogs_.SelectFolder("Add Dir", WorkFolder())) {
+            frames_.AddFolder(*folder);
+            ShowFrames();
+        }
+    };
+    bRemove.OnClick = [this] {
+        frames_.Remove(mFileImages.ItemIndex());
+        ShowFrames();
+    };
+    bRemoveAll.OnClick = [this] {
+        frames_.Clear();
+        ShowFrames();
+    };
+    bUseSame.OnClick = [this] {
+        frames_.UseTheSame(mFileImages.ItemIndex(), EditInteger(eRepe.Text()));
+        ShowFrames();
+    };
+    bDir.OnClick = [this] {
+        if (const auto folder = dialogs_.SelectFolder("Jpeg Output Directory", eDir.Text())) {
+            eDir.SetText(*folder);
+            RGOutput.SetItemIndex(0);
+        }
+    };
+    bAvi.OnClick = [this] {
+        TFileDialogOptions o;
+        o.Title = "AVI file";
+        o.Filter = "AVI movie|*.avi";
+        o.DefaultExt = "avi";
+        o.FileName = eAvi.Text();
+        if (const auto file = dialogs_.SaveFile(o)) {
+            eAvi.SetText(*file);
+            RGOutput.SetItemIndex(1);
+        }
+    };
+    bStart.OnClick = [this] { StartClick(); };
+    bStop.OnClick = [this] { StopClick(); };
+    bClose.OnClick = [this] { Close(); };
+    ShowFrames();
+}
+
+void TfmMovie::ShowFrames() {
+    const int index = mFileImages.ItemIndex();
+    mFileImages.SetItems(frames_.Items());
+    mFileImages.SetItemIndex(std::min(index, frames_.Count() - 1));
+    lFrames.SetCaption(frames_.CountText());
+}
+
+bool TfmMovie::Check(const std::string& message) {
+    if (message.empty()) return true;
+    dialogs_.ShowError(message);
+    return false;
+}
+
+void TfmMovie::StartClick() {
+    const bool fromFile = RGType.ItemIndex() == 1;
+    std::error_code ec;
+    if (fromFile && eDef.Text().empty()) return void(Check(kMovieSelectDefinition));
+    const std::size_t cells = host_.CellImageCount ? host_.CellImageCount() : 0;
+    if (cells == 0) return void(Check(kMovieNoCellImages));
+    if (fromFile && !fs::exists(eDef.Text(), ec)) return void(Check(kMovieSelectDefinition));
+
+    TMovieSettings s;
+    s.Frames = frames_.Items();
+    s.AviOutput = RGOutput.ItemIndex() == 1;
+    s.JpegFolder = s.AviOutput ? std::string() : eDir.Text();
+    s.AviFile = s.AviOutput ? eAvi.Text() : std::string();
+    std::int64_t width = 0, height = 0;
+    if (host_.MosaicSize) host_.MosaicSize(width, height);
+    if (!Check(CheckMovieSettings(s, cells, width, height))) return;
+    if (!host_.Renderer) return;
+
+    if (host_.SaveWindowState) host_.SaveWindowState();
+    avi_.ShowAviGroup(s.AviOutput);
+    avi_.Show();
+    if (host_.ShowModal) host_.ShowModal(avi_);
+    avi_.Close();
+    if (!avi_.GoAhead()) {
+        if (host_.RestoreWindowState) host_.RestoreWindowState();
+        return;
+    }
+    s.Width = avi_.FrameWidth();
+    s.Height = avi_.FrameHeight();
+    s.Rate = ExactFrameRate(avi_.FramesPerSecond());
+    s.FastRender = cbFastRender.Checked();
+    s.Autoresize = avi_.Autoresize();
+    s.GapStep = avi_.GapStep();
+    s.RotationStep = avi_.RotationStep();
+    s.Video = avi_.Video();
+    s.Video.CellImageSequence = cbVideoSeq.Checked();
+    s.Video.CellImageSequenceFirst = cbForceFirst.Checked();
+
+    bStart.SetEnabled(false);
+    bStop.SetEnabled(true);
+    sequence_.PrepareWriter = PrepareWriter;
+    sequence_.OnProgress = [this](int frame, int frames, int) {
+        lProgress.SetCaption(std::to_string(std::min(frame + 1, frames)) + " / " + std::to_string(frames));
+    };
+    result_ = sequence_.Run(s, *host_.Renderer);
+    bStart.SetEnabled(true);
+    bStop.SetEnabled(false);
+    if (host_.RestoreWindowState) host_.RestoreWindowState();
+    if (!result_.AudioMessage.empty()) dialogs_.ShowError(result_.AudioMessage);
+    if (!result_.Error.empty()) dialogs_.ShowError(result_.Error);
+}
+
+} // namespace tess
