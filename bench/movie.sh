@@ -7,7 +7,9 @@
 # "pan": 100 frames panning across a photograph of Debian's mate-backgrounds package (made by
 # ffmpeg), cell images cut from that package's photographs, rendered into an AVI with a sound
 # track; ffprobe reports the streams, ffmpeg decodes every frame and tiles every tenth frame into
-# out/bench-movie/sheet.png. Cells should keep their image where the picture changes little.
+# out/bench-movie/sheet.png. Cells should keep their image where the picture changes little:
+# the share of cells unchanged from one frame to the next is printed, with and without frame
+# locking.
 # "large": the same frames over and over at 1920 x 1080, uncompressed: 1.12 GB in two RIFF
 # parts; ffprobe counts every frame and ffmpeg decodes the last one (out/bench-movie/last.png).
 # Both print the render time per frame. Needs ffmpeg (scripts/setup.sh installs it).
@@ -44,6 +46,14 @@ pan)
     --set CellCountX=40 --set CellCountY=30 --set CellWidth=16 --set CellHeight=16 --set UseBorders=False
   probe "$out/pan.avi"
   ffmpeg -v error -i "$out/pan.avi" -f null - && echo "ffmpeg decodes every frame"
+  python3 bench/movie_stability.py "$out/pan.avi"
+  # The same frames with every cell free to change, for comparison.
+  rm -f "$out/pan-free.avi"
+  "$cli" movie --frames "$work/frames" --cells "$work/cells" --out "$out/pan-free.avi" --fps 29.97 --size 640x480 \
+    -q --no-threshold \
+    --set CellCountX=40 --set CellCountY=30 --set CellWidth=16 --set CellHeight=16 --set UseBorders=False
+  echo -n "without frame locking: "
+  python3 bench/movie_stability.py "$out/pan-free.avi"
   ffmpeg -v error -y -i "$out/pan.avi" -vf "select=not(mod(n\,10)),scale=320:-1,tile=5x2" -frames:v 1 "$out/sheet.png"
   echo "contact sheet: $out/sheet.png"
   ;;
