@@ -103,6 +103,42 @@ TEST_F(CliMovie, JpegFrames) {
                                ".bmp.jpg"));
 }
 
+// Ctrl-C during a long sequence: a valid shorter movie of the frames made so far, or none; never a
+// broken file, and no work file left behind.
+TEST_F(CliMovie, InterruptLeavesAShorterMovieOrNone) {
+    std::string list;
+    for (int i = 0; i < 400; ++i) list += dir_ + "/frames/f" + std::to_string(i % 3) + ".bmp\n";
+    WriteAll(dir_ + "/long.txt", list);
+    const std::string out = dir_ + "/out/long.avi";
+    const std::string command = "TMPDIR='" + dir_ + "' TESSARION_HOME='" + dir_ + "/home/' " + TESS_BIN_DIR +
+                                "/tessarion-cli movie --frames '" + dir_ + "/long.txt' --cells '" + dir_ +
+                                "/cells' --out '" + out + "' --size 40x30 -q --set CellCountX=5 --set CellCountY=3 "
+                                "--set CellWidth=8 --set CellHeight=10 >/dev/null 2>&1 & pid=$!; sleep 0.4; "
+                                "kill -INT $pid; wait $pid; echo $?";
+    FILE* p = popen(command.c_str(), "r");
+    char buf[64] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, p), nullptr);
+    pclose(p);
+    const int status = std::atoi(buf);
+    EXPECT_TRUE(status == 130 || status == 0) << status;
+    if (fs::exists(out)) {
+        const std::string bytes = ReadAll(out);
+        ASSERT_GE(bytes.size(), 12u);
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        // The RIFF size covers the file exactly: it was finished, not cut off.
+        const std::uint32_t riff = std::uint32_t(std::uint8_t(bytes[4])) | std::uint32_t(std::uint8_t(bytes[5])) << 8 |
+                                   std::uint32_t(std::uint8_t(bytes[6])) << 16 | std::uint32_t(std::uint8_t(bytes[7])) << 24;
+        EXPECT_EQ(std::size_t(riff) + 8, bytes.size());
+        if (status == 130) {
+            EXPECT_LT(bytes.size(), 400u * 40u * 30u * 3u);
+        }
+    } else {
+        EXPECT_EQ(status, 130);
+    }
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find("~AWTemp"), std::string::npos) << e.path();
+}
+
 TEST_F(CliMovie, Refusals) {
     struct Case {
         std::string args;
