@@ -39,7 +39,6 @@ enum class TControlKind {
     SpeedButton,
     PageControl,
     PaintBox,
-    ThumbnailList,
     StatusBar,
     ProgressBar,
 };

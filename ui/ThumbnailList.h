@@ -92,9 +92,11 @@ private:
     std::thread worker_;
 };
 
-class TThumbnailList : public TItemsControl {
+// A list box whose views show a thumbnail beside each item (the items are file names). It is a
+// list box to everything that reads or writes list boxes by kind (project files, --control).
+class TThumbnailList : public TListBox {
 public:
-    explicit TThumbnailList(std::string name) : TItemsControl(TControlKind::ThumbnailList, std::move(name)) {}
+    explicit TThumbnailList(std::string name) : TListBox(std::move(name)) {}
     // The largest side of a thumbnail in pixels.
     int ThumbSize() const { return thumbnails_.Size(); }
     void SetThumbSize(int v);
@@ -107,11 +109,7 @@ public:
     void DblClick() {
         if (Enabled() && OnDblClick) OnDblClick();
     }
-    TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
-
-protected:
-    void ItemIndexChanged() override { Fire(OnClick); }
 
 private:
     TThumbnailCache thumbnails_;

@@ -24,11 +24,11 @@ namespace {
 // As large as the window wants, but never larger than the screen (a 1366 × 768 laptop shows
 // every page whole).
 void FitToScreen(QWidget& window) {
-    QSize size = window.sizeHint().expandedTo(QSize(1000, 680));
+    QSize size = window.sizeHint().expandedTo(QSize(1360, 732));
     if (QScreen* screen = window.screen()) {
         const QRect free = screen->availableGeometry();
         // Room for the window manager's frame and title bar.
-        size = size.boundedTo(QSize(free.width() - 8, free.height() - 36));
+        size = size.boundedTo(QSize(free.width() - 6, free.height() - 36));
     }
     window.resize(size);
 }

@@ -30,8 +30,10 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -460,8 +462,19 @@ bool TakesRowLabel(TControlKind k) {
     case TControlKind::TrackBar:
     case TControlKind::SpinEdit:
     case TControlKind::ColorPanel:
-    case TControlKind::ThumbnailList:
     case TControlKind::PaintBox: return true;
+    default: return false;
+    }
+}
+
+// Controls that take the width a row leaves over (a drop-down list keeps its items' width).
+bool GrowsInRow(const TControl& c) {
+    switch (c.Kind()) {
+    case TControlKind::Edit:
+    case TControlKind::ListBox:
+    case TControlKind::Memo:
+    case TControlKind::TrackBar: return true;
+    case TControlKind::ComboBox: return static_cast<const TComboBox&>(c).Editable();
     default: return false;
     }
 }
@@ -534,11 +547,12 @@ void LayPlace(const std::vector<TControl*>& controls, QFormLayout* form, QWidget
                 else
                     row->addWidget(label);
             }
-            row->addWidget(w, TakesRowLabel(c->Kind()) ? 1 : 0);
+            row->addWidget(w, GrowsInRow(*c) ? 1 : 0);
         }
-        bool hasField = false;
-        for (TControl* c : place.controls) hasField = hasField || TakesRowLabel(c->Kind());
-        if (allButtons || !hasField) row->addStretch(1);
+        bool grows = false;
+        for (TControl* c : place.controls) grows = grows || GrowsInRow(*c);
+        // Nothing to widen: the row keeps its controls together at the left.
+        if (allButtons || !grows) row->addStretch(1);
         if (first)
             form->addRow(first, row);
         else
@@ -614,14 +628,20 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
     }
     const int spacing = page->spacing() >= 0 ? page->spacing() : 6;
     const bool placed = std::any_of(columns.begin(), columns.end(), [](int c) { return c > 0; });
-    if (!placed && options.MaxPageHeight > 0 && blocks.size() > 1) {
+    if (!placed && (options.MaxPageHeight > 0 || options.MaxPageWidth > 0) && blocks.size() > 1) {
         std::vector<int> heights;
         for (QWidget* b : blocks) heights.push_back(b->sizeHint().height());
         const std::size_t most = std::min<std::size_t>(std::max(1, options.MaxColumns), blocks.size());
-        for (std::size_t k = 1; k <= most; ++k) {
+        // A wide window shows columns of a readable width even when one would be high enough.
+        const std::size_t fewest =
+            options.MaxPageWidth > 0 && options.MinColumnWidth > 0
+                ? std::clamp<std::size_t>(std::size_t(options.MaxPageWidth / options.MinColumnWidth), 1, most)
+                : 1;
+        const int maxHeight = options.MaxPageHeight > 0 ? options.MaxPageHeight : std::numeric_limits<int>::max();
+        for (std::size_t k = fewest; k <= most; ++k) {
             int tallest = 0;
             const std::vector<std::size_t> starts = SplitIntoColumns(heights, spacing, k, &tallest);
-            if (tallest > options.MaxPageHeight && k < most) continue;
+            if (tallest > maxHeight && k < most) continue;
             for (std::size_t j = 0; j < k; ++j)
                 for (std::size_t i = starts[j]; i < (j + 1 < k ? starts[j + 1] : blocks.size()); ++i) columns[i] = int(j);
             break;
@@ -685,7 +705,12 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     case TControlKind::RadioButton: w = MakeRadioButton(static_cast<TRadioButton&>(c), parent); break;
     case TControlKind::RadioGroup: w = MakeRadioGroup(static_cast<TRadioGroup&>(c), parent); break;
     case TControlKind::ComboBox: w = MakeComboBox(static_cast<TComboBox&>(c), parent); break;
-    case TControlKind::ListBox: w = MakeListBox(static_cast<TListBox&>(c), parent); break;
+    case TControlKind::ListBox:
+        if (auto* thumbnails = dynamic_cast<TThumbnailList*>(&c))
+            w = MakeThumbnailListWidget(*thumbnails, parent);
+        else
+            w = MakeListBox(static_cast<TListBox&>(c), parent);
+        break;
     case TControlKind::Memo: w = MakeMemo(static_cast<TMemo&>(c), parent); break;
     case TControlKind::TrackBar: w = MakeTrackBar(static_cast<TTrackBar&>(c), parent); break;
     case TControlKind::SpinEdit: w = MakeSpinEdit(static_cast<TSpinEdit&>(c), parent); break;
@@ -693,7 +718,6 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     case TControlKind::Button: w = MakeButton(static_cast<TButton&>(c), parent); break;
     case TControlKind::SpeedButton: w = MakeSpeedButton(static_cast<TSpeedButton&>(c), parent); break;
     case TControlKind::PaintBox: w = MakePaintBox(static_cast<TPaintBox&>(c), parent); break;
-    case TControlKind::ThumbnailList: w = MakeThumbnailListWidget(static_cast<TThumbnailList&>(c), parent); break;
     case TControlKind::ProgressBar: w = MakeProgressBar(static_cast<TProgressBar&>(c), parent); break;
     case TControlKind::StatusBar: {
         auto* bar = new QStatusBar(parent);
@@ -740,7 +764,19 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
         outsideHeight += top->sizeHint().height() + main->spacing();
     }
     QHBoxLayout* footerRow = nullptr;
-    if (!footer.empty()) {
+    if (!footer.empty() && options.ToolBar) {
+        int group = -1;
+        for (TControl* c : footer) {
+            const int g = c->Kind() == TControlKind::SpeedButton ? static_cast<TSpeedButton*>(c)->GroupIndex() : 0;
+            if (group >= 0 && g != group) options.ToolBar->addSeparator();
+            group = g;
+            QWidget* w = CreateBoundWidget(*c, options.ToolBar);
+            widgets[c] = w;
+            if (auto* b = qobject_cast<QToolButton*>(w)) b->setAutoRaise(true);
+            options.ToolBar->addWidget(w);
+        }
+        outsideHeight += options.ToolBar->sizeHint().height();
+    } else if (!footer.empty()) {
         footerRow = new QHBoxLayout;
         footerRow->addStretch(1);
         for (TControl* c : footer) {
@@ -759,7 +795,10 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
             // The tab bar, the frame and the page's margins take their share of the height.
             const int tabBar = tabs->tabBar()->sizeHint().height() > 0 ? tabs->tabBar()->sizeHint().height()
                                                                         : tabs->fontMetrics().height() + 12;
-            pageOptions.MaxPageHeight = std::max(100, pageOptions.MaxPageHeight - outsideHeight - tabBar - 2 * 11 - 4);
+            QStyle* style = host->style();
+            const int margins = style->pixelMetric(QStyle::PM_LayoutTopMargin) + style->pixelMetric(QStyle::PM_LayoutBottomMargin);
+            // The window's margins and the page's, the tab bar and the frame around the pages.
+            pageOptions.MaxPageHeight = std::max(100, pageOptions.MaxPageHeight - outsideHeight - tabBar - 2 * margins - 6);
         }
         for (const std::string& page : form.Pages().Pages()) {
             auto* pageWidget = new QWidget(tabs);
@@ -874,11 +913,24 @@ TQtMainWindow::TQtMainWindow(TForm& form, QWidget* parent) : TQtMainWindow(form,
 TQtMainWindow::TQtMainWindow(TForm& form, const TQtLayoutOptions& options, QWidget* parent)
     : QMainWindow(parent), form_(form) {
     setObjectName(Q(form.Name()));
-    auto* central = new QWidget(this);
-    widgets_ = BuildFormContents(form, central, options);
-    setCentralWidget(central);
-    if (!form.Menu.Items().empty()) BuildMenuBar(form.Menu, menuBar());
+    TQtLayoutOptions layout = options;
+    if (!form.Menu.Items().empty()) {
+        BuildMenuBar(form.Menu, menuBar());
+        if (layout.MaxPageHeight > 0) layout.MaxPageHeight -= menuBar()->sizeHint().height();
+    }
     BindStatusBar(form.StatusBar, statusBar());
+    if (layout.MaxPageHeight > 0 && form.StatusBar.PanelCount() > 0) layout.MaxPageHeight -= statusBar()->sizeHint().height();
+    auto* toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->toggleViewAction()->setEnabled(false); // no context menu that hides the commands
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    layout.ToolBar = toolBar;
+    auto* central = new QWidget(this);
+    widgets_ = BuildFormContents(form, central, layout);
+    setCentralWidget(central);
+    toolBar->setVisible(!toolBar->actions().isEmpty());
     connection_ = form.Changed().Connect([this] { Sync(); });
     Sync();
 }
@@ -886,10 +938,15 @@ TQtMainWindow::TQtMainWindow(TForm& form, const TQtLayoutOptions& options, QWidg
 TQtLayoutOptions TQtMainWindow::ScreenLayout() {
     TQtLayoutOptions options;
     options.ScrollPages = true;
-    int height = 768;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) height = screen->availableGeometry().height();
-    // Title bar, menu bar, status line and the window's margins.
-    options.MaxPageHeight = std::max(300, height - 110);
+    int width = 1366, height = 768;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        width = screen->availableGeometry().width();
+        height = screen->availableGeometry().height();
+    }
+    // The window manager's title bar and frame; the window's own bars are taken off as they
+    // are made.
+    options.MaxPageHeight = std::max(300, height - 36);
+    options.MaxPageWidth = std::max(400, width - 40);
     return options;
 }
 

@@ -21,6 +21,7 @@
 class QMenu;
 class QMenuBar;
 class QTabWidget;
+class QToolBar;
 
 namespace tess {
 
@@ -33,6 +34,13 @@ struct TQtLayoutOptions {
     // unless the placements name columns.
     int MaxPageHeight = 0;
     int MaxColumns = 3;
+    // With a page this wide (pixels), boxes are spread over at least MaxPageWidth /
+    // MinColumnWidth columns, so fields do not stretch across a wide window. 0: no such rule.
+    int MaxPageWidth = 0;
+    int MinColumnWidth = 600;
+    // When set, the controls outside the pages and groups go into this tool bar (a separator
+    // between speed buttons of different groups) instead of the button row at the foot.
+    QToolBar* ToolBar = nullptr;
 };
 
 // Builds the widgets and the layout of a form's controls inside `host` (which gets a layout),

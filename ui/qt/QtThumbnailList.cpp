@@ -163,7 +163,10 @@ QWidget* MakeThumbnailListWidget(TThumbnailList& c, QWidget* parent) {
         if (w->iconSize() != icon) {
             w->setIconSize(icon);
             const int textWidth = std::max(c.ThumbSize() + 16, w->fontMetrics().averageCharWidth() * 12);
-            w->setGridSize(QSize(textWidth, c.ThumbSize() + w->fontMetrics().height() + 10));
+            const QSize grid(textWidth, c.ThumbSize() + w->fontMetrics().height() + 10);
+            w->setGridSize(grid);
+            // Room for a few rows of pictures, however short the page.
+            w->setMinimumHeight(3 * grid.height() + 2 * w->frameWidth() + 4);
         }
         const int current = w->currentIndex().isValid() ? w->currentIndex().row() : -1;
         if (current != c.ItemIndex())
