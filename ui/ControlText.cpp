@@ -164,7 +164,6 @@ std::optional<std::string> SetControlText(TControl& control, const std::string& 
     case TControlKind::Label:
     case TControlKind::PageControl:
     case TControlKind::PaintBox:
-    case TControlKind::ThumbnailList:
     case TControlKind::StatusBar:
     case TControlKind::ProgressBar:
         break;
@@ -211,7 +210,6 @@ std::string ControlText(const TControl& control) {
     case TControlKind::Label:
     case TControlKind::PageControl:
     case TControlKind::PaintBox:
-    case TControlKind::ThumbnailList:
     case TControlKind::StatusBar:
     case TControlKind::ProgressBar:
         break;

@@ -9,6 +9,7 @@
 #include "layout/FillingGrid.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
+#include "ui/ThumbnailList.h"
 #include "workspace/DesktopShell.h"
 #include "workspace/Settings.h"
 
@@ -159,7 +160,7 @@ public:
     TLabel pCellFillingInfo{"pCellFillingInfo"};
 
     // ---- Cell Images -------------------------------------------------------------------------
-    TListBox mFileImages{"mFileImages"};    // the cell image files, in render order
+    TThumbnailList mFileImages{"mFileImages"}; // the cell image files, in render order
     TButton BAddImages{"BAddImages"};
     TButton bAddDir{"bAddDir"};
     TCheckBox cbIncludeSubDirs{"cbIncludeSubDirs"};
