@@ -7,6 +7,7 @@
 //
 // The pictures (small JPEGs of varied colours) are made in DIR (default: a folder in /tmp that
 // is kept for the next run) when it does not hold them yet.
+#include "base/CellFolderScan.h"
 #include "ui/Dialogs.h"
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtThumbnailList.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     // A private home for the window's settings and work folder.
     std::string home = (std::filesystem::temp_directory_path() / "tess-bench-home-XXXXXX").string();
     home = mkdtemp(home.data());
-    double addMs = 0, addBlock = 0, thumbMs = 0, thumbBlock = 0;
+    double addMs = 0, addBlock = 0, thumbMs = 0, thumbBlock = 0, scanMs = 0, showMs = 0;
     int listed = 0;
     std::atomic<int> made{0};
     {
@@ -154,6 +155,17 @@ int main(int argc, char** argv) {
         addBlock = meter.LongestMs();
         listed = form.mFileImages.Count();
 
+        // Where the add's time goes: the folder scan alone, and the list shown anew.
+        QElapsedTimer part;
+        part.start();
+        const std::vector<std::string> scanned = tess::ScanCellImageFolder(dir.toStdString(), false);
+        scanMs = double(part.nsecsElapsed()) / 1e6;
+        part.restart();
+        form.mFileImages.SetItems({});
+        form.mFileImages.SetItems(scanned);
+        QApplication::processEvents();
+        showMs = double(part.nsecsElapsed()) / 1e6;
+
         // Thumbnails: the list scrolls a page every 20 ms to its end, so every row is shown
         // once; then the rows still waiting load.
         meter.Reset();
@@ -175,6 +187,7 @@ int main(int argc, char** argv) {
 
     std::printf("cell images listed      %d of %d\n", listed, count);
     std::printf("add folder              %.0f ms, longest event-loop block %.1f ms\n", addMs, addBlock);
+    std::printf("  of which folder scan   %.0f ms, list shown anew %.0f ms\n", scanMs, showMs);
     std::printf("thumbnails (scrolled)   %d made in %.0f ms (%.0f/s), longest event-loop block %.1f ms\n", made.load(),
                 thumbMs, made.load() * 1000.0 / std::max(1.0, thumbMs), thumbBlock);
     std::printf("goal: every block under 100 ms: %s\n", std::max(addBlock, thumbBlock) < 100 ? "met" : "NOT met");
