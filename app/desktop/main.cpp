@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -31,6 +32,20 @@ void FitToScreen(QWidget& window) {
         size = size.boundedTo(QSize(free.width() - 6, free.height() - 36));
     }
     window.resize(size);
+}
+
+// The pages and boxes that the modes hide and show.
+void FollowModeLayout(tess::TfmMainMosaic& form, QWidget& window) {
+    auto apply = [&form, &window] {
+        if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageControl")))
+            for (int i = 0; i < tabs->count(); ++i) tabs->setTabVisible(i, form.PageVisible(tabs->tabText(i).toStdString()));
+        // Boxes of a page have no name; radio groups carry their control's name.
+        for (QGroupBox* box : window.findChildren<QGroupBox*>())
+            if (box->objectName().isEmpty()) box->setVisible(form.GroupVisible(box->title().toStdString()));
+    };
+    const int id = form.LayoutChanged().Connect(apply);
+    QObject::connect(&window, &QObject::destroyed, [&form, id] { form.LayoutChanged().Disconnect(id); });
+    apply();
 }
 
 // A debugging aid: a picture of every page of the main window, then the program ends.
@@ -96,11 +111,16 @@ int main(int argc, char** argv) {
 
         tess::TQtMainWindow mainWindow(fmMainMosaic);
         FitToScreen(mainWindow);
+        FollowModeLayout(fmMainMosaic, mainWindow);
         tess::TQtFormWindow optionsWindow(fmOptions, &mainWindow);
         dialogs.SetParent(&mainWindow);
 
         fmMainMosaic.Show();
-        if (!screenshotDir.isEmpty()) QTimer::singleShot(300, &mainWindow, [&] { SaveScreenshots(mainWindow, screenshotDir); });
+        if (!screenshotDir.isEmpty())
+            QTimer::singleShot(300, &mainWindow, [&] {
+                fmMainMosaic.sbExpert.Click(); // every page shown
+                SaveScreenshots(mainWindow, screenshotDir);
+            });
         const int rc = QApplication::exec();
         tess::SetSettingsStore(nullptr);
         return rc;
