@@ -339,6 +339,8 @@ QWidget* MakeProgressBar(TProgressBar& c, QWidget* parent) {
 
 QWidget* MakeSpinEdit(TSpinEdit& c, QWidget* parent) {
     auto* w = new QSpinBox(parent);
+    // A number box is as wide as its numbers, not as the window.
+    w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     new Binding(c, w, [&c, w] {
         w->setRange(c.Min(), c.Max());
         w->setValue(c.Value());
