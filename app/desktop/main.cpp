@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
         fmMainMosaic.Show();
         if (!screenshotDir.isEmpty())
             QTimer::singleShot(300, &mainWindow, [&] {
+                QDir().mkpath(screenshotDir);
+                mainWindow.grab().save(screenshotDir + QStringLiteral("/main-start.png")); // as the user first sees it
+                fmMainMosaic.sbPhotoMode.Click(); // the photo mode hides the gallery pages
+                QApplication::processEvents();
+                mainWindow.grab().save(screenshotDir + QStringLiteral("/main-photo-mode.png"));
                 fmMainMosaic.sbExpert.Click(); // every page shown
                 SaveScreenshots(mainWindow, screenshotDir);
             });
