@@ -47,9 +47,12 @@ TProjectHost TProjectCommands::Host() {
     host.Grid = &main_.FillingGrid;
     host.ClearCellPresets = ClearCellPresets;
     host.SeamlessMerging = SeamlessMerging;
-    host.SourceListChanged = [this](const std::vector<std::string>& items) { StoreRecentSources(items); };
+    host.SourceListChanged = [this](const std::vector<std::string>&) { main_.StoreRecentSources(); };
     host.Finish = [this] {
-        if (CalculateSize) CalculateSize();
+        if (CalculateSize)
+            CalculateSize();
+        else
+            main_.CalculateMosaicSize();
     };
     return host;
 }
@@ -107,14 +110,6 @@ void TProjectCommands::Remember(const std::string& path) {
         for (int i = 1; i <= kRecentProjects; ++i)
             settings_->Set(RecentName(i), std::size_t(i) <= recent_.size() ? recent_[i - 1] : std::string());
     RefreshRecentMenu();
-}
-
-void TProjectCommands::StoreRecentSources(const std::vector<std::string>& items) {
-    if (!settings_) return;
-    // Number 1 is the current source, 2 to 40 the first 39 list entries.
-    settings_->Set(setting::SourceImage(1), main_.eSource.Text());
-    for (int i = 2; i <= kMaxSourceListEntries; ++i)
-        settings_->Set(setting::SourceImage(i), std::size_t(i - 2) < items.size() ? items[i - 2] : std::string());
 }
 
 void TProjectCommands::New() {
@@ -190,7 +185,11 @@ bool TProjectCommands::OpenFile(const std::string& path, bool confirmOutputs) {
         for (const TOutsideOutput& out : report_.OutsideOutputs)
             if (const TProjectKey* key = FindProjectKey(out.Key))
                 if (auto* e = dynamic_cast<TEdit*>(main_.FindControl(key->Control))) e->SetText(out.Previous);
-    if (CalculateSize) CalculateSize();
+    main_.LoadSourceImage();
+    if (CalculateSize)
+        CalculateSize();
+    else
+        main_.CalculateMosaicSize();
     ResizeGridToCells();
     // A partial load keeps what it read; the user is told what was left out.
     if (const std::string summary = report_.Summary(); !summary.empty()) {
@@ -268,7 +267,7 @@ void TProjectCommands::SelectTemplate(const std::string& folder, bool fixAspect)
     if (FixAspectRatio)
         FixAspectRatio();
     else
-        main_.bFixAspectRatio.Click();
+        main_.FixAspectRatio();
 }
 
 } // namespace tess

@@ -79,7 +79,6 @@ private:
     void RefreshRecentMenu();
     void ResizeGridToCells();
     void ConfirmOutputs();
-    void StoreRecentSources(const std::vector<std::string>& items);
 
     TfmMainMosaic& main_;
     IDialogs& dialogs_;

@@ -908,8 +908,8 @@ private:
         if (name == "thumbdir" || name == "thmbgd") {
             if (!value || v.empty()) return;
             const std::string path = Absolute(v);
-            if (FolderExists(path)) return SetOutput(key, path);
-            if (!path.empty()) Problem("\"" + name + "\": the folder " + Quoted(path) + " does not exist");
+            // A thumbnail folder that is not there is left as it was, as the window does.
+            if (FolderExists(path)) SetOutput(key, path);
             return;
         }
         if (name == "sizes") return slot.SetNumber(0);

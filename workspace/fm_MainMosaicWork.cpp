@@ -543,12 +543,17 @@ void TfmMainMosaic::ScanPatterns() {
     std::error_code ec;
     for (fs::directory_iterator it(work_ + "Pat", ec), end; !ec && it != end; it.increment(ec)) {
         std::string ext = it->path().extension().string();
+        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
         std::error_code e2;
+        // The shipped definitions are named in capitals ("HEXAGON.MPD").
         if (ext == ".mpd" && it->is_regular_file(e2)) names.push_back(it->path().filename().string());
     }
     std::sort(names.begin(), names.end());
     listPatterns.SetItems(names);
-    const auto rect = std::find(names.begin(), names.end(), "Rectangle.mpd");
+    const auto rect = std::find_if(names.begin(), names.end(), [](std::string n) {
+        for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return n == "rectangle.mpd";
+    });
     if (rect != names.end()) {
         listPatterns.SetItemIndex(int(rect - names.begin()));
         PatternClick();
