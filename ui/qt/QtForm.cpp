@@ -938,13 +938,14 @@ TQtMainWindow::TQtMainWindow(TForm& form, const TQtLayoutOptions& options, QWidg
 }
 
 TQtLayoutOptions TQtMainWindow::ScreenLayout() {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return LayoutForScreen(screen->availableGeometry().width(), screen->availableGeometry().height());
+    return LayoutForScreen(1366, 768);
+}
+
+TQtLayoutOptions TQtMainWindow::LayoutForScreen(int width, int height) {
     TQtLayoutOptions options;
     options.ScrollPages = true;
-    int width = 1366, height = 768;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        width = screen->availableGeometry().width();
-        height = screen->availableGeometry().height();
-    }
     // The window manager's title bar and frame; the window's own bars are taken off as they
     // are made.
     options.MaxPageHeight = std::max(300, height - 36);

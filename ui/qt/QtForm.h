@@ -86,8 +86,10 @@ public:
     ~TQtMainWindow() override;
     TForm& Form() { return form_; }
     QWidget* WidgetOf(const TControl& c) const;
-    // The layout for a main window on the primary screen.
+    // The layout for a main window on the primary screen, or on a screen whose free area has
+    // this size.
     static TQtLayoutOptions ScreenLayout();
+    static TQtLayoutOptions LayoutForScreen(int width, int height);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
