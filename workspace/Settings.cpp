@@ -113,21 +113,23 @@ std::string TSettingsStore::Get(const std::string& name) {
     return it == values_.end() ? std::string() : it->second;
 }
 
-bool TSettingsStore::Set(const std::string& name, const std::string& value) {
-    if (!ValidName(name) || Refresh() == LoadResult::Failed) {
-        RegistryError("SetRegPrem", name);
+bool TSettingsStore::Set(const std::string& name, const std::string& value) { return Set({{name, value}}); }
+
+bool TSettingsStore::Set(const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [name, value] : values)
+        if (!ValidName(name)) {
+            RegistryError("SetRegPrem", name);
+            return false;
+        }
+    if (Refresh() == LoadResult::Failed) {
+        for (const auto& [name, value] : values) RegistryError("SetRegPrem", name);
         return false;
     }
-    auto old = values_.find(name);
-    const bool had = old != values_.end();
-    const std::string previous = had ? old->second : std::string();
-    values_[name] = value;
-    if (WriteAll()) return true;
-    if (had)
-        values_[name] = previous;
-    else
-        values_.erase(name);
-    RegistryError("SetRegPrem", name);
+    const std::map<std::string, std::string> before = values_;
+    for (const auto& [name, value] : values) values_[name] = value;
+    if (values_ == before || WriteAll()) return true;
+    values_ = before;
+    for (const auto& [name, value] : values) RegistryError("SetRegPrem", name);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -23,6 +24,8 @@ public:
     std::string Get(const std::string& name);
     // False (and logged) when the value could not be stored.
     bool Set(const std::string& name, const std::string& value);
+    // Several values in one write of the file (all or none).
+    bool Set(const std::vector<std::pair<std::string, std::string>>& values);
 
 private:
     enum class LoadResult { Loaded, Missing, Failed };

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <unordered_set>
 
 namespace fs = std::filesystem;
@@ -174,10 +175,12 @@ void TfmMainMosaic::ReadRecentSources() {
 }
 
 void TfmMainMosaic::StoreRecentSources() {
-    settings_.Set(setting::SourceImage(1), eSource.Text());
+    std::vector<std::pair<std::string, std::string>> values{{setting::SourceImage(1), eSource.Text()}};
     const auto& items = eSource.Items();
     for (int i = 2; i <= kRecentSources; ++i)
-        settings_.Set(setting::SourceImage(i), std::size_t(i - 2) < items.size() ? items[std::size_t(i - 2)] : "");
+        values.emplace_back(setting::SourceImage(i),
+                            std::size_t(i - 2) < items.size() ? items[std::size_t(i - 2)] : std::string());
+    settings_.Set(values);
 }
 
 void TfmMainMosaic::ScanSavedImageLists() {
@@ -458,7 +461,12 @@ void TfmMainMosaic::LoadPalette() {
         TFastDIB tile(2, 2, 24);
         tile.Fill(PixelColour(std::stoul(hex, nullptr, 16)));
         const std::string name = work_ + "_color__" + hex + ".bmp";
-        if (SaveBmpFile(tile, name)) files.push_back(name);
+        std::vector<std::uint8_t> bytes;
+        SaveBmpToStream(tile, bytes);
+        // No flush to disk for each tile: they are made again from the palette at will.
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (out.good()) files.push_back(name);
     }
     AddCellFiles(files);
     CalculateMosaicSize();

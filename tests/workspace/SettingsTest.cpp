@@ -34,6 +34,18 @@ TEST(Settings, MissingValuesReadEmptyAndWrittenValuesSurvive) {
     EXPECT_EQ(again.Get(setting::SourceImage(1)), "/home/u/a=b.jpg");
 }
 
+TEST(Settings, SeveralValuesAreWrittenTogetherOrNotAtAll) {
+    TempHome home;
+    const std::string path = home / "Tessarion.conf";
+    TSettingsStore store(path);
+    EXPECT_TRUE(store.Set({{"Source_Image_1", "/a.jpg"}, {"Source_Image_2", "/b.jpg"}}));
+    EXPECT_EQ(TSettingsStore(path).Get("Source_Image_2"), "/b.jpg");
+    LogCapture log;
+    EXPECT_FALSE(store.Set({{"Source_Image_1", "/c.jpg"}, {"bad=name", "x"}}));
+    EXPECT_EQ(TSettingsStore(path).Get("Source_Image_1"), "/a.jpg");
+    EXPECT_EQ(store.Get("Source_Image_1"), "/a.jpg");
+}
+
 TEST(Settings, WritesLeaveNoTemporaryFilesAndReplaceTheFileWhole) {
     TempHome home;
     const std::string path = home / "Tessarion.conf";
