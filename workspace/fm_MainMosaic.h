@@ -507,6 +507,8 @@ public:
     void SelectPatternFile();
     void SelectBasicPattern();
     void SelectTiledPattern();
+    // Selects the list entry of that name in any case, as a click does; false when not listed.
+    bool SelectPatternNamed(const std::string& name);
     void ResetPatternOptions();
     void RotateModeChange();
     void CellAlphaMaskClick();

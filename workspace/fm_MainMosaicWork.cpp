@@ -558,14 +558,7 @@ void TfmMainMosaic::ScanPatterns() {
     }
     std::sort(names.begin(), names.end());
     listPatterns.SetItems(names);
-    const auto rect = std::find_if(names.begin(), names.end(), [](std::string n) {
-        for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return n == "rectangle.mpd";
-    });
-    if (rect != names.end()) {
-        listPatterns.SetItemIndex(int(rect - names.begin()));
-        PatternClick();
-    }
+    SelectPatternNamed("Rectangle.mpd");
 }
 
 void TfmMainMosaic::PatternClick() {
@@ -589,25 +582,28 @@ void TfmMainMosaic::SelectPatternFile() {
     pbPattern.Invalidate();
 }
 
-void TfmMainMosaic::SelectBasicPattern() {
+// Selects a pattern of the list by its name in any case (the shipped ones are in capitals).
+bool TfmMainMosaic::SelectPatternNamed(const std::string& name) {
+    auto lower = [](std::string n) {
+        for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return n;
+    };
     const auto& items = listPatterns.Items();
-    const auto it = std::find(items.begin(), items.end(), "Rectangle.mpd");
-    if (it != items.end()) {
-        listPatterns.SetItemIndex(int(it - items.begin()));
-        PatternClick();
-    }
+    const auto it = std::find_if(items.begin(), items.end(), [&](const std::string& n) { return lower(n) == lower(name); });
+    if (it == items.end()) return false;
+    listPatterns.SetItemIndex(int(it - items.begin()));
+    PatternClick();
+    return true;
+}
+
+void TfmMainMosaic::SelectBasicPattern() {
+    SelectPatternNamed("Rectangle.mpd");
     tbPatternErode.SetPosition(0);
     TrackBarPos.SetPosition(0);
     TrackBarRotate.SetPosition(0);
 }
 
-void TfmMainMosaic::SelectTiledPattern() {
-    const auto& items = listPatterns.Items();
-    const auto it = std::find(items.begin(), items.end(), "Rectangle_0.mpd");
-    if (it == items.end()) return;
-    listPatterns.SetItemIndex(int(it - items.begin()));
-    PatternClick();
-}
+void TfmMainMosaic::SelectTiledPattern() { SelectPatternNamed("Rectangle_0.mpd"); }
 
 void TfmMainMosaic::ResetPatternOptions() {
     tbPatternErode.SetPosition(0);

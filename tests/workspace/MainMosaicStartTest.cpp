@@ -53,6 +53,18 @@ TEST(MainMosaicStart, ListsPatternsAndSavedImageLists) {
     EXPECT_EQ(f.TrackBarRotate.Position(), 0);
 }
 
+TEST(MainMosaicStart, PatternShortcutsFindNamesInCapitals) {
+    MainMosaicFixture fx;
+    for (const char* rel : {"Pat/HEXAGON.MPD", "Pat/RECTANGLE.MPD", "Pat/RECTANGLE_0.MPD"})
+        test::WriteAll(fx.work + rel, "x");
+    fx->FormCreate();
+    EXPECT_EQ(fx->lPatternName.Caption(), fx.work + "Pat/RECTANGLE.MPD");
+    fx->bSelectTiledPatter.Click();
+    EXPECT_EQ(fx->lPatternName.Caption(), fx.work + "Pat/RECTANGLE_0.MPD");
+    fx->bSelectBasicPattern.Click();
+    EXPECT_EQ(fx->lPatternName.Caption(), fx.work + "Pat/RECTANGLE.MPD");
+}
+
 TEST(MainMosaicStart, ResetPatternOptions) {
     struct Case {
         bool alphaMask, cellAlpha, cropToShape;
