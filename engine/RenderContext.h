@@ -22,6 +22,7 @@ namespace tess {
 
 class ISourceCorrection;
 class IMaterialPriorities;
+class ITargetRowSink;
 
 // Values one stage works out for the others during a run. Execute resets them when it starts;
 // the settings they come from stay as the caller set them.
@@ -62,6 +63,8 @@ public:
     ILayoutHost* LayoutHost() const { return Layout.Host(); }
     ISourceCorrection* SourceCorrection = nullptr;
     IMaterialPriorities* MaterialPriorities = nullptr;
+    // Takes the target's rows as they are written (engine/draw/TargetRows.h).
+    ITargetRowSink* TargetRows = nullptr;
     // The corrections when they are switched on, else null.
     ISourceCorrection* ActiveSourceCorrection() const;
 

@@ -86,3 +86,41 @@ TZoomResult MakeZoomForFile(const std::string& fileName, const std::string& dest
 }
 
 } // namespace tess
+
+namespace tess {
+
+TZoomRenderSink::TZoomRenderSink(std::string destination, std::string name, const TZoomOptions& zoom,
+                                 const TZoomPageOptions* page)
+    : destination_(std::move(destination)), name_(std::move(name)), zoom_(zoom), hasPage_(page != nullptr) {
+    if (page) page_ = *page;
+    result_.Folder = destination_ + "/" + name_;
+}
+
+void TZoomRenderSink::TargetBegin(int width, int height) {
+    result_.Width = width;
+    result_.Height = height;
+    begun_ = pyramid_.Begin(result_.Folder, name_, width, height, zoom_);
+}
+
+void TZoomRenderSink::TargetRow(const std::uint8_t* bgr) {
+    if (begun_) pyramid_.AddRow(bgr);
+}
+
+void TZoomRenderSink::TargetEnd(bool complete) {
+    const bool made = pyramid_.Finish() && complete;
+    result_.TilesSaved = pyramid_.TilesSaved();
+    result_.TilesSkipped = pyramid_.TilesSkipped();
+    result_.Stopped = pyramid_.Stopped() || (!complete && !pyramid_.Failed());
+    if (!made) {
+        result_.Error = pyramid_.Failed() ? pyramid_.Error() : complete ? std::string() : "the render did not complete";
+        return;
+    }
+    if (hasPage_) {
+        std::string why;
+        result_.Page = WriteZoomPage(result_.Folder, name_, result_.Width, result_.Height, zoom_, page_, why);
+        if (!why.empty()) result_.Error = why;
+    }
+    result_.Made = true;
+}
+
+} // namespace tess

@@ -2,6 +2,7 @@
 // what the batch window's multiresolution page and `tessarion-cli zoom` run.
 #pragma once
 
+#include "engine/draw/TargetRows.h"
 #include "imaging/ImageOptions.h"
 #include "outputs/ZoomPages.h"
 #include "outputs/ZoomPyramid.h"
@@ -33,5 +34,33 @@ struct TZoomResult {
 // row by row where the format allows.
 TZoomResult MakeZoomForFile(const std::string& fileName, const std::string& destination, const TZoomOptions& zoom,
                             const TZoomPageOptions* page, const TImageIoOptions& io = {});
+
+} // namespace tess
+
+namespace tess {
+
+// The pyramid of a mosaic made while the render assembles it: the render hands every row
+// of its target here (set as the render context's TargetRows), nothing is read back.
+class TZoomRenderSink final : public ITargetRowSink {
+public:
+    // The pyramid goes to {destination}/{name}/ with its page when `page` is given.
+    TZoomRenderSink(std::string destination, std::string name, const TZoomOptions& zoom,
+                    const TZoomPageOptions* page);
+    void TargetBegin(int width, int height) override;
+    void TargetRow(const std::uint8_t* bgr) override;
+    void TargetEnd(bool complete) override;
+
+    // After the render: the pyramid's outcome (Made false when the render did not complete).
+    const TZoomResult& Result() const { return result_; }
+
+private:
+    std::string destination_, name_;
+    TZoomOptions zoom_;
+    bool hasPage_ = false;
+    TZoomPageOptions page_;
+    TZoomPyramid pyramid_;
+    bool begun_ = false;
+    TZoomResult result_;
+};
 
 } // namespace tess

@@ -1,4 +1,6 @@
 #include "CmdRender.h"
+#include "CmdZoom.h"
+#include "outputs/ZoomExport.h"
 
 #include "Args.h"
 
@@ -183,6 +185,7 @@ struct TRenderArguments {
     const CLI::Option* SourceOption = nullptr;
     const CLI::Option* TargetOption = nullptr;
     const CLI::Option* SetOption = nullptr;
+    TRenderZoomArguments Zoom;
 };
 
 void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
@@ -207,6 +210,7 @@ void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
     cli.Option("--log", a.LogFile, "FILE", "append the log to FILE", "a file");
     cli.Flag("-v,--verbose", a.Verbose, "show the log on stderr");
     cli.Flag("-q,--quiet", a.Quiet, "show no progress");
+    DeclareRenderZoomOptions(cli, a.Zoom);
 }
 
 // The arguments applied to the mosaic; an exit status when one of them cannot be.
@@ -402,6 +406,10 @@ int RunRender(int argc, char** argv) {
     const std::string target = mosaic.TargetImageFileName;
     const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);
 
+    std::string zoomError;
+    const std::unique_ptr<TZoomRenderSink> zoom = StartRenderZoom(a.Zoom, mosaic, zoomError);
+    if (!zoomError.empty()) return cli.UsageError(zoomError);
+
     std::unique_ptr<TDumpingStages> dumping;
     if (!a.DumpFile.empty()) {
         dumping = std::make_unique<TDumpingStages>(a.DumpFile);
@@ -416,7 +424,8 @@ int RunRender(int argc, char** argv) {
     const int status = ExecuteInterruptibly(mosaic, bar);
     bar.Finish();
     SetLogSink({});
-    return ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started);
+    return ReportRenderZoom(zoom.get(),
+                            ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started));
 }
 
 } // namespace tess::cli

@@ -3,6 +3,8 @@
 #include "Args.h"
 
 #include "base/Log.h"
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
 #include "outputs/ZoomExport.h"
 
 #include <atomic>
@@ -99,6 +101,53 @@ int RunZoom(int argc, char** argv) {
     sigaction(SIGINT, &previous, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
     if (status == kExitStopped) std::fprintf(stderr, "Stopped\n");
+    return status;
+}
+
+void DeclareRenderZoomOptions(TCommandLine& cli, TRenderZoomArguments& a) {
+    cli.Option("--zoom", a.Dir, "DIR",
+               "also cut the mosaic into a zoomable tile pyramid with its viewer page in DIR/NAME/, from the "
+               "render's own rows",
+               "a folder");
+    cli.Option("--zoom-format", a.Format, "FORMAT", "the pyramid's format: deepzoom (default) or openzoom",
+               "deepzoom or openzoom")
+        ->check(CLI::IsMember({"deepzoom", "openzoom"}));
+    cli.Flag("--zoom-png", a.Png, "PNG tiles in the pyramid instead of JPEG");
+}
+
+std::unique_ptr<TZoomRenderSink> StartRenderZoom(const TRenderZoomArguments& a, TMosaic& mosaic, std::string& error) {
+    if (a.Dir.empty()) return nullptr;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(a.Dir, ec)) {
+        error = "the --zoom folder does not exist: " + a.Dir;
+        return nullptr;
+    }
+    if (mosaic.TargetImageFileName.empty()) {
+        error = "--zoom needs a --target";
+        return nullptr;
+    }
+    TZoomOptions zoom;
+    zoom.Format = a.Format == "openzoom" ? TZoomFormat::OpenZoom : TZoomFormat::DeepZoom;
+    zoom.Png = a.Png;
+    zoom.Overwrite = true; // the pyramid of this render replaces that of an earlier one
+    zoom.Stop = mosaic.StopFlag();
+    zoom.Threads = mosaic.Context().Options.Threads;
+    const TZoomPageOptions page;
+    auto sink = std::make_unique<TZoomRenderSink>(a.Dir, ZoomName(mosaic.TargetImageFileName), zoom, &page);
+    mosaic.Context().TargetRows = sink.get();
+    return sink;
+}
+
+int ReportRenderZoom(const TZoomRenderSink* sink, int status) {
+    if (!sink || status != kExitDone) return status;
+    const TZoomResult& r = sink->Result();
+    if (!r.Made) {
+        std::fprintf(stderr, "tessarion-cli render: no zoom pyramid: %s\n",
+                     r.Error.empty() ? "the target was not assembled" : r.Error.c_str());
+        return kExitFailed;
+    }
+    if (!r.Error.empty()) std::fprintf(stderr, "tessarion-cli render: %s\n", r.Error.c_str());
+    std::printf("%s\n", r.Page.c_str());
     return status;
 }
 

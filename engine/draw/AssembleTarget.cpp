@@ -2,6 +2,7 @@
 #include "base/Parallel.h"
 
 #include "engine/draw/DrawCell.h"
+#include "engine/draw/TargetRows.h"
 #include "engine/EngineOptions.h"
 #include "engine/reports/Reports.h"
 #include "engine/source/SourceCorrection.h"
@@ -183,6 +184,7 @@ public:
                 return false;
             }
         }
+        StartSink();
         return true;
     }
 
@@ -199,6 +201,7 @@ public:
         files_.push_back(std::move(file));
         strip_ = i;
         rowsInStrip_ = 0;
+        sinkRowsInFile_ = 0;
         return true;
     }
 
@@ -212,6 +215,7 @@ public:
         TOutputImageFile& file = Current();
         if (strips_.size() == 1) {
             if (!file.WriteBand(band, n, aa, m_.CellCountY)) WriteFailed(file);
+            else FeedSink(band, n, m_.CellCountY);
             return;
         }
         const int rowsOfStrip = strips_[std::size_t(strip_)];
@@ -219,6 +223,7 @@ public:
             WriteFailed(file);
             return;
         }
+        FeedSink(band, rowsInStrip_, rowsOfStrip);
         if (rowsInStrip_ >= rowsOfStrip && strip_ + 1 < int(strips_.size())) {
             // A finished strip waits beside its target until every strip is done, so a stop or a
             // failure later leaves the previous set of strips as it was.
@@ -236,6 +241,7 @@ public:
         TOutputImageFile& file = Current();
         file.SetBackground(false);
         if (!file.WriteBand(band, 1, std::max(1, m_.Antialias), 1)) WriteFailed(file);
+        else FeedSink(band, 1, 1);
     }
 
     // The new files take the targets' places only when every one is complete (and `keep`);
@@ -250,6 +256,11 @@ public:
             }
         }
         files_.clear();
+        if (sink_) {
+            ITargetRowSink* sink = sink_;
+            sink_ = nullptr;
+            sink->TargetEnd(keep && !failure_.Failed && !Stopped() && sinkRows_ == sinkHeight_);
+        }
     }
 
 private:
@@ -261,6 +272,43 @@ private:
         if (Stopped()) return;
         const std::string& why = file.Error();
         failure_.Fail("Error - write file " + file.FileName() + (why.empty() ? std::string() : ": " + why));
+    }
+
+    // The row sink sees the target as one picture of all its files' rows.
+    void StartSink() {
+        sink_ = m_.Context().TargetRows;
+        if (!sink_) return;
+        const int aa = std::max(1, m_.Antialias);
+        sinkHeight_ = 0;
+        for (std::size_t i = 0; i < strips_.size(); ++i) sinkHeight_ += StripHeight(int(i)) / aa;
+        sinkRows_ = 0;
+        sink_->TargetBegin(int(g_.Width / aa), int(sinkHeight_));
+    }
+
+    // Band n of the N bands of the current file, as that file's streaming writer takes it:
+    // shrunk by the antialias factor, surplus rows cut from the top, missing rows at the
+    // bottom repeated from the last one.
+    void FeedSink(const TFastDIB& band, int n, int N) {
+        if (!sink_) return;
+        const int aa = std::max(1, m_.Antialias);
+        const int fileHeight = StripHeight(strip_) / aa;
+        const TFastDIB* rows = &band;
+        TFastDIB scratch;
+        if (aa > 1 || band.Bpp() != 24) {
+            scratch.SetSize(band.Width(), band.Height(), 24);
+            band.DrawTo(scratch, 0, 0);
+            if (aa > 1) ResizeSmooth(scratch, std::max(1, band.Width() / aa), std::max(1, band.Height() / aa));
+            rows = &scratch;
+        }
+        const int h = rows->Height();
+        if (h <= 0) return;
+        const std::int64_t surplus = std::max<std::int64_t>(0, std::int64_t(h) * N - fileHeight);
+        const std::int64_t skip = std::clamp<std::int64_t>(surplus - std::int64_t(n - 1) * h, 0, h);
+        const std::uint8_t* last = nullptr;
+        for (int y = int(skip); y < h && sinkRowsInFile_ < fileHeight; ++y, ++sinkRowsInFile_, ++sinkRows_)
+            sink_->TargetRow(last = rows->Line(y));
+        if (n == N)
+            for (; sinkRowsInFile_ < fileHeight; ++sinkRowsInFile_, ++sinkRows_) sink_->TargetRow(last ? last : rows->Line(0));
     }
 
     std::string FileOfStrip(int i) const {
@@ -279,6 +327,9 @@ private:
     int strip_ = 0;
     int rowsInStrip_ = 0;
     std::vector<std::unique_ptr<TOutputImageFile>> files_; // the target, or the strips so far
+    ITargetRowSink* sink_ = nullptr;
+    std::int64_t sinkHeight_ = 0, sinkRows_ = 0;
+    int sinkRowsInFile_ = 0;
 };
 
 // What the cells are drawn over: the background colour, a picture stretched over the whole
