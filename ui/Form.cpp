@@ -43,6 +43,7 @@ void TForm::Show() {
 
 void TForm::Close() {
     if (!visible_) return;
+    if (OnCloseQuery && !OnCloseQuery()) return;
     FormClose();
     visible_ = false;
     changed_.Emit();

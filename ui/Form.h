@@ -9,6 +9,7 @@
 #include "ui/StatusBar.h"
 #include "ui/Timer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ public:
     // Shows the window: FormShow runs, then views show it. Showing a shown form does nothing.
     void Show();
     // Closes the window: FormClose runs, then views hide it. Closing a hidden form does nothing.
+    // When OnCloseQuery answers false the window stays open.
     void Close();
+    std::function<bool()> OnCloseQuery;
 
     // Raised when the caption or the shown state changes.
     TSignal& Changed() { return changed_; }

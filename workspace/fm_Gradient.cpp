@@ -1,6 +1,9 @@
 #include "workspace/fm_Gradient.h"
 
 #include "base/Log.h"
+#include "workspace/fm_MainMosaic.h"
+
+#include <filesystem>
 
 namespace tess {
 
@@ -94,6 +97,24 @@ void TfmGradient::CancelClick() {
     PanelColor2.SetColor(shownEnd_);
     lbStyle.SetItemIndex(shownStyle_);
     Close();
+}
+
+void AttachGradientWindow(TfmMainMosaic& main, TfmGradient& gradient) {
+    AttachCommand(main.miGradient, [&gradient] { gradient.Show(); });
+    gradient.OnGradientWritten = [&main](const std::string& file) { main.ChooseSource(file); };
+    auto original = main.rgCellFillingType.OnClick;
+    main.rgCellFillingType.OnClick = [&main, &gradient, original] {
+        if (original) original();
+        if (main.rgCellFillingType.ItemIndex() != 3) return;
+        std::error_code ec;
+        const std::string& file = gradient.GradientFile();
+        std::string error;
+        if (!std::filesystem::exists(file, ec) && !gradient.WriteGradientSource(file, &error)) {
+            LogError("Gradient", error);
+            return;
+        }
+        main.ChooseSource(file);
+    };
 }
 
 } // namespace tess

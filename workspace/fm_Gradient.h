@@ -53,7 +53,14 @@ private:
     int shownStyle_ = kDefaultStyle;
 };
 
-// Window colour (0x00BBGGRR) to pixel colour (0x00RRGGBB) and back.
+class TfmMainMosaic;
+
+// Ties the window to the main window: its menu command shows it, a picture written by OK
+// becomes the current source, and choosing the mosaic type "Gradient mosaic" makes the
+// gradient the source (written first when it does not exist yet).
+void AttachGradientWindow(TfmMainMosaic& main, TfmGradient& gradient);
+
+// Window colour (0x00BBGGRR) to pixel colour (0x00RRGGBB).
 PixelColour WindowColourToPixel(std::uint32_t c);
 
 } // namespace tess

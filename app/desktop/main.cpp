@@ -8,14 +8,19 @@
 #include "workspace/Settings.h"
 #include "base/WorkFolder.h"
 #include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Gradient.h"
 #include "workspace/fm_Options.h"
+#include "workspace/fm_Progress.h"
+#include "workspace/RenderCommand.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QDir>
 #include <QGroupBox>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <atomic>
 #include <clocale>
 #include <exception>
 #include <string>
@@ -109,10 +114,43 @@ int main(int argc, char** argv) {
                 if (!button->DropDownMenu) button->DropDownMenu = fmMainMosaic.PopupMenuOf(*button);
             }
 
+        // The render: the main window's Render command on a worker thread, watched by the
+        // progress window. The worker's news reach the window as one queued call at a time.
+        tess::TfmProgress* progressForm = nullptr;
+        std::atomic<bool> pumpPosted{false};
+        tess::TProgressEnvironment progressEnv;
+        progressEnv.Dialogs = &dialogs;
+        progressEnv.Shell = &shell;
+        progressEnv.Settings = &settings;
+        progressEnv.Wake = [&] {
+            if (pumpPosted.exchange(true)) return;
+            QMetaObject::invokeMethod(qApp, [&] {
+                pumpPosted = false;
+                if (progressForm) progressForm->Pump();
+            }, Qt::QueuedConnection);
+        };
+        progressEnv.Shutdown = [&dialogs] { return tess::ShutdownComputer(dialogs); };
+        tess::TfmProgress fmProgress(fmMainMosaic, progressEnv);
+        progressForm = &fmProgress;
+        tess::TRenderEnvironment renderEnv;
+        renderEnv.Dialogs = &dialogs;
+        renderEnv.Options = &fmOptions;
+        renderEnv.Progress = &fmProgress;
+        renderEnv.Host = &fmProgress;
+        tess::TRenderCommand renderCommand(fmMainMosaic, renderEnv);
+        renderCommand.WireMenu();
+        fmProgress.Attach(renderCommand);
+        tess::TfmGradient fmGradient(dialogs, work + "Images/gradient.bmp");
+        tess::AttachGradientWindow(fmMainMosaic, fmGradient);
+        // Closing the main window during a render asks, stops it and waits for the worker.
+        fmMainMosaic.OnCloseQuery = [&fmProgress] { return fmProgress.MainWindowMayClose(); };
+
         tess::TQtMainWindow mainWindow(fmMainMosaic);
         FitToScreen(mainWindow);
         FollowModeLayout(fmMainMosaic, mainWindow);
         tess::TQtFormWindow optionsWindow(fmOptions, &mainWindow);
+        tess::TQtFormWindow progressWindow(fmProgress, &mainWindow);
+        tess::TQtFormWindow gradientWindow(fmGradient, &mainWindow);
         dialogs.SetParent(&mainWindow);
 
         fmMainMosaic.Show();
@@ -127,6 +165,7 @@ int main(int argc, char** argv) {
                 SaveScreenshots(mainWindow, screenshotDir);
             });
         const int rc = QApplication::exec();
+        progressForm = nullptr;
         tess::SetSettingsStore(nullptr);
         return rc;
     } catch (const std::exception& e) {

@@ -247,6 +247,20 @@ TEST(Form, PagesControlsAndShownState) {
     EXPECT_EQ(changed, 2);
 }
 
+TEST(Form, CloseQueryCanKeepTheWindowOpen) {
+    TwoGroupsForm f;
+    bool allow = false;
+    f.OnCloseQuery = [&] { return allow; };
+    f.Show();
+    f.Close();
+    EXPECT_TRUE(f.Visible());
+    EXPECT_EQ(f.closes, 0);
+    allow = true;
+    f.Close();
+    EXPECT_FALSE(f.Visible());
+    EXPECT_EQ(f.closes, 1);
+}
+
 TEST(Menu, ItemsClickWhenEnabledAndAreFoundByName) {
     TMenuItem menu("Main");
     TMenuItem& file = menu.Add("miFile", "&File");

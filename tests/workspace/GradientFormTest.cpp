@@ -78,3 +78,33 @@ TEST(GradientForm, AnUnwritableFolderIsReportedAndTheWindowStays) {
 
 } // namespace
 } // namespace tess
+
+#include "MainMosaicFixture.h"
+
+namespace tess {
+namespace {
+
+TEST(GradientForm, GradientMosaicTypeAndOkMakeTheGradientTheSource) {
+    test::MainMosaicFixture main;
+    TScriptedDialogs dialogs;
+    std::filesystem::create_directories(main.work + "Images");
+    TfmGradient gradient(dialogs, main.work + "Images/gradient.bmp");
+    AttachGradientWindow(*main, gradient);
+    EXPECT_TRUE(main->miGradient.Enabled());
+
+    main->rgCellFillingType.SetItemIndex(3);
+    EXPECT_EQ(main->eSource.Text(), gradient.GradientFile());
+    EXPECT_EQ(main->SourceWidth(), 256);
+    EXPECT_EQ(main->SourceHeight(), 256);
+
+    // Another choice of colours replaces the picture and keeps it the current source, listed once.
+    main->miGradient.Click();
+    EXPECT_TRUE(gradient.Visible());
+    gradient.bSwap.Click();
+    gradient.bOK.Click();
+    EXPECT_EQ(main->eSource.Text(), gradient.GradientFile());
+    EXPECT_EQ(std::count(main->eSource.Items().begin(), main->eSource.Items().end(), gradient.GradientFile()), 1);
+}
+
+} // namespace
+} // namespace tess

@@ -905,7 +905,10 @@ void TQtFormWindow::Sync() {
 
 void TQtFormWindow::closeEvent(QCloseEvent* e) {
     form_.Close();
-    e->accept();
+    if (form_.Visible())
+        e->ignore(); // the form refused to close
+    else
+        e->accept();
 }
 
 void TQtFormWindow::reject() { form_.Close(); }
@@ -972,7 +975,10 @@ void TQtMainWindow::closeEvent(QCloseEvent* e) {
     closing_ = true;
     form_.Close();
     closing_ = false;
-    e->accept();
+    if (form_.Visible())
+        e->ignore(); // the form refused to close
+    else
+        e->accept();
 }
 
 QString QtFileFilter(const std::string& filter) {
