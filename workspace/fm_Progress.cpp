@@ -63,6 +63,8 @@ TfmProgress::~TfmProgress() {
 void TfmProgress::BuildControls() {
     SetCaption("Mosaic generating in progress");
     const std::string render = "Render", preview = "Preview", tweaks = GroupTweaks;
+    const int left = 0, right = 1;
+    int row = 0;
     struct Info {
         TLabel* label;
         const char* caption;
@@ -74,8 +76,12 @@ void TfmProgress::BuildControls() {
                                   Info{&lColorizeDetailInfo, "Detail colorize"}, Info{&lBordersInfo, "Borders"},
                                   Info{&lCellImagesInfo, "Cell images"}, Info{&lCellSizeInfo, "Cell size"},
                                   Info{&lAntialiasInfo, "Antialiasing"}}) {
-        label->SetHint(caption);
-        Add(*label, {"", render});
+        // The fixed name in front of each value.
+        auto& name = *names_.emplace_back(std::make_unique<TLabel>(label->Name() + "Name"));
+        name.SetCaption(std::string(caption) + ":");
+        Add(name, {"", render, row, left});
+        Add(*label, {"", render, row, left});
+        ++row;
     }
     pbPreview.SetSize(kPreviewWidth, kPreviewHeight);
     pbPreview.OnPaint = [this](TPaintCanvas& canvas) {
@@ -86,7 +92,7 @@ void TfmProgress::BuildControls() {
         ToCanvas(copy, image);
         canvas.DrawFitted(image, 0, 0, canvas.Width, canvas.Height);
     };
-    Add(pbPreview, {"", preview});
+    Add(pbPreview, {"", preview, -1, right});
     Add(Gauge, {"", preview});
     lFinished.SetCaption("FINISHED");
     lFinished.SetVisible(false);
@@ -95,10 +101,14 @@ void TfmProgress::BuildControls() {
     lEstimated.SetHint("Estimated time");
     lElapsed.SetCaption("00:00:00");
     lEstimated.SetCaption("00:00:00");
-    Add(lElapsed, {"", preview, 0});
-    Add(lEstimated, {"", preview, 0});
+    for (auto [value, caption] : {Info{&lElapsed, "Elapsed"}, Info{&lEstimated, "Estimated"}}) {
+        auto& name = *names_.emplace_back(std::make_unique<TLabel>(value->Name() + "Name"));
+        name.SetCaption(std::string(caption) + ":");
+        Add(name, {"", preview, 0});
+        Add(*value, {"", preview, 0});
+    }
     lVideo.SetVisible(false);
-    Add(lVideo, {"", GroupVideo});
+    Add(lVideo, {"", preview});
 
     cbPriority.SetCaption("Priority");
     cbPriority.SetItems({"High", "Normal", "Low"});
@@ -148,28 +158,35 @@ void TfmProgress::BuildControls() {
     cbVariation.SetCaption("Cell image variations");
     cbDuplicates.SetCaption("Recognized as duplicates");
     bRenderAgain.SetCaption("Render again");
-    int row = 0;
+    row = 100;
+    for (auto [value, caption] : {Info{&lDistance, "Distance of the same images"}, Info{&lDuplicity, "Cell duplicity"},
+                                  Info{&lRandom, "Random filling"}}) {
+        auto& name = *names_.emplace_back(std::make_unique<TLabel>(value->Name() + "Name"));
+        name.SetCaption(std::string(caption) + ":");
+        Add(name, {"", tweaks, row++, left});
+    }
+    row = 100;
     for (TControl* c : {static_cast<TControl*>(&lDistance), static_cast<TControl*>(&bDistanceMinus), static_cast<TControl*>(&bDistancePlus)})
-        Add(*c, {"", tweaks, row});
+        Add(*c, {"", tweaks, row, left});
     ++row;
     for (TControl* c : {static_cast<TControl*>(&lDuplicity), static_cast<TControl*>(&bDuplicityMinus), static_cast<TControl*>(&bDuplicityPlus)})
-        Add(*c, {"", tweaks, row});
+        Add(*c, {"", tweaks, row, left});
     ++row;
     for (TControl* c : {static_cast<TControl*>(&lRandom), static_cast<TControl*>(&bRandomMinus), static_cast<TControl*>(&bRandomPlus)})
-        Add(*c, {"", tweaks, row});
+        Add(*c, {"", tweaks, row, left});
     ++row;
-    Add(cbForceCells, {"", tweaks, row});
+    Add(cbForceCells, {"", tweaks, row, left});
     Add(cbSourceFix, {"", tweaks, row});
     ++row;
     for (TControl* c : {static_cast<TControl*>(&cbColorizeSingle), static_cast<TControl*>(&cbRelativeSingle),
                         static_cast<TControl*>(&cbAdaptiveSingle), static_cast<TControl*>(&bColorSingleMinus),
                         static_cast<TControl*>(&bColorSinglePlus)})
-        Add(*c, {"", tweaks, row});
+        Add(*c, {"", tweaks, row, left});
     ++row;
     for (TControl* c : {static_cast<TControl*>(&cbColorizeDetail), static_cast<TControl*>(&cbRelativeDetail),
                         static_cast<TControl*>(&cbAdaptiveDetail), static_cast<TControl*>(&bColorDetailMinus),
                         static_cast<TControl*>(&bColorDetailPlus)})
-        Add(*c, {"", tweaks, row});
+        Add(*c, {"", tweaks, row, left});
     ++row;
     Add(cbVariation, {"", tweaks, row});
     Add(cbDuplicates, {"", tweaks, row});

@@ -22,6 +22,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <mutex>
 #include <string>
 
@@ -187,6 +189,7 @@ private:
     int previewW_ = 0, previewH_ = 0, parts_ = 1, stripH_ = 1;
     bool progressive_ = false;
     double lastRefresh_ = -1e9;
+    std::vector<std::unique_ptr<TLabel>> names_; // the fixed names shown before values
     int stripsDone_ = 0;
 };
 
