@@ -21,16 +21,16 @@
 
   L.TileLayer.DeepZoom = L.TileLayer.extend({
     initialize: function (tilesUrl, width, height, tileSize, format, options) {
-      this._levels = levelsOf(width, height, tileSize);
+      this._tessLevels = levelsOf(width, height, tileSize);
       this._format = format;
       this._tilesUrl = tilesUrl;
       L.TileLayer.prototype.initialize.call(this, '', L.extend({
-        tileSize: tileSize, minZoom: 0, maxZoom: this._levels.length - 1, maxNativeZoom: this._levels.length - 1,
+        tileSize: tileSize, minZoom: 0, maxZoom: this._tessLevels.length - 1, maxNativeZoom: this._tessLevels.length - 1,
         noWrap: true, keepBuffer: 1
       }, options));
     },
     createTile: function (coords, done) {
-      var level = this._levels[coords.z];
+      var level = this._tessLevels[coords.z];
       if (!level || coords.x < 0 || coords.y < 0 || coords.x >= level.columns || coords.y >= level.rows) {
         var empty = document.createElement('div');
         setTimeout(function () { done(null, empty); }, 0);
@@ -60,7 +60,7 @@
       var d = element.dataset;
       var width = +d.width, height = +d.height, tileSize = +d.tileSize;
       var layer = new L.TileLayer.DeepZoom(d.tiles, width, height, tileSize, d.format);
-      var maxLevel = layer._levels.length - 1;
+      var maxLevel = layer._tessLevels.length - 1;
       var s = Math.pow(2, maxLevel);
       var bounds = L.latLngBounds([[-height / s, 0], [0, width / s]]);
       var map = L.map(element, { crs: L.CRS.Simple, minZoom: 0, maxZoom: maxLevel, attributionControl: false });

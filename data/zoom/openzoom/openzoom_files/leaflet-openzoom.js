@@ -16,7 +16,7 @@
 
   L.TileLayer.OpenZoom = L.TileLayer.extend({
     initialize: function (tilesUrl, levels, tileSize, format, options) {
-      this._levels = levels;
+      this._tessLevels = levels;
       this._format = format;
       this._tilesUrl = tilesUrl;
       L.TileLayer.prototype.initialize.call(this, '', L.extend({
@@ -25,7 +25,7 @@
       }, options));
     },
     createTile: function (coords, done) {
-      var level = this._levels[coords.z];
+      var level = this._tessLevels[coords.z];
       if (!level || coords.x < 0 || coords.y < 0 || coords.x >= level.columns || coords.y >= level.rows) {
         var empty = document.createElement('div');
         setTimeout(function () { done(null, empty); }, 0);
