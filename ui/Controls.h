@@ -41,6 +41,7 @@ enum class TControlKind {
     PaintBox,
     StatusBar,
     ProgressBar,
+    StringGrid, // ui/Grid.h
 };
 
 // Where a view puts a control: the page of the form's page control (empty: outside the pages,

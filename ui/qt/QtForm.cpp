@@ -2,6 +2,7 @@
 #include "ui/qt/QtBinding.h"
 #include "ui/ProgressBar.h"
 #include "ui/qt/QtThumbnailList.h"
+#include "ui/qt/QtGrid.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -727,6 +728,7 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
         w = bar;
         break;
     }
+    case TControlKind::StringGrid: w = MakeStringGrid(static_cast<TStringGrid&>(c), parent); break;
     case TControlKind::PageControl: {
         auto* tabs = new QTabWidget(parent);
         auto& pages = static_cast<TPageControl&>(c);
