@@ -9,6 +9,7 @@
 #include "CmdProject.h"
 #include "CmdProperties.h"
 #include "CmdRender.h"
+#include "CmdTiles.h"
 #include "Version.h"
 #include "CmdZoom.h"
 
@@ -35,6 +36,7 @@ const Command kCommands[] = {
     {"patterns", tess::cli::RunPatterns, "write the shipped pattern definitions"},
     {"project", tess::cli::RunProject, "show the keys of a project or template file"},
     {"zoom", tess::cli::RunZoom, "cut a picture into a zoomable web tile pyramid with its viewer page"},
+    {"tiles", tess::cli::RunTiles, "tile prices and exports of the last render (price), the size calculator (calc)"},
 };
 
 void PrintUsage(std::FILE* out) {
