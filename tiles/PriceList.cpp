@@ -162,7 +162,7 @@ std::string PriceListText(const std::vector<TPriceRow>& rows, const TPriceTitles
     return out;
 }
 
-std::string HtmlEscape(const std::string& text) {
+std::string EscapeHtmlText(const std::string& text) {
     std::string out;
     for (char ch : text) {
         switch (ch) {
@@ -187,7 +187,7 @@ std::string PriceListHtml(const std::vector<TPriceRow>& rows, const TPriceTitles
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
         "</head><body bgcolor=\"#FFFFFF\" text=\"#000000\">",
         "<p>" + font + "><b>Tessarion Calculation</b></font><br><br>",
-        font + ">Total tiles count " + HtmlEscape(tileCount) + "</font><br>",
+        font + ">Total tiles count " + EscapeHtmlText(tileCount) + "</font><br>",
         font + ">Total tile types " + std::to_string(types) + "</font></p>",
         "<table width=\"610\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">",
     };
@@ -195,10 +195,10 @@ std::string PriceListHtml(const std::vector<TPriceRow>& rows, const TPriceTitles
     const char* aligns[4] = {"left", "right", "right", "right"};
     auto titleCell = [&](int w, const char* align, const std::string& text) {
         return "<td width=\"" + std::to_string(w) + "\"><div align=\"" + align + "\"><b>" + small +
-               HtmlEscape(text) + "</font></b></div></td>";
+               EscapeHtmlText(text) + "</font></b></div></td>";
     };
     auto cell = [&](const char* align, const std::string& text) {
-        return "<td><div align=\"" + std::string(align) + "\">" + small + HtmlEscape(text) + "</font></div></td>";
+        return "<td><div align=\"" + std::string(align) + "\">" + small + EscapeHtmlText(text) + "</font></div></td>";
     };
     parts.push_back("<tr>" + titleCell(50, "left", "Tile"));
     const std::string* t[4] = {&titles.Name, &titles.Used, &titles.Round, &titles.Price};
@@ -352,7 +352,7 @@ std::string CellListReportHtml(const std::vector<TPriceRow>& rows, const TPriceR
     std::string h = "<html><head><meta charset=\"utf-8\">" + std::string(kReportStyle) + "</head><body>";
     auto masterHeader = [&](int page) {
         std::string s = "<h2>Tile price list</h2>";
-        s += "<p>Source picture: " + HtmlEscape(source) + "<br>Tile folder: " + HtmlEscape(tileDir) +
+        s += "<p>Source picture: " + EscapeHtmlText(source) + "<br>Tile folder: " + EscapeHtmlText(tileDir) +
              "<br>Page " + std::to_string(page) + " of " + std::to_string(pages) + "</p>";
         s += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr><th>#</th><th>Tile</th>"
              "<th>Name</th><th>Used</th><th>Rounded</th><th>Price (USD)</th></tr>";
@@ -367,15 +367,15 @@ std::string CellListReportHtml(const std::vector<TPriceRow>& rows, const TPriceR
         }
         const TPriceRow& r = *used[i];
         h += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td><img src=\"" + FileUrl(Trim(r.Path)) +
-             "\" width=\"24\" height=\"24\"></td><td>" + HtmlEscape(r.Name) + "</td><td class=\"n\">" +
-             HtmlEscape(Trim(r.UsedCount)) + "</td><td class=\"n\">" + HtmlEscape(r.RoundCount) +
-             "</td><td class=\"n\">" + HtmlEscape(r.Price) + "</td></tr>";
+             "\" width=\"24\" height=\"24\"></td><td>" + EscapeHtmlText(r.Name) + "</td><td class=\"n\">" +
+             EscapeHtmlText(Trim(r.UsedCount)) + "</td><td class=\"n\">" + EscapeHtmlText(r.RoundCount) +
+             "</td><td class=\"n\">" + EscapeHtmlText(r.Price) + "</td></tr>";
     }
     h += "</table>";
-    h += "<p><b>Total tiles:</b> " + HtmlEscape(info.TileCount) + " &nbsp; <b>Tile types:</b> " +
+    h += "<p><b>Total tiles:</b> " + EscapeHtmlText(info.TileCount) + " &nbsp; <b>Tile types:</b> " +
          std::to_string(used.size()) + "<br><b>Set:</b> " + std::to_string(info.SetSize) + " tiles for " +
-         HtmlEscape(info.SetPrice) + " USD &nbsp; <b>Single tile:</b> " + HtmlEscape(info.PriceOne) +
-         " USD<br><b>Estimated price:</b> " + HtmlEscape(info.MaxPrice) + " USD</p>";
+         EscapeHtmlText(info.SetPrice) + " USD &nbsp; <b>Single tile:</b> " + EscapeHtmlText(info.PriceOne) +
+         " USD<br><b>Estimated price:</b> " + EscapeHtmlText(info.MaxPrice) + " USD</p>";
     h += "</body></html>";
     return h;
 }

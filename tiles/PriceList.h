@@ -79,7 +79,7 @@ std::string PriceListText(const std::vector<TPriceRow>& rows, const TPriceTitles
 std::string PriceListHtml(const std::vector<TPriceRow>& rows, const TPriceTitles& titles,
                           const std::string& tileCount, int types, const std::string& maxPrice);
 
-std::string HtmlEscape(const std::string& text);
+std::string EscapeHtmlText(const std::string& text);
 
 // The filling matrix: the tile number (1-based position in the cell image list) at every
 // column and row from 1 to 999; 0 where no known tile lies.
