@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth shared-mime-info desktop-file-utils time poppler-utils
   mate-backgrounds ffmpeg
   libjs-leaflet libvips-tools chromium
+  tidy
 )
 
 missing=()

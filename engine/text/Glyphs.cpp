@@ -11,8 +11,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -307,6 +309,48 @@ std::vector<std::string> MakeGlyphSet(const TGlyphFont& font, int w, int h, cons
         written.push_back(path);
     }
     return written;
+}
+
+TFontMetrics MeasureFontMetrics(const TGlyphFont& font, int pointSize) {
+    TFontMetrics out;
+    const TResolvedFont resolved = ResolveFont(font);
+    if (resolved.File.empty()) return out;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return out;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, resolved.File.c_str(), resolved.Index, &face) != 0) {
+        FT_Done_FreeType(library);
+        LogError("MeasureFontMetrics", "cannot open the font file " + resolved.File);
+        return out;
+    }
+    // A size in points is an em of points x 96 / 72 pixels, rounded as the window system does.
+    const double em = std::max(1, (std::max(1, pointSize) * 96 + 36) / 72);
+    const double units = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+    const auto px = [&](long fontUnits) { return int(std::lround(double(fontUnits) * em / units)); };
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        // The line a window system measures is the font's Windows ascent and descent; the
+        // external leading is what the font's own line gap adds beyond that line.
+        out.Height = px(os2->usWinAscent) + px(os2->usWinDescent);
+        if (hhea)
+            out.ExternalLeading = std::max(
+                0, px(long(hhea->Line_Gap) - (long(os2->usWinAscent) + long(os2->usWinDescent) -
+                                              (long(hhea->Ascender) - long(hhea->Descender)))));
+        out.AverageCharWidth = px(os2->xAvgCharWidth);
+    } else {
+        out.Height = px(long(face->ascender) - long(face->descender));
+        out.ExternalLeading = std::max(0, px(long(face->height) - (long(face->ascender) - long(face->descender))));
+    }
+    if (out.AverageCharWidth <= 0) {
+        // No average in the font: the advance of "x".
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(em));
+        if (FT_Load_Char(face, 'x', FT_LOAD_NO_BITMAP) == 0) out.AverageCharWidth = int((face->glyph->advance.x + 32) >> 6);
+    }
+    if (font.Bold && out.AverageCharWidth > 0 && resolved.SynthesiseBold) ++out.AverageCharWidth;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return out;
 }
 
 bool MakeFontColourTile(TColor colour, const std::string& path) {

@@ -73,6 +73,17 @@ std::vector<std::string> MakeGlyphSet(const TGlyphFont& font, int w, int h, cons
 TFastDIB DrawGlyphWorking(const TGlyphFont& font, const TResolvedFont& face, const TGlyphGeometry& g,
                           unsigned char code);
 
+// A font's text metrics at a size in points on a 96 dots-per-inch screen, in pixels, as a
+// window system reports them: the character cell height (ascent plus descent), the extra gap
+// the font asks for between lines, and the average character width. All 0 when no face is
+// found.
+struct TFontMetrics {
+    int Height = 0;
+    int ExternalLeading = 0;
+    int AverageCharWidth = 0;
+};
+TFontMetrics MeasureFontMetrics(const TGlyphFont& font, int pointSize);
+
 // A 5 x 5 bitmap of the colour saved as a 24-bit BMP; false (logged) when it cannot be written.
 bool MakeFontColourTile(TColor colour, const std::string& path);
 

@@ -52,6 +52,22 @@ TEST(GlyphGeometry, FactorBoxAndFontHeight) {
     EXPECT_EQ(g.TextBottom, 36);
 }
 
+TEST(FontMetrics, ATypewriterFontIsAboutTwiceAsHighAsWideAndGrowsWithItsSize) {
+    TGlyphFont font; // Courier New, or the installed face that stands in for it
+    const TFontMetrics small = MeasureFontMetrics(font, 8);
+    const TFontMetrics large = MeasureFontMetrics(font, 24);
+    ASSERT_GT(small.AverageCharWidth, 0);
+    EXPECT_GE(small.ExternalLeading, 0);
+    const double ratio = double(small.Height + small.ExternalLeading) / small.AverageCharWidth;
+    EXPECT_GT(ratio, 1.5);
+    EXPECT_LT(ratio, 2.5);
+    // 8 points on a 96 dots-per-inch screen are an em of 11 pixels.
+    EXPECT_GE(small.Height, 11);
+    EXPECT_LE(small.Height, 15);
+    EXPECT_NEAR(large.Height, 3 * small.Height, 3);
+    EXPECT_NEAR(large.AverageCharWidth, 3 * small.AverageCharWidth, 2);
+}
+
 TEST(GlyphCharset, CodesMapThroughTheWindowsCodePages) {
     EXPECT_EQ(CharsetCodeToUnicode('A', kAnsiCharset), U'A');
     EXPECT_EQ(CharsetCodeToUnicode(0x80, kAnsiCharset), U'\u20AC');
