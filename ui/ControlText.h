@@ -12,7 +12,8 @@
 //                                blue << 16, decimal or 0x hexadecimal)
 //   button                       "click" or nothing: presses it
 //   speed button                 1 puts it down and runs its click, 0 puts it up
-// Labels, page controls and paint boxes hold nothing to set.
+// Labels, page controls, paint boxes, thumbnail lists, status bars and progress bars hold
+// nothing to set.
 #pragma once
 
 #include "ui/Form.h"
