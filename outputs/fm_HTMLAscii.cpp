@@ -58,18 +58,18 @@ TfmHTMLAscii::TfmHTMLAscii(THtmlAsciiEnvironment env) : TForm("fmHTMLAscii"), en
     Add(bBWDefault, {"", "Page", 1});
 
     const THtmlAsciiFont font;
-    eFontName.SetCaption("Font");
-    eFontName.SetText(font.Name);
-    seFontSize.SetCaption("Size");
-    seFontSize.SetRange(1, 200);
-    seFontSize.SetValue(font.Size);
-    Add(eFontName, {"", "Font", 0});
-    Add(seFontSize, {"", "Font", 0});
-    cbFontBold.SetCaption("Bold");
-    cbFontItalic.SetCaption("Italic");
-    cbFontUnderline.SetCaption("Underline");
-    cbFontStrikeOut.SetCaption("Strike out");
-    for (TCheckBox* c : {&cbFontBold, &cbFontItalic, &cbFontUnderline, &cbFontStrikeOut}) Add(*c, {"", "Font", 1});
+    FontName.SetCaption("Font");
+    FontName.SetText(font.Name);
+    FontSize.SetCaption("Size");
+    FontSize.SetRange(1, 200);
+    FontSize.SetValue(font.Size);
+    Add(FontName, {"", "Font", 0});
+    Add(FontSize, {"", "Font", 0});
+    FontBold.SetCaption("Bold");
+    FontItalic.SetCaption("Italic");
+    FontUnderline.SetCaption("Underline");
+    FontStrikeOut.SetCaption("Strike out");
+    for (TCheckBox* c : {&FontBold, &FontItalic, &FontUnderline, &FontStrikeOut}) Add(*c, {"", "Font", 1});
 
     pBack.SetCaption("Background");
     pBack.SetColor(0x000000);
@@ -111,12 +111,12 @@ TfmHTMLAscii::TfmHTMLAscii(THtmlAsciiEnvironment env) : TForm("fmHTMLAscii"), en
 
 THtmlAsciiFont TfmHTMLAscii::Font() const {
     THtmlAsciiFont font;
-    font.Name = eFontName.Text();
-    font.Size = seFontSize.Value();
-    font.Bold = cbFontBold.Checked();
-    font.Italic = cbFontItalic.Checked();
-    font.Underline = cbFontUnderline.Checked();
-    font.StrikeOut = cbFontStrikeOut.Checked();
+    font.Name = FontName.Text();
+    font.Size = FontSize.Value();
+    font.Bold = FontBold.Checked();
+    font.Italic = FontItalic.Checked();
+    font.Underline = FontUnderline.Checked();
+    font.StrikeOut = FontStrikeOut.Checked();
     font.Colour = pText.Color();
     return font;
 }

@@ -32,12 +32,12 @@ public:
     TEdit eBW{"eBW"};
     TButton bBWDefault{"bBWDefault"};
     // The font, "Font"
-    TEdit eFontName{"eFontName"};
-    TSpinEdit seFontSize{"seFontSize"};
-    TCheckBox cbFontBold{"cbFontBold"};
-    TCheckBox cbFontItalic{"cbFontItalic"};
-    TCheckBox cbFontUnderline{"cbFontUnderline"};
-    TCheckBox cbFontStrikeOut{"cbFontStrikeOut"};
+    TEdit FontName{"FontName"};
+    TSpinEdit FontSize{"FontSize"};
+    TCheckBox FontBold{"FontBold"};
+    TCheckBox FontItalic{"FontItalic"};
+    TCheckBox FontUnderline{"FontUnderline"};
+    TCheckBox FontStrikeOut{"FontStrikeOut"};
     TColorPanel pBack{"pBack"};
     TColorPanel pText{"pText"};
     TButton bSwap{"bSwap"};

@@ -19,18 +19,18 @@ TfmText::TfmText(IDialogs* dialogs) : TForm("fmText"), dialogs_(dialogs) {
     Add(lText, {"", "Text"});
     Add(Memo, {"", "Text"});
 
-    eFontName.SetCaption("Font");
-    cbFontBold.SetCaption("Bold");
-    cbFontItalic.SetCaption("Italic");
-    cbFontUnderline.SetCaption("Underline");
-    pCharColor.SetCaption("Color");
+    FontName.SetCaption("Font");
+    FontBold.SetCaption("Bold");
+    FontItalic.SetCaption("Italic");
+    FontUnderline.SetCaption("Underline");
+    FontColor.SetCaption("Color");
     bFont.SetCaption("Select font and color");
     bFont.OnClick = [this] { bFontClick(); };
-    Add(eFontName, {"", "Font"});
-    Add(cbFontBold, {"", "Font", 0});
-    Add(cbFontItalic, {"", "Font", 0});
-    Add(cbFontUnderline, {"", "Font", 0});
-    Add(pCharColor, {"", "Font", 1});
+    Add(FontName, {"", "Font"});
+    Add(FontBold, {"", "Font", 0});
+    Add(FontItalic, {"", "Font", 0});
+    Add(FontUnderline, {"", "Font", 0});
+    Add(FontColor, {"", "Font", 1});
     Add(bFont, {"", "Font", 1});
     tbFontSize.SetCaption("Font size");
     tbFontSize.SetRange(1, 130);
@@ -68,21 +68,21 @@ TfmText::TfmText(IDialogs* dialogs) : TForm("fmText"), dialogs_(dialogs) {
 
 TGlyphFont TfmText::Font() const {
     TGlyphFont font;
-    font.Name = eFontName.Text();
-    font.Bold = cbFontBold.Checked();
-    font.Italic = cbFontItalic.Checked();
-    font.Underline = cbFontUnderline.Checked();
-    font.Colour = pCharColor.Color();
+    font.Name = FontName.Text();
+    font.Bold = FontBold.Checked();
+    font.Italic = FontItalic.Checked();
+    font.Underline = FontUnderline.Checked();
+    font.Colour = FontColor.Color();
     font.SizePercent = tbFontSize.Position();
     return font;
 }
 
 void TfmText::SetFont(const TGlyphFont& font) {
-    eFontName.SetText(font.Name);
-    cbFontBold.SetChecked(font.Bold);
-    cbFontItalic.SetChecked(font.Italic);
-    cbFontUnderline.SetChecked(font.Underline);
-    pCharColor.SetColor(font.Colour);
+    FontName.SetText(font.Name);
+    FontBold.SetChecked(font.Bold);
+    FontItalic.SetChecked(font.Italic);
+    FontUnderline.SetChecked(font.Underline);
+    FontColor.SetColor(font.Colour);
     tbFontSize.SetPosition(font.SizePercent);
 }
 
@@ -111,7 +111,7 @@ void TfmText::bFontClick() {
         return;
     }
     if (!dialogs_) return;
-    if (auto colour = dialogs_->PickColor(pCharColor.Color())) pCharColor.SetColor(*colour);
+    if (auto colour = dialogs_->PickColor(FontColor.Color())) FontColor.SetColor(*colour);
 }
 
 void FillTextMosaicSettings(const TfmText& text, const TfmAscii& ascii, TTextMosaicOptions& options) {

@@ -20,11 +20,11 @@ public:
     TLabel lText{"lText"};
     TMemo Memo{"Memo"};
     // The font, "Select font and color"
-    TEdit eFontName{"eFontName"};
-    TCheckBox cbFontBold{"cbFontBold"};
-    TCheckBox cbFontItalic{"cbFontItalic"};
-    TCheckBox cbFontUnderline{"cbFontUnderline"};
-    TColorPanel pCharColor{"pCharColor"};
+    TEdit FontName{"FontName"};
+    TCheckBox FontBold{"FontBold"};
+    TCheckBox FontItalic{"FontItalic"};
+    TCheckBox FontUnderline{"FontUnderline"};
+    TColorPanel FontColor{"FontColor"};
     TButton bFont{"bFont"};
     TTrackBar tbFontSize{"tbFontSize"};
     TCheckBox cbTextRepeat{"cbTextRepeat"};

@@ -3,6 +3,7 @@
 #include "HtmlPage.h"
 #include "imaging/ImageWrite.h"
 #include "ui/ControlText.h"
+#include "workspace/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,35 @@ TEST_F(HTMLAsciiForm, AMissingSourceWritesNothing) {
     EXPECT_FALSE(fs::exists(Path("page.html")));
     EXPECT_TRUE(opened_.empty());
     EXPECT_TRUE(dialogs_.Log.empty());
+}
+
+TEST_F(HTMLAsciiForm, ProjectKeysNameItsControls) {
+    auto form = Make();
+    for (const TProjectKey& key : ProjectKeys()) {
+        if (key.Window == TProjectWindow::HtmlAscii) {
+            EXPECT_NE(form->FindControl(key.Control), nullptr) << key.Key;
+        }
+    }
+    // A project written from a changed window reads back into a fresh one.
+    form->FontName.SetText("DejaVu Sans Mono");
+    form->FontBold.SetChecked(true);
+    form->FontSize.SetValue(11);
+    const auto hostOf = [](TfmHTMLAscii& w, TProjectExtras& extras) {
+        TProjectHost host;
+        host.WorkFolder = "/nowhere/";
+        host.Extras = &extras;
+        host.Windows[TProjectWindow::HtmlAscii] = &w;
+        return host;
+    };
+    TProjectExtras savedExtras, loadedExtras;
+    const auto project = ParseProject(ProjectPlainText(hostOf(*form, savedExtras), false));
+    ASSERT_TRUE(project);
+    auto loaded = Make();
+    TProjectHost into = hostOf(*loaded, loadedExtras);
+    ApplyProject(into, *project, "");
+    EXPECT_EQ(loaded->Font().Name, "DejaVu Sans Mono");
+    EXPECT_TRUE(loaded->Font().Bold);
+    EXPECT_EQ(loaded->Font().Size, 11);
 }
 
 } // namespace

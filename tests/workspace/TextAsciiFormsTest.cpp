@@ -4,6 +4,7 @@
 #include "engine/text/TextMosaic.h"
 #include "ui/ControlText.h"
 #include "workspace/MosaicDerivation.h"
+#include "workspace/ProjectFile.h"
 #include "workspace/fm_Ascii.h"
 #include "workspace/fm_Text.h"
 
@@ -89,7 +90,7 @@ TEST(TextAsciiForms, FontButtonUsesTheFontDialogOrElseTheColourDialog) {
     Forms f;
     f.dialogs.ColorAnswers.push_back(0x0000FFu);
     f.ascii.bFont.Click();
-    EXPECT_EQ(f.text.pCharColor.Color(), 0x0000FFu);
+    EXPECT_EQ(f.text.FontColor.Color(), 0x0000FFu);
 
     f.text.SelectFont = [](TGlyphFont& font) {
         font.Name = "DejaVu Sans";
@@ -110,7 +111,7 @@ TEST(TextAsciiForms, FillTheEnginesTextSettings) {
         f.text.Memo.SetText("one\ntwo");
         TForm* both[] = {&f.text, &f.ascii};
         for (const char* set : {"cbTextRepeat=0", "cbTextRandomize=1", "cbTextRandomWord=1", "cbInvertCharacterMask=1",
-                                "eFontName=DejaVu Sans Mono", "cbFontBold=0", "pCharColor=#FF0000", "eAsciiArt=01"})
+                                "FontName=DejaVu Sans Mono", "FontBold=0", "FontColor=#FF0000", "eAsciiArt=01"})
             ASSERT_EQ(SetFormControl(std::span<TForm* const>(both), set), std::nullopt) << set;
         ASSERT_EQ(SetFormControl(f.text, std::string(button) + "=1"), std::nullopt);
         TMosaic m;
@@ -138,6 +139,52 @@ TEST(TextAsciiForms, FillTheEnginesTextSettings) {
         EXPECT_EQ(in.Text.AsciiRamp, "01");
         EXPECT_TRUE(in.Text.RandomizeText);
     }
+}
+
+TEST(TextAsciiForms, ProjectKeysOfBothWindowsNameTheirControls) {
+    Forms f;
+    for (const TProjectKey& key : ProjectKeys()) {
+        if (key.Window == TProjectWindow::Text) {
+            EXPECT_NE(f.text.FindControl(key.Control), nullptr) << key.Key;
+        } else if (key.Window == TProjectWindow::Ascii) {
+            EXPECT_NE(f.ascii.FindControl(key.Control), nullptr) << key.Key;
+        }
+    }
+
+    // A project written from changed windows reads back into fresh ones.
+    f.text.Memo.SetText("Hello<br>World");
+    f.text.FontName.SetText("DejaVu Sans");
+    f.text.FontItalic.SetChecked(true);
+    f.text.FontColor.SetColor(0x0000FF);
+    f.ascii.tbFontSize.SetPosition(24);
+    f.text.cbTextRepeat.SetChecked(false);
+    f.ascii.eAsciiArt.SetText("01");
+    f.text.rbCharResize2.SetChecked(true);
+    const auto hostOf = [](Forms& forms, TProjectExtras& extras) {
+        TProjectHost host;
+        host.WorkFolder = "/nowhere/";
+        host.Extras = &extras;
+        host.Windows[TProjectWindow::Text] = &forms.text;
+        host.Windows[TProjectWindow::Ascii] = &forms.ascii;
+        return host;
+    };
+    TProjectExtras savedExtras, loadedExtras;
+    const std::string text = ProjectPlainText(hostOf(f, savedExtras), false);
+    Forms loaded;
+    TProjectHost into = hostOf(loaded, loadedExtras);
+    const auto project = ParseProject(text);
+    ASSERT_TRUE(project);
+    ApplyProject(into, *project, "");
+    EXPECT_EQ(loaded.text.Text(), "Hello<br>World");
+    EXPECT_EQ(loaded.text.Font().Name, "DejaVu Sans");
+    EXPECT_TRUE(loaded.text.Font().Italic);
+    EXPECT_TRUE(loaded.text.Font().Bold);
+    EXPECT_EQ(loaded.text.Font().Colour, 0x0000FFu);
+    EXPECT_EQ(loaded.text.tbFontSize.Position(), 24);
+    EXPECT_EQ(loaded.ascii.tbFontSize.Position(), 24);
+    EXPECT_FALSE(loaded.text.cbTextRepeat.Checked());
+    EXPECT_EQ(loaded.ascii.Ramp(), "01");
+    EXPECT_EQ(loaded.text.CharResizeChoice(), 2);
 }
 
 } // namespace
