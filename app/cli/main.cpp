@@ -1,6 +1,7 @@
 // tessarion-cli: the headless renderer.
 #include "Args.h"
 #include "CmdCrops.h"
+#include "CmdHtmlAscii.h"
 #include "CmdImage.h"
 #include "CmdLayout.h"
 #include "CmdMeasure.h"
@@ -35,6 +36,7 @@ const Command kCommands[] = {
     {"movie", tess::cli::RunMovie, "render one mosaic per frame picture into JPEG frames or an AVI movie"},
     {"patterns", tess::cli::RunPatterns, "write the shipped pattern definitions"},
     {"project", tess::cli::RunProject, "show the keys of a project or template file"},
+    {"html-ascii", tess::cli::RunHtmlAscii, "write a picture as ASCII art in a web page"},
     {"zoom", tess::cli::RunZoom, "cut a picture into a zoomable web tile pyramid with its viewer page"},
     {"tiles", tess::cli::RunTiles, "tile prices and exports of the last render (price), the size calculator (calc)"},
 };
