@@ -17,11 +17,12 @@ rm -rf "$seeds" "$dir/found"
 mkdir -p "$seeds/image"
 "$dir/make_seeds" "$seeds/image"
 "$dir/make_format_seeds" "$seeds"
+"$dir/make_project_seeds" "$seeds/project"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in image_read pattern grid container cache cell_list; do
+for target in image_read pattern grid container cache cell_list project; do
   corpus="$seeds/${target%_read}"
   found="$dir/found/$target"
   mkdir -p "$found"

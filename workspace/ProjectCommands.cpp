@@ -26,6 +26,28 @@ std::string RecentName(int i) { return "Recent_Project_" + std::to_string(i); }
 
 } // namespace
 
+TProjectCommandLine ParseProjectCommandLine(const std::vector<std::string>& arguments) {
+    TProjectCommandLine out;
+    auto word = [](std::string a) {
+        a = Upper(a);
+        if (!a.empty() && a[0] == '-') a.erase(0, 1);
+        return a;
+    };
+    std::size_t fileAt = 0;
+    for (std::size_t i = 0; i < arguments.size() && i < 2; ++i) {
+        const std::string w = word(arguments[i]);
+        if (w == "FAST") out.Fast = true;
+        if (w == "RENDER") out.Render = true;
+        if ((w == "FAST" || w == "RENDER") && i == 0) fileAt = 1;
+    }
+    if (fileAt >= arguments.size()) return out;
+    const std::string& file = arguments[fileAt];
+    const std::string ext = Upper(fs::path(file).extension().string());
+    std::error_code ec;
+    if ((ext == ".MOS" || ext == ".MOT") && fs::is_regular_file(file, ec)) out.File = file;
+    return out;
+}
+
 TProjectCommands::TProjectCommands(TfmMainMosaic& main, IDialogs& dialogs, TSettingsStore* settings,
                                    TfmOptions* options)
     : main_(main), dialogs_(dialogs), settings_(settings), options_(options),

@@ -31,6 +31,15 @@ inline constexpr const char* kThumbnailTemplates = "Data/Samples/Thumbnails/";
 // How many recently used projects the File menu offers.
 constexpr int kRecentProjects = 8;
 
+// The program's command line: a project or template file, and "render" or "fast" (also with
+// a leading "-", any case) as the first or second word, which render it once it is open.
+struct TProjectCommandLine {
+    std::string File; // empty when the arguments name no existing ".mos" or ".mot" file
+    bool Render = false;
+    bool Fast = false;
+};
+TProjectCommandLine ParseProjectCommandLine(const std::vector<std::string>& arguments);
+
 class TProjectCommands {
 public:
     // `settings` keeps the recent projects and the recent sources (none: not kept).

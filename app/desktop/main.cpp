@@ -5,6 +5,8 @@
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
 #include "workspace/LogFile.h"
+#include "workspace/ProjectCommands.h"
+#include "workspace/ShippedTemplates.h"
 #include "workspace/Settings.h"
 #include "base/WorkFolder.h"
 #include "workspace/fm_MainMosaic.h"
@@ -24,6 +26,7 @@
 #include <clocale>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
     tess::InstallWorkLog(work);
     // The sample pattern definitions are written on first start; a user's edited copy stays.
     if (std::string error; !tess::WriteShippedPatterns(work + "Pat", &error)) tess::LogError("ShippedPatterns", error);
+    if (std::string error; !tess::InstallShippedTemplates(work, &error)) tess::LogError("ShippedTemplates", error);
 
     tess::TSettingsStore settings(tess::SettingsFilePath());
     tess::SetSettingsStore(&settings);
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
         tess::TfmMainMosaic fmMainMosaic(fmOptions, settings, cacheFolder, services);
         fmOptions.FormCreate();
         fmMainMosaic.FormCreate();
+        tess::TProjectCommands projects(fmMainMosaic, dialogs, &settings, &fmOptions);
+        projects.Attach();
         // The mode buttons' arrow menus.
         for (tess::TControl* c : fmMainMosaic.Controls())
             if (c->Kind() == tess::TControlKind::SpeedButton) {
@@ -154,6 +160,17 @@ int main(int argc, char** argv) {
         dialogs.SetParent(&mainWindow);
 
         fmMainMosaic.Show();
+        // "tessarion FILE.mos [render|fast]": the project opens, then the render starts.
+        std::vector<std::string> words;
+        for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+        const tess::TProjectCommandLine commandLine = tess::ParseProjectCommandLine(words);
+        if (!commandLine.File.empty())
+            QTimer::singleShot(100, &mainWindow, [&] {
+                projects.OpenFile(commandLine.File);
+                if (!screenshotDir.isEmpty()) return;
+                if (commandLine.Fast) fmMainMosaic.miFastRender.Click();
+                if (commandLine.Render) fmMainMosaic.miFullSize.Click();
+            });
         if (!screenshotDir.isEmpty())
             QTimer::singleShot(300, &mainWindow, [&] {
                 QDir().mkpath(screenshotDir);

@@ -191,3 +191,35 @@ TEST(ProjectMainWindow, OutputsOutsideAreConfirmed) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(ProjectCommandLine, FileAndRenderWords) {
+    test::TempHome home;
+    const std::string mos = home / "a.mos", mot = home / "b.MOT", other = home / "c.txt";
+    for (const auto& p : {mos, mot, other}) test::WriteAll(p, "TSF\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        bool render, fast;
+    } cases[] = {
+        {{mos}, mos, false, false},
+        {{mos, "render"}, mos, true, false},
+        {{"-FAST", mot}, mot, false, true},
+        {{"Render", mos}, mos, true, false},
+        {{other}, "", false, false},
+        {{home / "missing.mos"}, "", false, false},
+        {{"fast"}, "", false, true},
+        {{}, "", false, false},
+    };
+    for (const Case& c : cases) {
+        const TProjectCommandLine r = ParseProjectCommandLine(c.args);
+        EXPECT_EQ(r.File, c.file);
+        EXPECT_EQ(r.Render, c.render);
+        EXPECT_EQ(r.Fast, c.fast);
+    }
+}
+
+} // namespace
+} // namespace tess
