@@ -391,7 +391,9 @@ void TRenderCommand::RunSheets() {
         mosaic.SetStages(&stages);
         if (p.Host) mosaic.SetHost(p.Host);
         if (p.Progress)
-            mosaic.FOnProgress = [progress = p.Progress](TMosaic&, int position, bool&) { progress->Progress(position); };
+            mosaic.FOnProgress = [progress = p.Progress](TMosaic&, int position, bool& stop) {
+                if (progress->Progress(position)) stop = true;
+            };
         if (p.BeforeExecute) p.BeforeExecute(mosaic);
 
         Log("----------------------------");

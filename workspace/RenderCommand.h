@@ -82,8 +82,11 @@ public:
     virtual ~IRenderProgress() = default;
     // Sheet `sheet` (from 1) of `sheets` starts.
     virtual void SheetStarted(int sheet, int sheets) { (void)sheet, (void)sheets; }
-    // The engine's position 0..100 of the current sheet.
-    virtual void Progress(int position) { (void)position; }
+    // The engine's position 0..100 of the current sheet. True stops the render.
+    virtual bool Progress(int position) {
+        (void)position;
+        return false;
+    }
     // The worker is done; the window thread should now call TRenderCommand::Complete().
     virtual void WorkerDone() {}
 };

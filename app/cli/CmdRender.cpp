@@ -20,6 +20,13 @@
 #include "base/WorkFolder.h"
 #include "layout/Container.h"
 #include "layout/GridFile.h"
+#include "ui/ControlText.h"
+#include "ui/Dialogs.h"
+#include "workspace/Platform.h"
+#include "workspace/RenderCommand.h"
+#include "workspace/Settings.h"
+#include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Options.h"
 
 #include <atomic>
 #include <chrono>
@@ -179,12 +186,15 @@ namespace {
 struct TRenderArguments {
     std::string LogFile, Cells, DumpFile, GridFile, Source, Target;
     std::vector<std::string> Settings;
+    std::vector<std::string> Controls; // --control: the main window's Render command runs
+    bool Yes = false, DontOverwrite = false;
     bool Verbose = false, Bands = false, Reports = false, Quiet = false;
     int Threads = 0;
     // The options whose values apply in the order given.
     const CLI::Option* SourceOption = nullptr;
     const CLI::Option* TargetOption = nullptr;
     const CLI::Option* SetOption = nullptr;
+    const CLI::Option* ControlOption = nullptr;
     TRenderZoomArguments Zoom;
 };
 
@@ -197,7 +207,17 @@ void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
                                 "the result; its extension chooses the format (.jpg, .png, .tif, anything else BMP)",
                                 "a file name");
     a.SetOption = cli.Repeated("--set", a.Settings, "Name=Value", "any render setting by name (see properties)");
-    cli.Option("--grid", a.GridFile, "FILE.grid", "a filling grid of merged cells, as large as the mosaic");
+    a.ControlOption = cli.Repeated("--control", a.Controls, "NAME=VALUE",
+                                   "set a control of the main window by its name (eCX=80, cbFastRender=True, "
+                                   "tbRepetition=7, cbRotate=Circle) and run the window's Render command; "
+                                   "--set then changes the settings it made");
+    cli.Flag("--yes", a.Yes, "with --control: answer Yes to the window's questions (without it a question ends the "
+                             "command with exit status 2)");
+    cli.Flag("--dont-overwrite", a.DontOverwrite,
+             "with --control: an existing target gets the first free name target_0001 ... instead");
+    cli.Option("--grid", a.GridFile, "FILE.grid",
+               "a filling grid of merged cells, as large as the mosaic (with --control: opened as the grid editor "
+               "opens it, the cell counts follow the file)");
     cli.Flag("--bands", a.Bands, "assemble the target one cell row at a time even when it would fit in memory");
     cli.Option("--threads", a.Threads, "N",
                "threads of our own: 0 one per core, 1 none; the picture is the same either way", "a value")
@@ -382,6 +402,185 @@ int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const T
     return status;
 }
 
+
+// ---- The main window's Render command, without a screen -------------------------------------
+
+// A question of the window that --yes did not allow.
+struct TQuestionRefused {
+    std::string Text;
+};
+
+// The window's message boxes on a terminal: messages are kept to be printed, questions are
+// answered Yes with --yes and otherwise end the command.
+class TCliDialogs final : public IDialogs {
+public:
+    explicit TCliDialogs(bool yes) : yes_(yes) {}
+    void ShowError(const std::string& text) override { Messages.push_back(text); }
+    void ShowInformation(const std::string& text) override { Messages.push_back(text); }
+    bool AskYesNo(const std::string& text) override {
+        if (!yes_) throw TQuestionRefused{text};
+        Answered.push_back(text);
+        return true;
+    }
+    std::optional<std::string> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::vector<std::string>> OpenFiles(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::string> SaveFile(const TFileDialogOptions&) override { return std::nullopt; }
+    std::optional<std::string> SelectFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::uint32_t> PickColor(std::uint32_t) override { return std::nullopt; }
+
+    std::vector<std::string> Messages;
+    std::vector<std::string> Answered;
+
+private:
+    bool yes_;
+};
+
+// A message box's text on one line: its line breaks become blanks.
+std::string OneLine(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+            continue;
+        }
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::atomic<bool> gWindowInterrupted{false};
+extern "C" void OnWindowInterrupt(int) { gWindowInterrupted.store(true); }
+
+// Progress of the window's render on stderr; an interrupt stops it.
+class TCliRenderProgress final : public IRenderProgress {
+public:
+    TCliRenderProgress(TProgressBar& bar, bool quiet) : bar_(bar), quiet_(quiet) {}
+    bool Progress(int position) override {
+        if (!quiet_) bar_.Show(position);
+        return gWindowInterrupted.load();
+    }
+
+private:
+    TProgressBar& bar_;
+    bool quiet_;
+};
+
+// The settings store of a run from the command line: private to the run, so that nothing the
+// window does changes the user's settings.
+std::string ScratchSettingsPath() {
+    std::string folder = PrivateCacheFolder();
+    if (folder.empty()) folder = TempFolder() + "/";
+    return folder + "cli-settings-" + std::to_string(::getpid()) + ".conf";
+}
+
+int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
+    // --set values are checked before anything runs.
+    {
+        TMosaic scratch;
+        for (const std::string& assignment : a.Settings)
+            if (auto error = ApplySetArgument(scratch, assignment)) return cli.UsageError(*error);
+    }
+    const std::string settingsPath = ScratchSettingsPath();
+    struct TRemove {
+        std::string Path;
+        ~TRemove() { std::remove(Path.c_str()); }
+    } removeSettings{settingsPath};
+    TSettingsStore store(settingsPath);
+    TCliDialogs dialogs(a.Yes);
+    TOptionsEnvironment env;
+    env.Settings = &store;
+    env.Dialogs = &dialogs;
+    env.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
+    env.SetPriority = [](int) { return true; };
+    env.Run = [](const std::vector<std::string>&) { return 0; };
+    TfmOptions options(std::move(env));
+    TMainMosaicServices services;
+    services.Dialogs = &dialogs;
+    services.WorkFolder = WorkFolder();
+    services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
+    TfmMainMosaic form(options, store, PrivateCacheFolder(), services);
+    TForm* forms[] = {&form, &options};
+
+    try {
+        if (!a.Cells.empty()) {
+            std::vector<std::string> files;
+            std::string error;
+            if (!CellFiles(a.Cells, files, error)) return Refuse(1, error);
+            form.mFileImages.SetItems(files);
+        }
+        // Controls, --source and --target apply in the order given.
+        for (const auto& [option, value] : cli.InOrder()) {
+            if (option == a.ControlOption) {
+                if (auto error = SetFormControl(std::span<TForm* const>(forms), value)) return cli.UsageError(*error);
+            } else if (option == a.SourceOption) {
+                form.eSource.SetText(value);
+            } else if (option == a.TargetOption) {
+                form.eTarget.SetText(value);
+            }
+        }
+        if (!a.GridFile.empty())
+            if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);
+
+        TRenderErrors errors;
+        RouteLog(a, errors);
+        TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
+        TCliRenderProgress progress(bar, a.Quiet);
+        TRenderEnvironment renderEnv;
+        renderEnv.Dialogs = &dialogs;
+        renderEnv.Options = &options;
+        renderEnv.Progress = &progress;
+        renderEnv.DontOverwrite = a.DontOverwrite;
+        renderEnv.BeforeExecute = [&a](TMosaic& m) {
+            for (const std::string& assignment : a.Settings) ApplySetArgument(m, assignment);
+            if (a.Bands) m.Context().Options.InMemoryRender = false;
+            m.Context().Options.Threads = a.Threads;
+        };
+        TRenderCommand command(form, renderEnv);
+
+        struct sigaction action {};
+        action.sa_handler = OnWindowInterrupt;
+        sigemptyset(&action.sa_mask);
+        struct sigaction previous {}, previousTerm {};
+        sigaction(SIGINT, &action, &previous);
+        sigaction(SIGTERM, &action, &previousTerm);
+        const bool started = command.Start(1);
+        const TRenderResult& result = command.Wait();
+        sigaction(SIGINT, &previous, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+        bar.Finish();
+        SetLogSink({});
+
+        for (const std::string& text : dialogs.Answered) std::fprintf(stderr, "Yes: %s\n", OneLine(text).c_str());
+        if (!started) {
+            const std::string why = dialogs.Messages.empty() ? "the render did not start" : dialogs.Messages.back();
+            return Refuse(2, OneLine(why));
+        }
+        for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
+        if (result.Failed) return Refuse(1, result.Error);
+        if (result.Stopped) {
+            std::fprintf(stderr, "Stopped after %s\n", result.Elapsed.c_str());
+            return kExitStopped;
+        }
+        std::fprintf(stderr, "Finished in %s\n", result.Elapsed.c_str());
+        const int strips = std::max(1, form.seMulti.Value());
+        for (const std::string& target : result.Targets) {
+            if (strips > 1)
+                std::printf("%s ... %s\n", StripFileName(target, 1, strips).c_str(),
+                            StripFileName(target, strips, strips).c_str());
+            else
+                std::printf("%s\n", target.c_str());
+        }
+        return kExitDone;
+    } catch (const TQuestionRefused& q) {
+        SetLogSink({});
+        std::fprintf(stderr, "tessarion-cli render: the window asks (give --yes to answer Yes): %s\n",
+                     OneLine(q.Text).c_str());
+        return kExitUsage;
+    }
+}
+
 } // namespace
 
 int RunRender(int argc, char** argv) {
@@ -392,6 +591,8 @@ int RunRender(int argc, char** argv) {
     DeclareRenderOptions(cli, a);
     // Every argument is checked before anything runs.
     if (auto status = cli.Parse(argc, argv)) return *status;
+    // --control: the main window's own Render command.
+    if (!a.Controls.empty()) return RunWindowRender(cli, a);
 
     // A mosaic takes its grid for life: the grid is read first.
     std::unique_ptr<TFillingGrid> grid;
