@@ -182,6 +182,11 @@ void TRenderCommand::WireMenu() {
     auto render = [this](int divisor, int fast) {
         // fast: 1 ticks "Fast render", 0 clears it, -1 leaves it.
         if (fast >= 0) form_.cbFastRender.SetChecked(fast == 1);
+        // "HTML ASCII Art" is a page, not a picture: its own output makes it.
+        if (form_.rgCellFillingType.ItemIndex() == 6 && env_.HtmlAsciiArt) {
+            env_.HtmlAsciiArt();
+            return;
+        }
         Start(divisor);
     };
     form_.miFullSize.OnClick = [render] { render(1, 0); };
@@ -191,6 +196,10 @@ void TRenderCommand::WireMenu() {
     form_.miEighthSize.OnClick = [render] { render(8, 1); };
     form_.miSixteenthSize.OnClick = [render] { render(16, -1); };
     form_.sbStart.OnClick = [render] { render(1, -1); };
+    for (TMenuItem* item : {&form_.miFullSize, &form_.miFastRender, &form_.miHalfSize, &form_.miQuarterSize,
+                            &form_.miEighthSize, &form_.miSixteenthSize})
+        item->SetEnabled(true);
+    form_.sbStart.SetEnabled(true);
 }
 
 bool TRenderCommand::Checks() {
@@ -346,10 +355,7 @@ bool TRenderCommand::Start(int previewDivisor) {
     f.sbShowMosaic.SetEnabled(false);
     f.sbThumbnail.SetEnabled(false);
     plan_ = std::move(plan);
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = false;
-    }
+    stopRequested_.store(false);
     completed_ = false;
     result_.Started = true;
     running_.store(true);
@@ -364,13 +370,11 @@ void TRenderCommand::RunSheets() {
     int sheets = p.Sheets;
     int imageLimit = int(std::min<std::int64_t>(p.Cells, INT32_MAX));
     for (int sheet = 1; sheet <= sheets; ++sheet) {
-        {
-            // A stop asked for between sheets ends the series (a run clears its own flag).
+        // A stop asked for between sheets ends the series.
+        if (stopRequested_.load()) {
             std::lock_guard lock(mutex_);
-            if (stopRequested_) {
-                result_.Stopped = true;
-                break;
-            }
+            result_.Stopped = true;
+            break;
         }
         if (p.Progress) p.Progress->SheetStarted(sheet, sheets);
         TMosaic mosaic(p.Grid);
@@ -390,10 +394,12 @@ void TRenderCommand::RunSheets() {
         TCountingStages stages;
         mosaic.SetStages(&stages);
         if (p.Host) mosaic.SetHost(p.Host);
-        if (p.Progress)
-            mosaic.FOnProgress = [progress = p.Progress](TMosaic&, int position, bool& stop) {
-                if (progress->Progress(position)) stop = true;
-            };
+        // A run clears its stop flag as it starts: a stop asked for just before is passed on
+        // at its first progress event.
+        mosaic.FOnProgress = [this, progress = p.Progress](TMosaic&, int position, bool& stop) {
+            if (progress && progress->Progress(position)) stopRequested_.store(true);
+            if (stopRequested_.load()) stop = true;
+        };
         if (p.BeforeExecute) p.BeforeExecute(mosaic);
 
         Log("----------------------------");
@@ -447,8 +453,8 @@ void TRenderCommand::RunSheets() {
 }
 
 void TRenderCommand::Stop() {
+    stopRequested_.store(true);
     std::lock_guard lock(mutex_);
-    stopRequested_ = true;
     if (current_) current_->Stop();
 }
 

@@ -116,6 +116,9 @@ struct TRenderEnvironment {
     std::function<void(TMosaic&)> BeforeExecute;
     // "Don't overwrite existing files": an existing target gets a numbered free name instead.
     bool DontOverwrite = false;
+    // The output of the mosaic type "HTML ASCII Art", which the Render menu runs instead of a
+    // render (none: the menu renders).
+    std::function<void()> HtmlAsciiArt;
     // The movie window is rendering a frame (its own checks apply).
     bool Movie = false;
 };
@@ -174,7 +177,7 @@ private:
     std::unique_ptr<TPlan> plan_;
     std::mutex mutex_;
     TMosaic* current_ = nullptr; // the sheet running, under mutex_
-    bool stopRequested_ = false;
+    std::atomic<bool> stopRequested_{false};
     TRenderResult result_;
 };
 

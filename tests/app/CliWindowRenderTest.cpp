@@ -1,0 +1,181 @@
+// `tessarion-cli render --control NAME=VALUE` runs the main window's own Render command: the
+// same controls give the same picture, byte for byte, as the window rendering in this process.
+#include "CliRun.h"
+
+#include "imaging/BmpCodec.h"
+#include "imaging/FastDIB.h"
+#include "layout/Container.h"
+#include "layout/GridFile.h"
+#include "ui/ControlText.h"
+#include "workspace/MainMosaicFixture.h"
+#include "workspace/RenderCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tess {
+namespace {
+
+void Picture(const std::string& path, int w, int h, const std::function<PixelColour(int x, int y)>& colour) {
+    TFastDIB dib(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) dib.SetPixel(h - 1 - y, x, colour(x, y));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(SaveBmpFile(dib, path));
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// A source, a few generated cell pictures and a work folder for both renders.
+struct Inputs {
+    test::TempHome home;
+    std::string source = home / "src.bmp";
+    std::string cells = home / "cells";
+    Inputs() {
+        Picture(source, 80, 64, [](int x, int y) { return MakePixel(x * 3, y * 4, (x * y) % 256); });
+        for (int i = 0; i < 7; ++i)
+            Picture(cells + "/c" + std::to_string(i) + ".bmp", 16, 16,
+                    [i](int x, int y) { return MakePixel(i * 36, 250 - i * 30 + y, i * 17 + x * 4); });
+    }
+    std::vector<std::string> CellFiles() const {
+        std::vector<std::string> files;
+        for (int i = 0; i < 7; ++i) files.push_back(cells + "/c" + std::to_string(i) + ".bmp");
+        return files;
+    }
+};
+
+// Renders in this process through the window's Render command.
+std::string RenderInProcess(const Inputs& in, const std::vector<std::string>& controls, const std::string& target,
+                            const std::string& grid = {}) {
+    test::MainMosaicFixture fx;
+    TfmMainMosaic& f = *fx;
+    f.mFileImages.SetItems(in.CellFiles());
+    f.eSource.SetText(in.source);
+    f.eTarget.SetText(target);
+    TForm* forms[] = {&f, fx.options.get()};
+    for (const std::string& c : controls) {
+        const auto error = SetFormControl(std::span<TForm* const>(forms), c);
+        EXPECT_FALSE(error) << *error;
+    }
+    fx.dialogs.DefaultYesNo = true;
+    if (!grid.empty()) {
+        EXPECT_FALSE(OpenFillingGrid(f, grid, fx.dialogs));
+    }
+    TRenderEnvironment env;
+    env.Dialogs = &fx.dialogs;
+    env.Options = fx.options.get();
+    TRenderCommand command(f, env);
+    EXPECT_TRUE(command.Start(1));
+    const TRenderResult& r = command.Wait();
+    EXPECT_FALSE(r.Failed) << r.Error;
+    return ReadAll(target);
+}
+
+CliRun RenderWithCli(const Inputs& in, const std::vector<std::string>& controls, const std::string& target,
+                     const std::string& extra = {}) {
+    std::string args = "render -q --yes --cells " + Quote(in.cells) + " --source " + Quote(in.source) + " --target " +
+                       Quote(target);
+    for (const std::string& c : controls) args += " --control " + Quote(c);
+    return RunCli(args + " " + extra, in.home.Path());
+}
+
+TEST(CliWindowRender, SameControlsSamePicture) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"eCX=10", "eCY=8", "eCW=8", "eCH=8"},
+        {"eCX=10", "eCY=8", "eCW=12", "eCH=10", "tbRepetition=7", "eMinCellDistance=2,5", "tbCellImageRandomize=40",
+         "chColorizeDetail=True", "tbColorInt=30", "cbUseBorders=True", "tbBorderWidth=2", "pBorderColor=#336699",
+         "cbCellModification=2", "rbColorFast=True", "eRandomSeed=12345"},
+        {"eCX=10", "eCY=8", "eCW=8", "eCH=8", "cbAntialias=True", "chColorizeSingle=True", "tbColorIntSingle=60",
+         "cbForce=True", "cbFillingOrder=3", "eMaxCellRepeat=15", "seMulti=2"},
+    };
+    std::string plain; // the first case's picture: the controls of the second must change it
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        Inputs in;
+        const std::string window = in.home / "window.png";
+        const std::string headless = in.home / "cli.png";
+        const bool strips = i == 2;
+        const std::string windowBytes = RenderInProcess(in, cases[i], window);
+        const CliRun r = RenderWithCli(in, cases[i], headless);
+        ASSERT_EQ(r.status, 0) << r.out;
+        if (!strips) {
+            ASSERT_FALSE(windowBytes.empty());
+            EXPECT_TRUE(ReadAll(headless) == windowBytes);
+            if (i == 0) {
+                plain = windowBytes;
+            } else {
+                EXPECT_NE(windowBytes, plain);
+            }
+        } else {
+            for (int s = 1; s <= 2; ++s) {
+                const std::string a = ReadAll(in.home / ("window_part_" + std::to_string(s) + ".png"));
+                ASSERT_FALSE(a.empty());
+                EXPECT_TRUE(ReadAll(in.home / ("cli_part_" + std::to_string(s) + ".png")) == a) << s;
+            }
+        }
+    }
+}
+
+TEST(CliWindowRender, GridFileAndMergedCells) {
+    Inputs in;
+    TFillingGrid grid(10, 8);
+    ASSERT_TRUE(grid.Merge(2, 2, 3, 2));
+    grid.SetValue(0, 0, 1); // left empty
+    const TGridSaveResult written = SaveGridFile(grid, in.home / "merged.grid", DefaultLockKeys().Project);
+    ASSERT_TRUE(written.Ok) << written.Error;
+    const std::string saved = written.Path;
+    const std::vector<std::string> controls = {"eCX=5", "eCY=5", "eCW=8", "eCH=8"};
+    const std::string window = in.home / "window.png";
+    const std::string windowBytes = RenderInProcess(in, controls, window, saved);
+    ASSERT_FALSE(windowBytes.empty());
+    const CliRun r = RenderWithCli(in, controls, in.home / "cli.png", "--grid " + Quote(saved));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(ReadAll(in.home / "cli.png") == windowBytes);
+}
+
+TEST(CliWindowRender, RefusalsNameWhatWasWrong) {
+    Inputs in;
+    struct Case {
+        std::vector<std::string> controls;
+        std::string extra;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"eCX=10", "NoSuchControl=3"}, "", 2, "unknown control \"NoSuchControl\""},
+        {{"rgCellFillingType=Spiral mosaic"}, "", 2, "has no item \"Spiral mosaic\""},
+        {{"tbRepetition=99"}, "", 2, "tbRepetition"},
+        {{"eMaxCellRepeat=0"}, "", 2, "Please set max cell image repetition parameter"},
+        {{"eCX=10", "eCY=8"}, "--set NoSuchProperty=1", 2, "NoSuchProperty"},
+    };
+    for (const Case& c : cases) {
+        std::string args = "render -q --cells " + Quote(in.cells) + " --source " + Quote(in.source) + " --target " +
+                           Quote(in.home / "x.png");
+        for (const std::string& control : c.controls) args += " --control " + Quote(control);
+        const CliRun r = RunCli(args + " " + c.extra, in.home.Path());
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_FALSE(test::Exists(in.home / "x.png"));
+    }
+    // A question without --yes: refused with its text.
+    std::string args = "render -q --cells " + Quote(in.cells) + " --source " + Quote(in.source) + " --target " +
+                       Quote(in.home / "x.png") + " --control eCX=30 --control eCY=8";
+    const CliRun asked = RunCli(args, in.home.Path());
+    EXPECT_EQ(asked.status, 2) << asked.out;
+    EXPECT_NE(asked.out.find("Try to fix aspect ratio of target Mosaic Image?"), std::string::npos) << asked.out;
+    EXPECT_FALSE(test::Exists(in.home / "x.png"));
+    // With --yes it renders, and says which question it answered.
+    const CliRun yes = RunCli(args + " --yes", in.home.Path());
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_NE(yes.out.find("Yes: Try to fix aspect ratio"), std::string::npos) << yes.out;
+    EXPECT_TRUE(test::Exists(in.home / "x.png"));
+}
+
+} // namespace
+} // namespace tess
