@@ -2,6 +2,8 @@
 
 #include "base/Log.h"
 #include "base/WorkFolder.h"
+#include "engine/MemoryEstimate.h"
+#include "engine/MosaicProperties.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "engine/draw/AssembleTarget.h"
@@ -310,7 +312,10 @@ bool TRenderCommand::Start(int previewDivisor) {
     TFillingGrid* grid = env_.Grid ? env_.Grid : &f.FillingGrid;
     // The grid covers the mosaic's cells (as leaving the size fields makes it).
     const int cx = std::max(1, EditInteger(f.eCX.Text())), cy = std::max(1, EditInteger(f.eCY.Text()));
-    if (grid->Columns() != cx || grid->Rows() != cy) grid->Resize(cy, cx);
+    // (Counts no grid may have are refused below with the settings.)
+    if ((grid->Columns() != cx || grid->Rows() != cy) && cx <= kMaxGridSide && cy <= kMaxGridSide &&
+        std::int64_t(cx) * cy <= kMaxGridCells)
+        grid->Resize(cy, cx);
 
     TDerivationInputs in;
     in.PreviewDivisor = divisor_;
@@ -330,6 +335,18 @@ bool TRenderCommand::Start(int previewDivisor) {
     plan->Prototype = std::make_unique<TMosaic>(grid);
     DeriveMosaic(f, in, *plan->Prototype);
     const TMosaic& proto = *plan->Prototype;
+    // Settings no stage can handle (a typed cell count of a million), or a render that cannot
+    // fit in memory, are refused now rather than after minutes of work.
+    std::optional<std::string> refused = CheckMosaicSettings(proto);
+    if (!refused) {
+        const TMemoryEstimate memory = EstimateRenderMemory(proto, 0, 0, proto.CellImageFiles.size(),
+                                                            proto.Context().Options.InMemoryRender);
+        refused = CheckRenderMemory(memory, UsableMemory());
+    }
+    if (refused) {
+        if (env_.Dialogs) env_.Dialogs->ShowError(*refused);
+        return false;
+    }
     plan->Cells = proto.CellCount();
     plan->Files = std::int64_t(proto.CellImageFiles.size());
     const bool sheetMode = proto.Context().Options.SingleUseThumbnailSheets;
@@ -397,7 +414,7 @@ void TRenderCommand::RunSheets() {
         // A run clears its stop flag as it starts: a stop asked for just before is passed on
         // at its first progress event.
         mosaic.FOnProgress = [this, progress = p.Progress](TMosaic&, int position, bool& stop) {
-            if (progress && progress->Progress(position)) stopRequested_.store(true);
+            if (progress) progress->Progress(position);
             if (stopRequested_.load()) stop = true;
         };
         if (p.BeforeExecute) p.BeforeExecute(mosaic);

@@ -82,11 +82,9 @@ public:
     virtual ~IRenderProgress() = default;
     // Sheet `sheet` (from 1) of `sheets` starts.
     virtual void SheetStarted(int sheet, int sheets) { (void)sheet, (void)sheets; }
-    // The engine's position 0..100 of the current sheet. True stops the render.
-    virtual bool Progress(int position) {
-        (void)position;
-        return false;
-    }
+    // The engine's position 0..100 of the current sheet. (TRenderCommand::Stop may be called
+    // from here.)
+    virtual void Progress(int position) { (void)position; }
     // The worker is done; the window thread should now call TRenderCommand::Complete().
     virtual void WorkerDone() {}
 };

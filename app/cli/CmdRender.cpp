@@ -457,10 +457,11 @@ extern "C" void OnWindowInterrupt(int) { gWindowInterrupted.store(true); }
 class TCliRenderProgress final : public IRenderProgress {
 public:
     TCliRenderProgress(TProgressBar& bar, bool quiet) : bar_(bar), quiet_(quiet) {}
-    bool Progress(int position) override {
+    void Progress(int position) override {
         if (!quiet_) bar_.Show(position);
-        return gWindowInterrupted.load();
+        if (gWindowInterrupted.load() && Command) Command->Stop();
     }
+    TRenderCommand* Command = nullptr;
 
 private:
     TProgressBar& bar_;
@@ -538,6 +539,7 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             m.Context().Options.Threads = a.Threads;
         };
         TRenderCommand command(form, renderEnv);
+        progress.Command = &command;
 
         struct sigaction action {};
         action.sa_handler = OnWindowInterrupt;

@@ -91,6 +91,18 @@ TEST(RenderCommand, ChecksEndTheStartWithTheirMessage) {
         EXPECT_EQ(r.f.Pages().ActivePageIndex(), r.f.Pages().PageIndexOf(c.page));
         EXPECT_FALSE(test::Exists(r.target));
     }
+    // Settings the engine cannot take are refused before anything runs, naming the setting.
+    {
+        SmallRender r;
+        r.f.eCX.SetText("999999");
+        r.f.eMaxCellRepeat.SetText("10000000");
+        r.f.cbUseRandomSource.SetChecked(true);
+        TRenderCommand command(r.f, r.Env());
+        EXPECT_FALSE(command.Start(1));
+        const auto errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("CellCountX"), std::string::npos) << errors[0];
+    }
     // A source is not needed for a mosaic in file-name order, nor with a random source.
     SmallRender r;
     r.f.eSource.SetText("");
@@ -174,10 +186,7 @@ TEST(RenderCommand, RendersOnTheWorkerAndLogsTheRun) {
     struct Watch : IRenderProgress {
         std::atomic<int> last{-1}, sheets{0}, done{0};
         void SheetStarted(int, int) override { ++sheets; }
-        bool Progress(int p) override {
-            last = p;
-            return false;
-        }
+        void Progress(int p) override { last = p; }
         void WorkerDone() override { ++done; }
     } watch;
     TRenderEnvironment env = r.Env();
@@ -269,12 +278,16 @@ TEST(RenderCommand, MenuSizes) {
 TEST(RenderCommand, StopEndsTheRunAsStopped) {
     SmallRender r;
     struct StopAtOnce : IRenderProgress {
-        bool Progress(int p) override { return p >= 1; }
+        TRenderCommand* Command = nullptr;
+        void Progress(int p) override {
+            if (p >= 1) Command->Stop();
+        }
     } stopper;
     TRenderEnvironment env = r.Env();
     env.Progress = &stopper;
     TLogCapture log;
     TRenderCommand command(r.f, env);
+    stopper.Command = &command;
     ASSERT_TRUE(command.Start(1));
     const TRenderResult& result = command.Wait();
     EXPECT_TRUE(result.Stopped);
