@@ -191,6 +191,8 @@ void TfmMainMosaic::BuildCellsPage() {
     Place(*this, cbIncludeSubDirs, "Include sub-folders", {p, "Cell images", 0});
     Place(*this, bLoadPallete, "Palette", {p, "Cell images", 0}, "| Load image with palette colors");
     Place(*this, bRemoveAll, "Remove All", {p, "Cell images", 0}, "|Empty the cell image list");
+    Place(*this, cellClear, "Remove file", {p, "Cell images", 0}, "|Remove the selected file from the list");
+    cellClear.SetEnabled(false); // until the list commands are attached
     Place(*this, mFileImages, "", {p, "Cell images"});
     Place(*this, lCellImages, "Cell images:", {p, "Cell images", 1});
     Place(*this, lCellCount, "0 files", {p, "Cell images", 1});
@@ -200,6 +202,8 @@ void TfmMainMosaic::BuildCellsPage() {
     Place(*this, bSaveIL, "Save list...", {p, "Image lists", 0}, "|Save image list");
     Place(*this, bSaveIL2, "Save list...", {p, "Image lists", 0}, "|Save image list");
     bSaveIL2.SetVisible(false);
+    Place(*this, sbListImages, "Show list", {p, "Image lists", 0}, "|Show image list");
+    sbListImages.SetEnabled(false);
 }
 
 void TfmMainMosaic::BuildSizePage() {

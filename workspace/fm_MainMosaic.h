@@ -166,12 +166,14 @@ public:
     TCheckBox cbIncludeSubDirs{"cbIncludeSubDirs"};
     TButton bLoadPallete{"bLoadPallete"};
     TButton bRemoveAll{"bRemoveAll"};
+    TButton cellClear{"cellClear"};         // "Remove file": the selected entry (ImageLists.h)
     TLabel lCellCount{"lCellCount"};
     TLabel lCellImages{"lCellImages"};
     TComboBox cbCellList{"cbCellList"};
     TButton bLoadIL{"bLoadIL"};
     TButton bSaveIL{"bSaveIL"};
     TButton bSaveIL2{"bSaveIL2"};
+    TButton sbListImages{"sbListImages"};   // "Show image list" (ImageLists.h)
 
     // ---- Mosaic Size -------------------------------------------------------------------------
     TEdit eCX{"eCX"};
