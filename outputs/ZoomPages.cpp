@@ -1,5 +1,7 @@
 #include "outputs/ZoomPages.h"
 
+#include "base/DataFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,12 +39,6 @@ bool WriteText(const std::string& path, const std::string& text) {
     return ok;
 }
 
-std::string ProgramFolder() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
-}
-
 // The pyramid's levels for the OpenZoom page, "w,h,c,r;..." from the smallest.
 std::string LevelList(int width, int height, int tileSize) {
     std::string s;
@@ -65,16 +61,7 @@ bool CopyInto(const std::string& from, const std::string& folder, std::string& w
 
 } // namespace
 
-std::string ZoomTemplateFolder() {
-    if (const char* env = std::getenv("TESSARION_DATA_DIR"); env && *env) return std::string(env) + "/zoom";
-    const std::string program = ProgramFolder();
-    if (!program.empty()) {
-        const std::string installed = program + "/../share/tessarion/zoom";
-        std::error_code ec;
-        if (fs::is_directory(installed, ec)) return installed;
-    }
-    return TESS_ZOOM_DATA_DIR;
-}
+std::string ZoomTemplateFolder() { return DataFolder() + "/zoom"; }
 
 std::string LeafletFolder() {
     std::error_code ec;

@@ -14,8 +14,7 @@
 
 namespace tess {
 
-// The "zoom" data folder: $TESSARION_DATA_DIR/zoom when set, else the installed
-// share/tessarion/zoom beside the program, else the source tree's data/zoom.
+// The "zoom" folder of the program's data folder (see base/DataFolder.h).
 std::string ZoomTemplateFolder();
 // Leaflet's script and style sheet: the data folder's "leaflet" copy, else Debian's.
 std::string LeafletFolder();
