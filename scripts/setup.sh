@@ -10,7 +10,7 @@ PACKAGES=(
   libfreeimage-dev libjpeg-dev libpng-dev libtiff-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xauth shared-mime-info desktop-file-utils time poppler-utils
+  xvfb xauth shared-mime-info desktop-file-utils time poppler-utils help2man dpkg-dev
   mate-backgrounds ffmpeg
   libjs-leaflet libvips-tools chromium
   tidy

@@ -141,6 +141,7 @@ std::string DesktopEntryText(const std::string& programPath) {
     text += "Name=Tessarion\n";
     text += "Comment=Build mosaic pictures\n";
     text += "Exec=" + QuoteExecArgument(programPath) + " %f\n";
+    text += "Icon=tessarion\n"; // the installed package's icon
     text += "Terminal=false\n";
     text += "Categories=Graphics;\n";
     text += std::string("MimeType=") + MosaicMimeType + ";" + TemplateMimeType + ";\n";

@@ -24,11 +24,49 @@
 #include <QTimer>
 #include <atomic>
 #include <clocale>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
+#ifndef TESS_VERSION
+#error "TESS_VERSION (the project's version) comes from the build"
+#endif
+
 namespace {
+
+// --help and --version are answered before Qt starts, so they work without a display.
+bool AnswerHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tessarion %s\n", TESS_VERSION);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: tessarion [OPTIONS]\n"
+                        "\n"
+                        "Builds mosaic pictures: opens the main window, where a source picture and\n"
+                        "a folder of cell images become a photo, tile, text or ASCII art mosaic.\n"
+                        "tessarion-cli renders the same mosaics without a window.\n"
+                        "\n"
+                        "options:\n"
+                        "  --screenshot DIR   save a picture of every page of the main window into\n"
+                        "                     DIR and end\n"
+                        "  --help             this text\n"
+                        "  --version          the program's version\n"
+                        "Qt's own options (-platform, -style, ...) are accepted too.\n"
+                        "\n"
+                        "files:\n"
+                        "  ~/Documents/Tessarion/   the work folder: patterns, templates, grids,\n"
+                        "                           results and the log (TESSARION_HOME moves it)\n"
+                        "  ~/.config/Quorvane/Tessarion.conf   the settings\n"
+                        "  PREFIX/share/tessarion/  the shipped data (TESSARION_DATA_DIR moves it)\n");
+            return true;
+        }
+    }
+    return false;
+}
 
 // As large as the window wants, but never larger than the screen (a 1366 × 768 laptop shows
 // every page whole).
@@ -76,6 +114,7 @@ void SaveScreenshots(QWidget& window, const QString& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AnswerHelpOrVersion(argc, argv)) return 0;
     QApplication app(argc, argv);
     // --screenshot DIR: saves a picture of each page and ends.
     QString screenshotDir;

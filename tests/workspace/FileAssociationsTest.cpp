@@ -123,3 +123,26 @@ TEST(FileAssociations, UnusableProgramPathsAreRefused) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+// The package installs the same MIME types and names the same ones in its desktop entry as
+// the options window writes for one user, so either way a double-click opens the program.
+TEST(FileAssociations, PackagedFilesAgreeWithTheOnesWrittenForOneUser) {
+    const std::string folder = std::string(TESS_SOURCE_DIR) + "/packaging/";
+    EXPECT_EQ(test::ReadAll(folder + "tessarion-mime.xml"), MimePackageText());
+
+    const std::string packaged = test::ReadAll(folder + "tessarion.desktop");
+    const std::string written = DesktopEntryText("/usr/bin/tessarion");
+    auto line = [](const std::string& text, const std::string& key) {
+        const auto at = text.find("\n" + key + "=");
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    for (const char* key : {"Type", "Name", "Icon", "MimeType", "Terminal"})
+        EXPECT_EQ(line(packaged, key), line(written, key)) << key;
+    EXPECT_EQ(line(packaged, "Exec"), "Exec=tessarion %f");
+}
+
+} // namespace
+} // namespace tess

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Writes a gzipped manual page of a program from its --help and --version with help2man:
+#   make_man.sh PROGRAM OUTPUT.1.gz "one-line description" [with-commands]
+# With "with-commands" every command's own --help (tessarion-cli COMMAND --help) becomes a
+# sub-section of COMMANDS.
+set -eu
+program=$1 output=$2 description=$3 commands=${4:-}
+include=$(mktemp)
+trap 'rm -f "$include"' EXIT
+if [ "$commands" = with-commands ]; then
+  echo "[COMMANDS]" > "$include"
+  for c in $("$program" --help | sed -n '/^commands:/,/^$/{s/^  \([a-z][a-z-]*\) .*/\1/p}'); do
+    echo ".SS $c" >> "$include"
+    echo ".nf" >> "$include"
+    # groff: a backslash is written \e; a line starting with "." or "'" is protected with \&.
+    "$program" "$c" --help | sed -e 's/\\/\\e/g' -e "s/^\([.']\)/\\\\\&\1/" >> "$include"
+    echo ".fi" >> "$include"
+  done
+fi
+help2man --no-info --name="$description" --include="$include" "$program" | gzip -9n > "$output"
