@@ -55,7 +55,7 @@ add_custom_command(OUTPUT ${changelog}
   COMMAND gzip -9n -c ${TESS_PACKAGING}/changelog.Debian > ${changelog}
   DEPENDS ${TESS_PACKAGING}/changelog.Debian)
 add_custom_target(debian_changelog ALL DEPENDS ${changelog})
-install(FILES ${TESS_PACKAGING}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${TESS_PACKAGING}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessarion)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessarion)
@@ -63,11 +63,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tessarion maintainers <maintainers@users.noreply.c-seed-915a663d.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mosaic pictures from photos, tiles or letters")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Tessarion divides a source picture into cells and fills every cell with the small
-picture that matches it best: photo mosaics, tile mosaics in rectangular grids or
-patterns, gradient, text and ASCII art mosaics, web galleries, movie frames and
-zoomable web pictures. The package holds the desktop program and tessarion-cli,
-which renders without a window.")
+  "Tessarion divides a source picture into cells and fills every cell with
+the small picture that matches it best: photo mosaics, tile mosaics in
+rectangular grids or patterns, gradient, text and ASCII art mosaics, web
+galleries, movie frames and zoomable web pictures. The package holds the
+desktop program and tessarion-cli, which renders without a window.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -6,7 +6,7 @@
 set -eu
 program=$1 output=$2 description=$3 commands=${4:-}
 include=$(mktemp)
-trap 'rm -f "$include"' EXIT
+trap 'rm -f "$include" "$include.1"' EXIT
 if [ "$commands" = with-commands ]; then
   echo "[COMMANDS]" > "$include"
   for c in $("$program" --help | sed -n '/^commands:/,/^$/{s/^  \([a-z][a-z-]*\) .*/\1/p}'); do
@@ -17,4 +17,9 @@ if [ "$commands" = with-commands ]; then
     echo ".fi" >> "$include"
   done
 fi
-help2man --no-info --name="$description" --include="$include" "$program" | gzip -9n > "$output"
+if [ -s "$include" ]; then
+  help2man --no-info --name="$description" --include="$include" "$program" > "$include.1"
+else
+  help2man --no-info --name="$description" "$program" > "$include.1"
+fi
+gzip -9n < "$include.1" > "$output"
