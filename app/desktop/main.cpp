@@ -44,11 +44,14 @@ bool AnswerHelpOrVersion(int argc, char** argv) {
             return true;
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: tessarion [OPTIONS]\n"
+            std::printf("usage: tessarion [OPTIONS] [PROJECT.mos|TEMPLATE.mot [render|fast]]\n"
                         "\n"
                         "Builds mosaic pictures: opens the main window, where a source picture and\n"
                         "a folder of cell images become a photo, tile, text or ASCII art mosaic.\n"
                         "tessarion-cli renders the same mosaics without a window.\n"
+                        "\n"
+                        "A project or template file is opened; with \"render\" (or \"fast\", a quick\n"
+                        "render) it is rendered and the program ends.\n"
                         "\n"
                         "options:\n"
                         "  --screenshot DIR   save a picture of every page of the main window into\n"
