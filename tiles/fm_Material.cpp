@@ -93,7 +93,11 @@ TfmMaterial::TfmMaterial(TTileHost host) : TForm("fmMaterial"), host_(std::move(
 }
 
 void TfmMaterial::FormShow() {
-    if (stale_) Rebuild();
+    // A changed cell image list makes the table stale; the user's settings stay otherwise.
+    const std::vector<std::string> files = host_.CellImages ? host_.CellImages() : std::vector<std::string>{};
+    bool same = int(files.size()) == StringGrid.RowCount() - 1;
+    for (std::size_t i = 0; same && i < files.size(); ++i) same = StringGrid.Cell(4, int(i) + 1) == files[i];
+    if (stale_ || !same) Rebuild();
     if (host_.CellIdStamp) cbCellID.SetChecked(host_.CellIdStamp());
 }
 

@@ -4,6 +4,10 @@
 #include "ui/qt/QtDesktopShell.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
+#include "ui/qt/ReportPrint.h"
+#include "tiles/fm_Calculator.h"
+#include "tiles/fm_Material.h"
+#include "tiles/fm_Price.h"
 #include "workspace/LogFile.h"
 #include "workspace/ProjectCommands.h"
 #include "workspace/ShippedTemplates.h"
@@ -17,12 +21,14 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <atomic>
+#include <QUrl>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -200,6 +206,36 @@ int main(int argc, char** argv) {
         tess::TQtFormWindow progressWindow(fmProgress, &mainWindow);
         tess::TQtFormWindow gradientWindow(fmGradient, &mainWindow);
         dialogs.SetParent(&mainWindow);
+
+        // The tile production windows, reached from the Tools menu.
+        tess::TTileHost tileHost;
+        tileHost.Dialogs = &dialogs;
+        tileHost.CellImages = [&fmMainMosaic] { return fmMainMosaic.CellImageFiles(); };
+        tileHost.Separator = [&settings] { return tess::TUserSettings(settings).Delimiter(); };
+        tileHost.GridSize = [&settings] { return tess::TUserSettings(settings).GridSize(); };
+        tileHost.Open = [](const std::string& path) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        };
+        tileHost.PrintReport = [&mainWindow](const std::string& title, const std::string& html) {
+            tess::ShowReportPreview(title, html, &mainWindow);
+        };
+        tess::TfmPrice fmPrice(tileHost);
+        tess::TfmMaterial fmMaterial(tileHost);
+        tess::TfmCalculator fmCalculator(dialogs);
+        fmCalculator.OnApply = [&fmMainMosaic](const tess::TCalculatorResult& r) {
+            fmMainMosaic.eCX.SetText(r.CountX);
+            fmMainMosaic.eCY.SetText(r.CountY);
+            if (r.CellWidth > 0) fmMainMosaic.eCW.SetText(std::to_string(r.CellWidth));
+            if (r.CellHeight > 0) fmMainMosaic.eCH.SetText(std::to_string(r.CellHeight));
+            if (r.ResolutionIndex >= 0) fmMainMosaic.cbResolutions.SetItemIndex(r.ResolutionIndex);
+        };
+        tess::TQtFormWindow priceWindow(fmPrice, &mainWindow);
+        tess::TQtFormWindow materialWindow(fmMaterial, &mainWindow);
+        tess::TQtFormWindow calculatorWindow(fmCalculator, &mainWindow);
+        fmMainMosaic.miTools.AddSeparator();
+        fmMainMosaic.miTools.Add("miPrice", "Price calculation...").OnClick = [&fmPrice] { fmPrice.Show(); };
+        fmMainMosaic.miTools.Add("miMaterial", "Material editor...").OnClick = [&fmMaterial] { fmMaterial.Show(); };
+        fmMainMosaic.miTools.Add("miCalculator", "Mosaic calculator...").OnClick = [&fmCalculator] { fmCalculator.Show(); };
 
         fmMainMosaic.Show();
         // "tessarion FILE.mos [render|fast]": the project opens, then the render starts.
