@@ -5,6 +5,8 @@
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
 #include "ui/qt/ReportPrint.h"
+#include "outputs/fm_BatchConvert.h"
+#include "outputs/fm_HTMLAscii.h"
 #include "tiles/fm_Calculator.h"
 #include "tiles/fm_Material.h"
 #include "tiles/fm_Price.h"
@@ -14,7 +16,9 @@
 #include "workspace/Settings.h"
 #include "base/WorkFolder.h"
 #include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Ascii.h"
 #include "workspace/fm_Gradient.h"
+#include "workspace/fm_Text.h"
 #include "workspace/fm_Options.h"
 #include "workspace/fm_Progress.h"
 #include "workspace/RenderCommand.h"
@@ -186,7 +190,30 @@ int main(int argc, char** argv) {
         progressEnv.Shutdown = [&dialogs] { return tess::ShutdownComputer(dialogs); };
         tess::TfmProgress fmProgress(fmMainMosaic, progressEnv);
         progressForm = &fmProgress;
+        // Text mosaic and ASCII art options feed every render.
+        tess::TfmText fmText(&dialogs);
+        tess::TfmAscii fmAscii(fmText);
+        // The tile production windows; the material table weights every render's matching.
+        tess::TTileHost tileHost;
+        tileHost.Dialogs = &dialogs;
+        tileHost.CellImages = [&fmMainMosaic] { return fmMainMosaic.CellImageFiles(); };
+        tileHost.Separator = [&settings] { return tess::TUserSettings(settings).Delimiter(); };
+        tileHost.GridSize = [&settings] { return tess::TUserSettings(settings).GridSize(); };
+        tileHost.Open = [](const std::string& path) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        };
+        QWidget* reportParent = nullptr;
+        tileHost.PrintReport = [&reportParent](const std::string& title, const std::string& html) {
+            tess::ShowReportPreview(title, html, reportParent);
+        };
+        tess::TfmPrice fmPrice(tileHost);
+        tess::TfmMaterial fmMaterial(tileHost);
         tess::TRenderEnvironment renderEnv;
+        renderEnv.CompleteInputs = [&fmText, &fmAscii](tess::TDerivationInputs& in) {
+            tess::FillTextMosaicSettings(fmText, fmAscii, in);
+        };
+        // The material window is not edited while a render runs: its commands wait for the end.
+        renderEnv.BeforeExecute = [&fmMaterial](tess::TMosaic& mosaic) { fmMaterial.ApplyTo(mosaic); };
         renderEnv.Dialogs = &dialogs;
         renderEnv.Options = &fmOptions;
         renderEnv.Progress = &fmProgress;
@@ -207,20 +234,7 @@ int main(int argc, char** argv) {
         tess::TQtFormWindow gradientWindow(fmGradient, &mainWindow);
         dialogs.SetParent(&mainWindow);
 
-        // The tile production windows, reached from the Tools menu.
-        tess::TTileHost tileHost;
-        tileHost.Dialogs = &dialogs;
-        tileHost.CellImages = [&fmMainMosaic] { return fmMainMosaic.CellImageFiles(); };
-        tileHost.Separator = [&settings] { return tess::TUserSettings(settings).Delimiter(); };
-        tileHost.GridSize = [&settings] { return tess::TUserSettings(settings).GridSize(); };
-        tileHost.Open = [](const std::string& path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-        };
-        tileHost.PrintReport = [&mainWindow](const std::string& title, const std::string& html) {
-            tess::ShowReportPreview(title, html, &mainWindow);
-        };
-        tess::TfmPrice fmPrice(tileHost);
-        tess::TfmMaterial fmMaterial(tileHost);
+        reportParent = &mainWindow;
         tess::TfmCalculator fmCalculator(dialogs);
         fmCalculator.OnApply = [&fmMainMosaic](const tess::TCalculatorResult& r) {
             fmMainMosaic.eCX.SetText(r.CountX);
@@ -232,10 +246,72 @@ int main(int argc, char** argv) {
         tess::TQtFormWindow priceWindow(fmPrice, &mainWindow);
         tess::TQtFormWindow materialWindow(fmMaterial, &mainWindow);
         tess::TQtFormWindow calculatorWindow(fmCalculator, &mainWindow);
-        fmMainMosaic.miTools.AddSeparator();
-        fmMainMosaic.miTools.Add("miPrice", "Price calculation...").OnClick = [&fmPrice] { fmPrice.Show(); };
-        fmMainMosaic.miTools.Add("miMaterial", "Material editor...").OnClick = [&fmMaterial] { fmMaterial.Show(); };
-        fmMainMosaic.miTools.Add("miCalculator", "Mosaic calculator...").OnClick = [&fmCalculator] { fmCalculator.Show(); };
+        for (tess::TMenuItem* item : {&fmMainMosaic.miPriceCalculation, &fmMainMosaic.miTilePriceCalculation})
+            tess::AttachCommand(*item, [&fmPrice] { fmPrice.Show(); });
+        for (tess::TMenuItem* item : {&fmMainMosaic.miMaterialEditor, &fmMainMosaic.miTileMaterialEditor})
+            tess::AttachCommand(*item, [&fmMaterial] { fmMaterial.Show(); });
+        tess::AttachCommand(fmMainMosaic.miCalculator, [&fmCalculator] { fmCalculator.Show(); });
+        tess::AttachCommand(fmMainMosaic.miPhotoCalculator, [&fmCalculator] {
+            fmCalculator.ShowPage(true);
+            fmCalculator.Show();
+        });
+        tess::AttachCommand(fmMainMosaic.miTileCalculator, [&fmCalculator] {
+            fmCalculator.ShowPage(false);
+            fmCalculator.Show();
+        });
+        // The modes only turn the calculator to their page; "User defined" paper opens it.
+        fmMainMosaic.OnShowCalculator = [&fmCalculator](int page) {
+            if (page >= 0)
+                fmCalculator.ShowPage(page == 0);
+            else
+                fmCalculator.Show();
+        };
+
+        // Text, ASCII art and HTML ASCII art windows.
+        tess::THtmlAsciiEnvironment htmlAscii;
+        htmlAscii.Dialogs = &dialogs;
+        htmlAscii.SourceFile = [&fmMainMosaic] { return fmMainMosaic.eSource.Text(); };
+        htmlAscii.OpenPage = [&shell](const std::string& page) { shell.OpenFile(page); };
+        tess::TfmHTMLAscii fmHTMLAscii(std::move(htmlAscii));
+        tess::TQtFormWindow textWindow(fmText, &mainWindow);
+        tess::TQtFormWindow asciiWindow(fmAscii, &mainWindow);
+        tess::TQtFormWindow htmlAsciiWindow(fmHTMLAscii, &mainWindow);
+        for (tess::TMenuItem* item : {&fmMainMosaic.miTextOptions, &fmMainMosaic.miInsertText})
+            tess::AttachCommand(*item, [&fmText] { fmText.Show(); });
+        for (tess::TMenuItem* item : {&fmMainMosaic.miAsciiOptions, &fmMainMosaic.miAsciiArtOptions})
+            tess::AttachCommand(*item, [&fmAscii] { fmAscii.Show(); });
+        for (tess::TMenuItem* item : {&fmMainMosaic.miHtmlAscii, &fmMainMosaic.miRenderHtmlAscii})
+            tess::AttachCommand(*item, [&fmHTMLAscii] { fmHTMLAscii.Show(); });
+        // With the mosaic type "HTML ASCII Art" every Render command writes the page instead.
+        for (tess::TMenuItem* item : {&fmMainMosaic.miFullSize, &fmMainMosaic.miFastRender, &fmMainMosaic.miHalfSize,
+                                      &fmMainMosaic.miQuarterSize, &fmMainMosaic.miEighthSize,
+                                      &fmMainMosaic.miSixteenthSize}) {
+            auto render = item->OnClick;
+            item->OnClick = [render, &fmMainMosaic, &fmHTMLAscii] {
+                if (fmMainMosaic.rgCellFillingType.ItemIndex() == 6)
+                    fmHTMLAscii.Render();
+                else if (render)
+                    render();
+            };
+        }
+
+        // Zoomable web pictures and slicing, batch-wise.
+        tess::TfmBatchConvert* batchForm = nullptr;
+        std::atomic<bool> batchPosted{false};
+        tess::TBatchConvertEnvironment batchEnv;
+        batchEnv.Shell = &shell;
+        batchEnv.Wake = [&] {
+            if (batchPosted.exchange(true)) return;
+            QMetaObject::invokeMethod(qApp, [&] {
+                batchPosted = false;
+                if (batchForm) batchForm->Pump();
+            }, Qt::QueuedConnection);
+        };
+        tess::TfmBatchConvert fmBatchConvert(batchEnv);
+        batchForm = &fmBatchConvert;
+        tess::TQtFormWindow batchWindow(fmBatchConvert, &mainWindow);
+        fmMainMosaic.miTools.Add("miBatchConvert", "Batch conversion (zoom pyramids, slicing)...").OnClick =
+            [&fmBatchConvert] { fmBatchConvert.Show(); };
 
         fmMainMosaic.Show();
         // "tessarion FILE.mos [render|fast]": the project opens, then the render starts.
@@ -261,6 +337,7 @@ int main(int argc, char** argv) {
             });
         const int rc = QApplication::exec();
         progressForm = nullptr;
+        batchForm = nullptr;
         tess::SetSettingsStore(nullptr);
         return rc;
     } catch (const std::exception& e) {
