@@ -309,9 +309,20 @@ void TfmProgress::BeginRender() {
     FillTweaks();
     tmStart.SetEnabled(true);
     tmClock.SetEnabled(true);
+    EnableRenderCommands(false);
     Show();
     // The worker may already have news.
     Pump();
+}
+
+void TfmProgress::EnableRenderCommands(bool on) {
+    for (TMenuItem* item : {&main_.miFullSize, &main_.miFastRender, &main_.miHalfSize, &main_.miQuarterSize,
+                            &main_.miEighthSize, &main_.miSixteenthSize, &main_.miMaterialEditor,
+                            &main_.miTileMaterialEditor})
+        if (item->OnClick) item->SetEnabled(on);
+    if (main_.sbStart.OnClick) main_.sbStart.SetEnabled(on);
+    // The corrections and the material table are read while the render runs.
+    main_.bSourceCorrect.SetEnabled(on);
 }
 
 void TfmProgress::FillSummary() {
@@ -402,6 +413,7 @@ void TfmProgress::AfterRender() {
     if (!rendering_) return;
     if (command_) command_->Complete();
     rendering_ = false;
+    EnableRenderCommands(true);
     tmClock.SetEnabled(false);
     const TRenderResult result = command_ ? command_->Result() : TRenderResult{};
     Gauge.SetVisible(false);
@@ -431,6 +443,7 @@ void TfmProgress::AfterRender() {
     if (result.Failed && env_.Dialogs) env_.Dialogs->ShowError(result.Error.empty() ? "The render failed." : result.Error);
     if (!result.Stopped && !result.Failed && env_.AutoShowMosaic && env_.AutoShowMosaic()) main_.sbShowMosaic.Click();
     bStop.SetCaption("Close");
+    if (OnFinished) OnFinished();
 }
 
 void TfmProgress::StopClick() {

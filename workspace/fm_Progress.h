@@ -75,6 +75,9 @@ public:
     // The number of auto-divide passes after the first (rescales the gauge below 56).
     void SetExtraPasses(int n) { extraPasses_ = n < 0 ? 0 : n; }
 
+    // Told after the closing steps of every render (the command line ends the program).
+    std::function<void()> OnFinished;
+
     // A copy of the preview as drawn so far (tests and views).
     TFastDIB PreviewCopy() const;
     int PreviewStripHeightNow() const;
@@ -165,6 +168,8 @@ private:
     void ClockTick();
     void AfterRender();
     void StopClick();
+    // The main window's commands that would start another render or change the running one.
+    void EnableRenderCommands(bool on);
     void ApplyPriority(int level);
     double Now() const;
     void Wake();

@@ -318,12 +318,31 @@ int main(int argc, char** argv) {
         std::vector<std::string> words;
         for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
         const tess::TProjectCommandLine commandLine = tess::ParseProjectCommandLine(words);
+        std::vector<tess::TMenuItem*> commandLineRenders;
+        bool commandLineRendered = false;
+        auto startNextCommandLineRender = [&] {
+            while (!commandLineRenders.empty()) {
+                tess::TMenuItem* next = commandLineRenders.front();
+                commandLineRenders.erase(commandLineRenders.begin());
+                next->Click();
+                if (fmProgress.Rendering()) {
+                    commandLineRendered = true;
+                    return;
+                }
+            }
+            if (commandLineRendered) QTimer::singleShot(0, qApp, &QApplication::quit);
+        };
+        fmProgress.OnFinished = [&] {
+            if (commandLineRendered) QTimer::singleShot(0, qApp, [&] { startNextCommandLineRender(); });
+        };
         if (!commandLine.File.empty())
             QTimer::singleShot(100, &mainWindow, [&] {
                 projects.OpenFile(commandLine.File);
                 if (!screenshotDir.isEmpty()) return;
-                if (commandLine.Fast) fmMainMosaic.miFastRender.Click();
-                if (commandLine.Render) fmMainMosaic.miFullSize.Click();
+                // "fast" and "render" run one after the other; the program ends after them.
+                if (commandLine.Fast) commandLineRenders.push_back(&fmMainMosaic.miFastRender);
+                if (commandLine.Render) commandLineRenders.push_back(&fmMainMosaic.miFullSize);
+                startNextCommandLineRender();
             });
         if (!screenshotDir.isEmpty())
             QTimer::singleShot(300, &mainWindow, [&] {

@@ -92,6 +92,12 @@ TEST(Progress, RenderShowsProgressInOrderThePreviewAndTheSummary) {
     EXPECT_TRUE(rig.progress->Rendering());
     EXPECT_EQ(rig.progress->bStop.Caption(), "Stop");
     EXPECT_EQ(rig.progress->lCellsInfo.Caption().rfind("16 x 12 = ", 0), 0u);
+    // Nothing may start another render or change this one while it runs.
+    EXPECT_FALSE(rig.main->miFullSize.Enabled());
+    EXPECT_FALSE(rig.main->sbStart.Enabled());
+    EXPECT_FALSE(rig.main->bSourceCorrect.Enabled());
+    int finished = 0;
+    rig.progress->OnFinished = [&finished] { ++finished; };
     rig.clock += 5;
     rig.RunToEnd();
     ASSERT_FALSE(rig.progress->Rendering());
@@ -99,6 +105,9 @@ TEST(Progress, RenderShowsProgressInOrderThePreviewAndTheSummary) {
     ASSERT_FALSE(rig.gauge.empty());
     EXPECT_TRUE(std::is_sorted(rig.gauge.begin(), rig.gauge.end() - 1)); // the last change hides it at the end
     EXPECT_EQ(rig.progress->Caption(), "Mosaic generating - Finished");
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(rig.main->miFullSize.Enabled());
+    EXPECT_TRUE(rig.main->sbStart.Enabled());
     EXPECT_EQ(rig.progress->bStop.Caption(), "Close");
     EXPECT_TRUE(rig.progress->lFinished.Visible());
     EXPECT_TRUE(rig.progress->bShowDir.Visible());
