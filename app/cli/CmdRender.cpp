@@ -20,7 +20,10 @@
 #include "base/WorkFolder.h"
 #include "layout/Container.h"
 #include "layout/GridFile.h"
+#include "ProjectArgument.h"
 #include "ui/ControlText.h"
+#include "workspace/fm_Ascii.h"
+#include "workspace/fm_Text.h"
 #include "ui/Dialogs.h"
 #include "workspace/Platform.h"
 #include "workspace/RenderCommand.h"
@@ -187,6 +190,8 @@ struct TRenderArguments {
     std::string LogFile, Cells, DumpFile, GridFile, Source, Target;
     std::vector<std::string> Settings;
     std::vector<std::string> Controls; // --control: the main window's Render command runs
+    std::string Project;               // --project: loaded into the window before the controls
+    bool TrustProject = false;
     bool Yes = false, DontOverwrite = false;
     bool Verbose = false, Bands = false, Reports = false, Quiet = false;
     int Threads = 0;
@@ -211,6 +216,11 @@ void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
                                    "set a control of the main window by its name (eCX=80, cbFastRender=True, "
                                    "tbRepetition=7, cbRotate=Circle) and run the window's Render command; "
                                    "--set then changes the settings it made");
+    cli.Option("--project", a.Project, "FILE.mos",
+               "a project or template loaded into the main window, then --control, --source and --target, then "
+               "the window's Render command", "a project file");
+    cli.Flag("--trust-project", a.TrustProject,
+             "with --project: write where the project says even outside the work folder and the project's folder");
     cli.Flag("--yes", a.Yes, "with --control: answer Yes to the window's questions (without it a question ends the "
                              "command with exit status 2)");
     cli.Flag("--dont-overwrite", a.DontOverwrite,
@@ -502,9 +512,18 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
     services.WorkFolder = WorkFolder();
     services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
     TfmMainMosaic form(options, store, PrivateCacheFolder(), services);
-    TForm* forms[] = {&form, &options};
+    TfmText text(&dialogs);
+    TfmAscii ascii(text);
+    TForm* forms[] = {&form, &options, &text, &ascii};
 
     try {
+        if (!a.Project.empty()) {
+            TProjectArgument project{a.Project, a.TrustProject, !a.Target.empty()};
+            std::vector<std::string> notes;
+            if (auto error = LoadProjectArgument(project, form, options, text, ascii, dialogs, notes))
+                return Refuse(2, *error);
+            for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), note.c_str());
+        }
         if (!a.Cells.empty()) {
             std::vector<std::string> files;
             std::string error;
@@ -533,6 +552,7 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         renderEnv.Options = &options;
         renderEnv.Progress = &progress;
         renderEnv.DontOverwrite = a.DontOverwrite;
+        renderEnv.CompleteInputs = [&text, &ascii](TDerivationInputs& in) { FillTextMosaicSettings(text, ascii, in); };
         renderEnv.BeforeExecute = [&a](TMosaic& m) {
             for (const std::string& assignment : a.Settings) ApplySetArgument(m, assignment);
             if (a.Bands) m.Context().Options.InMemoryRender = false;
@@ -594,7 +614,7 @@ int RunRender(int argc, char** argv) {
     // Every argument is checked before anything runs.
     if (auto status = cli.Parse(argc, argv)) return *status;
     // --control: the main window's own Render command.
-    if (!a.Controls.empty()) return RunWindowRender(cli, a);
+    if (!a.Controls.empty() || !a.Project.empty()) return RunWindowRender(cli, a);
 
     // A mosaic takes its grid for life: the grid is read first.
     std::unique_ptr<TFillingGrid> grid;

@@ -8,6 +8,7 @@
 #include "layout/GridFile.h"
 #include "ui/ControlText.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/ProjectCommands.h"
 #include "workspace/RenderCommand.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,78 @@ TEST(CliWindowRender, RefusalsNameWhatWasWrong) {
     EXPECT_EQ(yes.status, 0) << yes.out;
     EXPECT_NE(yes.out.find("Yes: Try to fix aspect ratio"), std::string::npos) << yes.out;
     EXPECT_TRUE(test::Exists(in.home / "x.png"));
+}
+
+// A project saved by the window renders the same picture in the window and through
+// `render --project`; a project writing outside its folder needs --target or --trust-project.
+TEST(CliWindowRender, ProjectRendersTheSameInTheWindowAndHeadless) {
+    Inputs in;
+    const std::string project = in.home / "p.mos";
+    {
+        test::MainMosaicFixture fx;
+        TfmMainMosaic& f = *fx;
+        f.mFileImages.SetItems(in.CellFiles());
+        f.eSource.SetText(in.source);
+        f.eTarget.SetText(in.home / "project-target.png");
+        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8", "tbRepetition=9", "chColorizeDetail=True"}) {
+            TForm* forms[] = {&f};
+            EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
+        }
+        TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
+        ASSERT_TRUE(commands.SaveTo(project, false));
+    }
+    std::string windowBytes;
+    {
+        test::MainMosaicFixture fx;
+        fx.dialogs.DefaultYesNo = true;
+        TProjectCommands commands(*fx, fx.dialogs, nullptr, fx.options.get());
+        ASSERT_TRUE(commands.OpenFile(project));
+        EXPECT_EQ(fx->eCX.Text(), "10");
+        fx->eTarget.SetText(in.home / "window.png");
+        TRenderEnvironment env;
+        env.Dialogs = &fx.dialogs;
+        env.Options = fx.options.get();
+        TRenderCommand command(*fx, env);
+        ASSERT_TRUE(command.Start(1));
+        const TRenderResult& r = command.Wait();
+        ASSERT_FALSE(r.Failed) << r.Error;
+        windowBytes = ReadAll(in.home / "window.png");
+    }
+    ASSERT_FALSE(windowBytes.empty());
+    const CliRun r = RunCli("render -q --yes --project " + Quote(project) + " --target " + Quote(in.home / "cli.png"),
+                            in.home.Path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(ReadAll(in.home / "cli.png") == windowBytes);
+
+    // Its own target lies in the project's folder: used as it is.
+    const CliRun own = RunCli("render -q --yes --project " + Quote(project), in.home.Path());
+    ASSERT_EQ(own.status, 0) << own.out;
+    EXPECT_TRUE(ReadAll(in.home / "project-target.png") == windowBytes);
+
+    // Moved elsewhere, the project's target is outside both folders: refused unless told.
+    test::TempHome elsewhere;
+    std::filesystem::copy_file(project, elsewhere / "p.mos");
+    const CliRun refused = RunCli("render -q --yes --project " + Quote(elsewhere / "p.mos"), in.home.Path());
+    EXPECT_EQ(refused.status, 2) << refused.out;
+    EXPECT_NE(refused.out.find("--trust-project"), std::string::npos) << refused.out;
+}
+
+TEST(CliWindowRender, EveryShippedTemplateRenders) {
+    Inputs in;
+    int rendered = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TESS_SOURCE_DIR) + "/data/templates")) {
+        if (entry.path().extension() != ".mot") continue;
+        SCOPED_TRACE(entry.path().string());
+        const std::string target = in.home / ("t" + std::to_string(rendered) + ".png");
+        const CliRun r = RunCli("render -q --yes --project " + Quote(entry.path().string()) + " --source " +
+                                    Quote(in.source) + " --cells " + Quote(in.cells) +
+                                    " --control eCX=12 --control eCY=10 --target " + Quote(target),
+                                in.home.Path());
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(std::filesystem::exists(target));
+        ++rendered;
+    }
+    EXPECT_GE(rendered, 6);
 }
 
 } // namespace
