@@ -16,7 +16,9 @@
 #include "workspace/Settings.h"
 #include "base/WorkFolder.h"
 #include "workspace/fm_MainMosaic.h"
+#include "workspace/ImageLists.h"
 #include "workspace/fm_Ascii.h"
+#include "workspace/fm_CellGroups.h"
 #include "workspace/fm_Gradient.h"
 #include "workspace/fm_Text.h"
 #include "workspace/fm_Options.h"
@@ -294,6 +296,13 @@ int main(int argc, char** argv) {
                     render();
             };
         }
+
+        // Saved image lists and cell groups.
+        tess::TImageListCommands imageLists(fmMainMosaic, &dialogs, &shell, &settings);
+        imageLists.Attach();
+        tess::TfmCellGroups fmCellGroups(fmMainMosaic);
+        tess::TQtFormWindow cellGroupsWindow(fmCellGroups, &mainWindow);
+        fmMainMosaic.miTools.Add("miCellGroups", "Cell groups...").OnClick = [&fmCellGroups] { fmCellGroups.Show(); };
 
         // Zoomable web pictures and slicing, batch-wise.
         tess::TfmBatchConvert* batchForm = nullptr;
