@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
+#include "workspace/TestHome.h"
 
 #include <array>
 #include <cstdint>
@@ -19,37 +20,10 @@
 
 namespace tess::movietest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-movie-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made ? made : pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+// The shared throw-away folder and file helpers of the tests.
+using TempDir = test::TempHome;
+using test::ReadAll;
+using test::WriteAll;
 
 // Runs a shell command; its stdout, and the exit status in *status.
 inline std::string Shell(const std::string& command, int* status = nullptr) {
