@@ -9,6 +9,7 @@
 #include "ui/ControlText.h"
 #include "workspace/MainMosaicFixture.h"
 #include "workspace/ProjectCommands.h"
+#include "workspace/ProjectFile.h"
 #include "workspace/RenderCommand.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ TEST(CliWindowRender, ProjectRendersTheSameInTheWindowAndHeadless) {
             EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
         }
         TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
-        ASSERT_TRUE(commands.SaveTo(project, false));
+        ASSERT_TRUE(SaveProject(commands.Host(), project, false));
     }
     std::string windowBytes;
     {
