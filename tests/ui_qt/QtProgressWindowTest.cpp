@@ -93,7 +93,11 @@ TEST(QtProgressWindow, ARenderGrowsInTheWindowAndEndsFinished) {
     });
     clock.start();
     beat.start(5);
+    const qint64 clickStart = clock.elapsed();
     f.miFullSize.Click();
+    const qint64 startCommand = clock.elapsed() - clickStart; // the checks and the plan, on the window thread
+    last = clock.elapsed();
+    longest = 0;
     ASSERT_TRUE(progress.Visible());
     // The beat timer wakes the loop every 5 ms, so waiting for events never hangs.
     while (progress.Rendering() && clock.elapsed() < 120000) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -106,7 +110,8 @@ TEST(QtProgressWindow, ARenderGrowsInTheWindowAndEndsFinished) {
     if (shots) {
         QApplication::processEvents();
         window.grab().save(QString::fromStdString(std::string(shots) + "/progress-finished.png"));
-        std::printf("longest event-loop gap during the render: %lld ms\n", static_cast<long long>(longest));
+        std::printf("start command on the window thread: %lld ms; longest event-loop gap during the render: %lld ms\n",
+                    static_cast<long long>(startCommand), static_cast<long long>(longest));
     }
 }
 
