@@ -34,10 +34,17 @@ double ProgressiveRefreshSeconds(std::int64_t pixels) {
 
 namespace {
 
+// The 24-bit preview into a canvas, row by row from the bytes (the window thread repaints it
+// at every strip, so it must stay cheap).
 void ToCanvas(const TFastDIB& bmp, TPaintCanvas& canvas) {
-    canvas.Resize(bmp.Width(), bmp.Height(), 0);
-    for (int y = 0; y < bmp.Height(); ++y)
-        for (int x = 0; x < bmp.Width(); ++x) canvas.SetPixel(x, y, bmp.GetPixel(bmp.Height() - 1 - y, x));
+    canvas.Width = bmp.Width();
+    canvas.Height = bmp.Height();
+    canvas.Pixels.resize(std::size_t(bmp.Width()) * std::size_t(bmp.Height()));
+    for (int y = 0; y < bmp.Height(); ++y) {
+        const std::uint8_t* p = bmp.Line(y);
+        std::uint32_t* out = canvas.Pixels.data() + std::size_t(y) * std::size_t(bmp.Width());
+        for (int x = 0; x < bmp.Width(); ++x, p += 3) out[x] = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    }
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -86,10 +93,12 @@ void TfmProgress::BuildControls() {
     pbPreview.SetSize(kPreviewWidth, kPreviewHeight);
     pbPreview.OnPaint = [this](TPaintCanvas& canvas) {
         canvas.Fill(0x202020);
-        const TFastDIB copy = PreviewCopy();
-        if (copy.Empty()) return;
         TPaintCanvas image;
-        ToCanvas(copy, image);
+        {
+            std::lock_guard lock(mutex_);
+            if (preview_.Empty() || preview_.Bpp() != 24) return;
+            ToCanvas(preview_, image);
+        }
         canvas.DrawFitted(image, 0, 0, canvas.Width, canvas.Height);
     };
     Add(pbPreview, {"", preview, -1, right});
