@@ -102,6 +102,12 @@ void BM_RenderWithPreview(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    const TRenderResult& result = command.Result();
+    if (!result.Started || result.Failed || result.Stopped) {
+        std::string why = result.Error;
+        for (const auto& shown : dialogs.Log) why += " | " + shown.Text;
+        state.SkipWithError(("the render did not finish: " + why).c_str());
+    }
     state.counters["ui_step_max_ms"] = worst;
     state.counters["ui_steps"] = double(steps);
     fs::remove_all(home);
