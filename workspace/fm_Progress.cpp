@@ -59,13 +59,9 @@ TfmProgress::TfmProgress(TfmMainMosaic& main, TProgressEnvironment env) : TForm(
     WireTweaks();
 }
 
-TfmProgress::~TfmProgress() {
-    // Never leave a worker behind that still calls this window.
-    if (command_ && command_->Running()) {
-        command_->Stop();
-        command_->Wait();
-    }
-}
+// The render command joins its worker when it is destroyed; it is made after this window and
+// so goes first, while the worker can still report here.
+TfmProgress::~TfmProgress() = default;
 
 void TfmProgress::BuildControls() {
     SetCaption("Mosaic generating in progress");

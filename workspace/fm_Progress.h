@@ -61,7 +61,8 @@ public:
     ~TfmProgress() override;
 
     // Points the main window's Render commands at this window: a render that passes the
-    // command's checks shows the window. Call once, after TRenderCommand::WireMenu.
+    // command's checks shows the window. Call once, after TRenderCommand::WireMenu. The command
+    // must be destroyed before this window (it joins its worker, which reports here).
     void Attach(TRenderCommand& command);
 
     // ---- Window thread -----------------------------------------------------------------------
