@@ -5,6 +5,7 @@
 #include "base/CellFolderScan.h"
 #include "base/WorkFolder.h"
 #include "engine/draw/AssembleTarget.h"
+#include "engine/layout/CellShapes.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
@@ -120,6 +121,41 @@ void TfmMainMosaic::WireEvents() {
                                                      std::size_t(x * sourcePreviewWidth_ / std::max(1, canvas.Width))]);
     };
 
+    // A few cells of the chosen pattern, each in a plain colour, drawn through the real layout.
+    pbPattern.OnPaint = [this](TPaintCanvas& canvas) {
+        canvas.Fill(0xFFFFFF);
+        const std::string file = lPatternName.Caption();
+        if (file != patternPreviewFile_) {
+            patternPreviewFile_ = file;
+            patternPreview_.clear();
+            std::error_code ec;
+            if (file.size() > 3 && std::filesystem::is_regular_file(file, ec)) {
+                TPatternTestSettings settings;
+                settings.PatternFile = file;
+                settings.CountX = 8;
+                settings.CountY = 6;
+                settings.CellWidth = settings.CellHeight = 24;
+                settings.BorderWidth = 1;
+                TPatternTestResult drawn = DrawPatternTest(settings);
+                if (drawn.Drawn && !drawn.Canvas.Empty()) {
+                    const TFastDIB& b = drawn.Canvas;
+                    patternPreviewWidth_ = b.Width();
+                    patternPreviewHeight_ = b.Height();
+                    patternPreview_.resize(std::size_t(b.Width()) * std::size_t(b.Height()));
+                    for (int y = 0; y < b.Height(); ++y)
+                        for (int x = 0; x < b.Width(); ++x)
+                            patternPreview_[std::size_t(y) * std::size_t(b.Width()) + std::size_t(x)] =
+                                b.GetPixel(b.Height() - 1 - y, x);
+                }
+            }
+        }
+        if (patternPreview_.empty()) return;
+        TPaintCanvas image;
+        image.Width = patternPreviewWidth_;
+        image.Height = patternPreviewHeight_;
+        image.Pixels = patternPreview_;
+        canvas.DrawFitted(image, 0, 0, canvas.Width, canvas.Height);
+    };
     listPatterns.OnClick = [this] { PatternClick(); };
     bSelectPattern.OnClick = [this] { SelectPatternFile(); };
     bSelectBasicPattern.OnClick = [this] { SelectBasicPattern(); };

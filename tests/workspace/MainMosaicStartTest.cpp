@@ -3,9 +3,11 @@
 
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
+#include "layout/ShippedPatterns.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace tess {
@@ -63,6 +65,29 @@ TEST(MainMosaicStart, PatternShortcutsFindNamesInCapitals) {
     EXPECT_EQ(fx->lPatternName.Caption(), fx.work + "Pat/RECTANGLE_0.MPD");
     fx->bSelectBasicPattern.Click();
     EXPECT_EQ(fx->lPatternName.Caption(), fx.work + "Pat/RECTANGLE.MPD");
+}
+
+TEST(MainMosaicStart, PatternPreviewShowsTheChosenPattern) {
+    MainMosaicFixture fx;
+    ASSERT_TRUE(WriteShippedPatterns(fx.work + "Pat"));
+    fx->FormCreate();
+    auto painted = [&] {
+        TPaintCanvas canvas;
+        canvas.Resize(fx->pbPattern.Width(), fx->pbPattern.Height());
+        fx->pbPattern.Paint(canvas);
+        return canvas.Pixels;
+    };
+    const auto rectangle = painted();
+    EXPECT_TRUE(std::any_of(rectangle.begin(), rectangle.end(), [](std::uint32_t c) { return c != 0xFFFFFF; }));
+    const auto& items = fx->listPatterns.Items();
+    const auto hexagon = std::find(items.begin(), items.end(), "HEXAGON.MPD");
+    ASSERT_NE(hexagon, items.end());
+    fx->listPatterns.SetItemIndex(int(hexagon - items.begin()));
+    EXPECT_NE(painted(), rectangle);
+    // A definition that is not there shows an empty box.
+    fx->lPatternName.SetCaption(fx.work + "Pat/MISSING.MPD");
+    const auto none = painted();
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](std::uint32_t c) { return c == 0xFFFFFF; }));
 }
 
 TEST(MainMosaicStart, ResetPatternOptions) {
