@@ -299,6 +299,23 @@ void TfmCalculator::Calculate() {
         CalculatePhysical();
 }
 
+// Either the mosaic's two sides or its two tile counts must be given; says which is missing.
+bool TfmCalculator::SizeOrCountGiven(double W, double H, long long R, long long C) {
+    if (W == 0 && H == 0 && R == 0 && C == 0) {
+        Error("Please set mosaic size or tiles count");
+        return false;
+    }
+    if (W == 0 && H == 0 && (R == 0 || C == 0)) {
+        Error("Please set tiles count");
+        return false;
+    }
+    if ((W != 0) != (H != 0) && R == 0 && C == 0) {
+        Error("Please set mosaic size");
+        return false;
+    }
+    return true;
+}
+
 void TfmCalculator::CalculatePhysical() {
     const double W = Length(eWidth, cbMeasure1), H = Length(eHeight, cbMeasure2);
     const double T = Length(cbTile, cbMeasure3), G = Length(cbGap, cbMeasure3);
@@ -312,18 +329,7 @@ void TfmCalculator::CalculatePhysical() {
         Info("Please clear mosaic size or tiles count");
         return;
     }
-    if (W == 0 && H == 0 && R == 0 && C == 0) {
-        Error("Please set mosaic size or tiles count");
-        return;
-    }
-    if (W == 0 && H == 0 && (R == 0 || C == 0)) {
-        Error("Please set tiles count");
-        return;
-    }
-    if ((W != 0) != (H != 0) && R == 0 && C == 0) {
-        Error("Please set mosaic size");
-        return;
-    }
+    if (!SizeOrCountGiven(W, H, R, C)) return;
     const double P = T + G;
     auto total = [&] {
         switch (rgType.ItemIndex()) {
@@ -377,18 +383,7 @@ void TfmCalculator::PaperCalculate() {
         Info("Please set mosaic size or tiles count");
         return;
     }
-    if (W == 0 && H == 0 && R == 0 && C == 0) {
-        Error("Please set mosaic size or tiles count");
-        return;
-    }
-    if (W == 0 && H == 0 && (R == 0 || C == 0)) {
-        Error("Please set tiles count");
-        return;
-    }
-    if ((W != 0) != (H != 0) && R == 0 && C == 0) {
-        Error("Please set mosaic size");
-        return;
-    }
+    if (!SizeOrCountGiven(W, H, R, C)) return;
     if (R == 0 && C == 0) {
         R = (long long)(W / w + 0.00001);
         C = (long long)(H / h + 0.00001);

@@ -113,6 +113,7 @@ protected:
     void FormShow() override;
 
 private:
+    bool SizeOrCountGiven(double W, double H, long long R, long long C);
     double Length(const TEdit& e, const TComboBox& unit) const;
     double Length(const TComboBox& e, const TComboBox& unit) const;
     double ReadDpi();

@@ -8,6 +8,7 @@
 #include "workspace/fm_MainMosaic.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -102,6 +103,16 @@ TCellGrid CellGridFor(int countX, int countY, int width, int height, int coloriz
 }
 
 namespace {
+
+// The position of the checked button of a radio group given in order; 0 when none is.
+int CheckedIndex(std::initializer_list<const TRadioButton*> buttons) {
+    int i = 0;
+    for (const TRadioButton* b : buttons) {
+        if (b->Checked()) return i;
+        ++i;
+    }
+    return 0;
+}
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -318,11 +329,7 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     const std::string alphaMask = f.eAlphaMask.Text();
     m.UseAlphaMask = f.cbUseAlphaMask.Checked() && FileThere(alphaMask);
     m.AlphaMaskFileName = alphaMask;
-    const TRadioButton* alphaTypes[] = {&f.rbUseBackground0, &f.rbUseBackground1, &f.rbUseBackground2,
-                                        &f.rbUseBackground3};
-    m.AlphaMaskType = 0;
-    for (int i = 0; i < 4; ++i)
-        if (alphaTypes[i]->Checked()) m.AlphaMaskType = i;
+    m.AlphaMaskType = CheckedIndex({&f.rbUseBackground0, &f.rbUseBackground1, &f.rbUseBackground2, &f.rbUseBackground3});
     m.AlphaMaskBackFileName = f.eAlphaBackground.Text();
     m.AlphaMaskColor = Index(f.rgAlphaMaskColor);
     m.AlphaMaskStretch = m.UseAlphaMask && f.cbAlphaMaskStretch.Checked();
@@ -335,10 +342,7 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     m.ColorMaskTolerance = f.tbColorMaskTolerance.Position();
     m.ColorMaskTransparency = f.tbColorMaskTransparent.Position();
     m.ColorMaskStretch = m.UseColorMask && f.cbColorMaskStretch.Checked();
-    const TRadioButton* backs[] = {&f.rbBack0, &f.rbBack1, &f.rbBack2, &f.rbBack3};
-    m.BackGroundType = 0;
-    for (int i = 0; i < 4; ++i)
-        if (backs[i]->Checked()) m.BackGroundType = i;
+    m.BackGroundType = CheckedIndex({&f.rbBack0, &f.rbBack1, &f.rbBack2, &f.rbBack3});
     m.BackgroundFileName = f.eBackgroundImage.Text();
     if (f.rbBack4.Checked()) {
         // "Last rendered image": the picture the last finished render wrote, while it exists.
@@ -387,7 +391,7 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     opt.ShadowY = f.tbShadowY.Position() - 20;
     opt.ShadowSize = 100 - f.tbShadowSize.Position();
     opt.ShadowBlur = f.tbShadowBlur.Position();
-    opt.SeamMerge = f.rbSeam2.Checked() ? 1 : f.rbSeam3.Checked() ? 2 : f.rbSeam4.Checked() ? 3 : 0;
+    opt.SeamMerge = CheckedIndex({&f.rbSeam1, &f.rbSeam2, &f.rbSeam3, &f.rbSeam4});
     const TCompareChoice compare = f.rbColorFast.Checked()   ? TCompareChoice::Detailed
                                    : f.rbColorSlow.Checked() ? TCompareChoice::ExtraSlow
                                                              : TCompareChoice::Basic;

@@ -1,5 +1,7 @@
 #include "workspace/fm_CellGroups.h"
 
+#include "workspace/PaintBitmap.h"
+
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
 #include "workspace/fm_MainMosaic.h"
@@ -163,10 +165,7 @@ void TfmCellGroups::ShowPreview(const std::string& path) {
     if (cbPreview.Checked() && FileExists(path)) {
         TFastDIB picture;
         if (TryReadImage(path, picture) && picture.Width() > 0 && picture.Height() > 0) {
-            preview_.Resize(picture.Width(), picture.Height());
-            for (int y = 0; y < picture.Height(); ++y)
-                for (int x = 0; x < picture.Width(); ++x)
-                    preview_.SetPixel(x, y, picture.GetPixel(picture.Height() - 1 - y, x) & 0xFFFFFF);
+            preview_ = CanvasOfBitmap(picture);
             previewFile_ = path;
         }
     }

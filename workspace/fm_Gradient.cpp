@@ -1,6 +1,7 @@
 #include "workspace/fm_Gradient.h"
 
 #include "base/Log.h"
+#include "workspace/PaintBitmap.h"
 #include "workspace/fm_MainMosaic.h"
 
 #include <filesystem>
@@ -39,8 +40,7 @@ TfmGradient::TfmGradient(IDialogs& dialogs, std::string gradientFile)
     pbGradient.OnPaint = [this](TPaintCanvas& canvas) {
         TFastDIB bmp(canvas.Width, canvas.Height, 24);
         DrawGradient(bmp, Style(), WindowColourToPixel(BeginColor()), WindowColourToPixel(EndColor()));
-        for (int y = 0; y < canvas.Height; ++y)
-            for (int x = 0; x < canvas.Width; ++x) canvas.SetPixel(x, y, bmp.GetPixel(canvas.Height - 1 - y, x));
+        canvas = CanvasOfBitmap(bmp);
     };
     lbStyle.OnClick = [this] { pbGradient.Invalidate(); };
     PanelColor1.OnClick = [this] { PickColour(PanelColor1); };

@@ -622,8 +622,7 @@ private:
     std::vector<std::uint32_t> sourcePreview_;
     // The pattern preview as last drawn, and the definition it shows.
     std::string patternPreviewFile_;
-    std::vector<std::uint32_t> patternPreview_;
-    int patternPreviewWidth_ = 0, patternPreviewHeight_ = 0;
+    TPaintCanvas patternPreview_;
     int sourcePreviewWidth_ = 0;
     int sourcePreviewHeight_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
 #include "workspace/MainMosaicMath.h"
+#include "workspace/PaintBitmap.h"
 
 #include <algorithm>
 #include <cctype>
@@ -127,7 +128,7 @@ void TfmMainMosaic::WireEvents() {
         const std::string file = lPatternName.Caption();
         if (file != patternPreviewFile_) {
             patternPreviewFile_ = file;
-            patternPreview_.clear();
+            patternPreview_ = {};
             std::error_code ec;
             if (file.size() > 3 && std::filesystem::is_regular_file(file, ec)) {
                 TPatternTestSettings settings;
@@ -137,24 +138,11 @@ void TfmMainMosaic::WireEvents() {
                 settings.CellWidth = settings.CellHeight = 24;
                 settings.BorderWidth = 1;
                 TPatternTestResult drawn = DrawPatternTest(settings);
-                if (drawn.Drawn && !drawn.Canvas.Empty()) {
-                    const TFastDIB& b = drawn.Canvas;
-                    patternPreviewWidth_ = b.Width();
-                    patternPreviewHeight_ = b.Height();
-                    patternPreview_.resize(std::size_t(b.Width()) * std::size_t(b.Height()));
-                    for (int y = 0; y < b.Height(); ++y)
-                        for (int x = 0; x < b.Width(); ++x)
-                            patternPreview_[std::size_t(y) * std::size_t(b.Width()) + std::size_t(x)] =
-                                b.GetPixel(b.Height() - 1 - y, x);
-                }
+                if (drawn.Drawn && !drawn.Canvas.Empty()) patternPreview_ = CanvasOfBitmap(drawn.Canvas);
             }
         }
-        if (patternPreview_.empty()) return;
-        TPaintCanvas image;
-        image.Width = patternPreviewWidth_;
-        image.Height = patternPreviewHeight_;
-        image.Pixels = patternPreview_;
-        canvas.DrawFitted(image, 0, 0, canvas.Width, canvas.Height);
+        if (patternPreview_.Pixels.empty()) return;
+        canvas.DrawFitted(patternPreview_, 0, 0, canvas.Width, canvas.Height);
     };
     listPatterns.OnClick = [this] { PatternClick(); };
     bSelectPattern.OnClick = [this] { SelectPatternFile(); };

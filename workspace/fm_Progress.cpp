@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Resize.h"
+#include "workspace/PaintBitmap.h"
 #include "workspace/Platform.h"
 #include "workspace/fm_MainMosaic.h"
 
@@ -33,19 +34,6 @@ double ProgressiveRefreshSeconds(std::int64_t pixels) {
 }
 
 namespace {
-
-// The 24-bit preview into a canvas, row by row from the bytes (the window thread repaints it
-// at every strip, so it must stay cheap).
-void ToCanvas(const TFastDIB& bmp, TPaintCanvas& canvas) {
-    canvas.Width = bmp.Width();
-    canvas.Height = bmp.Height();
-    canvas.Pixels.resize(std::size_t(bmp.Width()) * std::size_t(bmp.Height()));
-    for (int y = 0; y < bmp.Height(); ++y) {
-        const std::uint8_t* p = bmp.Line(y);
-        std::uint32_t* out = canvas.Pixels.data() + std::size_t(y) * std::size_t(bmp.Width());
-        for (int x = 0; x < bmp.Width(); ++x, p += 3) out[x] = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-    }
-}
 
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -92,8 +80,8 @@ void TfmProgress::BuildControls() {
         TPaintCanvas image;
         {
             std::lock_guard lock(mutex_);
-            if (preview_.Empty() || preview_.Bpp() != 24) return;
-            ToCanvas(preview_, image);
+            if (preview_.Empty()) return;
+            image = CanvasOfBitmap(preview_);
         }
         canvas.DrawFitted(image, 0, 0, canvas.Width, canvas.Height);
     };
@@ -537,14 +525,9 @@ void TfmProgress::PreviewBoxSize(int& width, int& height) {
 void TfmProgress::PreviewBegin(int width, int height, int parts, bool progressive, const std::string& sourceFileName) {
     TFastDIB background;
     if (!sourceFileName.empty() && width > 0 && height > 0) {
+        // Read no larger than the preview needs (always 24 bits), then fitted exactly.
         TFastDIB source;
-        if (TryReadImage(sourceFileName, source) && !source.Empty()) {
-            if (source.Bpp() != 24) {
-                TFastDIB rgb(source.Width(), source.Height(), 24);
-                for (int r = 0; r < source.Height(); ++r)
-                    for (int c = 0; c < source.Width(); ++c) rgb.SetPixel(r, c, source.GetPixel(r, c));
-                source = std::move(rgb);
-            }
+        if (TryReadImageForSize(sourceFileName, source, width, height, 2) && !source.Empty()) {
             background.SetSize(width, height, 24);
             ResizeBilinearInto(source, background);
         }

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,18 @@ void SaveScreenshots(QWidget& window, const QString& dir) {
     QApplication::quit();
 }
 
+// A call from a worker thread that runs `call` on the window thread soon; calls made while one
+// is still waiting are merged into it.
+std::function<void()> QueuedOnce(std::atomic<bool>& posted, std::function<void()> call) {
+    return [&posted, call = std::move(call)] {
+        if (posted.exchange(true)) return;
+        QMetaObject::invokeMethod(qApp, [&posted, call] {
+            posted = false;
+            call();
+        }, Qt::QueuedConnection);
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -182,13 +195,9 @@ int main(int argc, char** argv) {
         progressEnv.Dialogs = &dialogs;
         progressEnv.Shell = &shell;
         progressEnv.Settings = &settings;
-        progressEnv.Wake = [&] {
-            if (pumpPosted.exchange(true)) return;
-            QMetaObject::invokeMethod(qApp, [&] {
-                pumpPosted = false;
-                if (progressForm) progressForm->Pump();
-            }, Qt::QueuedConnection);
-        };
+        progressEnv.Wake = QueuedOnce(pumpPosted, [&] {
+            if (progressForm) progressForm->Pump();
+        });
         progressEnv.Shutdown = [&dialogs] { return tess::ShutdownComputer(dialogs); };
         tess::TfmProgress fmProgress(fmMainMosaic, progressEnv);
         progressForm = &fmProgress;
@@ -309,13 +318,9 @@ int main(int argc, char** argv) {
         std::atomic<bool> batchPosted{false};
         tess::TBatchConvertEnvironment batchEnv;
         batchEnv.Shell = &shell;
-        batchEnv.Wake = [&] {
-            if (batchPosted.exchange(true)) return;
-            QMetaObject::invokeMethod(qApp, [&] {
-                batchPosted = false;
-                if (batchForm) batchForm->Pump();
-            }, Qt::QueuedConnection);
-        };
+        batchEnv.Wake = QueuedOnce(batchPosted, [&] {
+            if (batchForm) batchForm->Pump();
+        });
         tess::TfmBatchConvert fmBatchConvert(batchEnv);
         batchForm = &fmBatchConvert;
         tess::TQtFormWindow batchWindow(fmBatchConvert, &mainWindow);
