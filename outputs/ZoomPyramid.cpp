@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +44,144 @@ void HalveRows(const std::uint8_t* a, const std::uint8_t* b, int width, std::uin
     }
 }
 
+// JPEG tiles one after another through one compressor per thread: the file is made in
+// memory from the whole tile in one call and written with one system call, instead of a
+// stream set up, fed row by row and torn down for every tile. The settings are those of the
+// program's JPEG writer (baseline, the library's defaults, JFIF density in dots per inch 0),
+// so the files are the same byte for byte.
+class JpegTileEncoder {
+public:
+    JpegTileEncoder() {
+        jpeg_std_error(&err_.pub);
+        err_.pub.error_exit = ErrorExit;
+        err_.pub.emit_message = [](j_common_ptr, int) {};
+        cinfo_.err = &err_.pub;
+        dest_.pub.init_destination = InitDestination;
+        dest_.pub.empty_output_buffer = EmptyOutputBuffer;
+        dest_.pub.term_destination = TermDestination;
+    }
+    ~JpegTileEncoder() {
+        if (created_) jpeg_destroy_compress(&cinfo_);
+    }
+    JpegTileEncoder(const JpegTileEncoder&) = delete;
+    JpegTileEncoder& operator=(const JpegTileEncoder&) = delete;
+
+    // The file of a w x h tile into out; false with error set.
+    bool Encode(const std::uint8_t* pixels, std::size_t stride, int w, int h, int quality, std::vector<std::uint8_t>& out,
+                std::string& error) {
+        // The tile is copied out of the band first: the library's colour conversion reads the
+        // rows, each on other pages of a band many times larger than the cache, far more slowly
+        // than a plain copy does, and then finds them packed and in the cache.
+        const std::size_t rowBytes = std::size_t(w) * 3;
+        tile_.resize(rowBytes * std::size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(tile_.data() + rowBytes * std::size_t(y), pixels + std::size_t(y) * stride, rowBytes);
+        rows_.resize(std::size_t(h));
+        for (int y = 0; y < h; ++y) rows_[std::size_t(y)] = tile_.data() + rowBytes * std::size_t(y);
+        dest_.out = &out;
+        err_.message[0] = 0;
+        if (Run(w, h, quality)) return true;
+        error = err_.message[0] ? err_.message : "cannot encode the tile";
+        if (created_) jpeg_abort_compress(&cinfo_);
+        return false;
+    }
+
+private:
+    struct Errors {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+        char message[JMSG_LENGTH_MAX];
+    };
+    struct Destination {
+        jpeg_destination_mgr pub;
+        std::vector<std::uint8_t>* out;
+    };
+
+    static void ErrorExit(j_common_ptr cinfo) {
+        auto* e = reinterpret_cast<Errors*>(cinfo->err);
+        (*cinfo->err->format_message)(cinfo, e->message);
+        std::longjmp(e->jump, 1);
+    }
+    static void InitDestination(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+        d->out->resize(std::max<std::size_t>(d->out->capacity(), 16384));
+        d->pub.next_output_byte = d->out->data();
+        d->pub.free_in_buffer = d->out->size();
+    }
+    static boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+        const std::size_t used = d->out->size();
+        // The whole buffer is full here (unlike at the end, free_in_buffer says nothing).
+        d->out->resize(used * 2);
+        d->pub.next_output_byte = d->out->data() + used;
+        d->pub.free_in_buffer = d->out->size() - used;
+        return TRUE;
+    }
+    static void TermDestination(j_compress_ptr cinfo) {
+        auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+        d->out->resize(d->out->size() - d->pub.free_in_buffer);
+    }
+
+    // Every call into the library sits here, with trivially destructible locals only, so the
+    // jump back from an error skips no destructor.
+    bool Run(int w, int h, int quality) {
+        if (setjmp(err_.jump)) return false;
+        if (!created_) {
+            jpeg_create_compress(&cinfo_);
+            created_ = true;
+            cinfo_.dest = &dest_.pub;
+        }
+        cinfo_.image_width = JDIMENSION(w);
+        cinfo_.image_height = JDIMENSION(h);
+        cinfo_.input_components = 3;
+        cinfo_.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults(&cinfo_);
+        cinfo_.density_unit = 1;
+        cinfo_.X_density = 0;
+        cinfo_.Y_density = 0;
+        jpeg_set_quality(&cinfo_, std::clamp(quality, 1, 100), TRUE);
+        jpeg_start_compress(&cinfo_, TRUE);
+        jpeg_write_scanlines(&cinfo_, rows_.data(), JDIMENSION(h));
+        jpeg_finish_compress(&cinfo_);
+        return true;
+    }
+
+    jpeg_compress_struct cinfo_{};
+    Errors err_{};
+    Destination dest_{};
+    bool created_ = false;
+    std::vector<JSAMPROW> rows_;
+    std::vector<std::uint8_t> tile_;
+};
+
+// Opens a new file for the tile: -1 with skipped set when it exists and overwrite is off, -1
+// with error set when it cannot. A link standing there is replaced, never followed.
+int CreateTileFile(const std::string& path, bool overwrite, bool& skipped, std::string& error) {
+    skipped = false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!overwrite) {
+            skipped = true;
+            return -1;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            error = "a folder has the tile's name";
+            return -1;
+        }
+        ::unlink(path.c_str());
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) error = std::strerror(errno);
+    return fd;
+}
+
 } // namespace
+
+// What a thread needs to write tiles, kept from tile to tile.
+struct TZoomPyramid::TileWriter {
+    JpegTileEncoder jpeg;
+    std::vector<std::uint8_t> bytes;
+};
 
 std::vector<TZoomLevel> ZoomLevels(int width, int height, int tileSize) {
     std::vector<TZoomLevel> levels;
@@ -91,25 +231,8 @@ std::string OpenZoomDescriptor(int width, int height, int tileSize, bool png) {
 
 bool WriteZoomTile(const std::string& path, const std::uint8_t* pixels, std::size_t stride, int w, int h, bool png,
                    int quality, bool overwrite, bool& skipped, std::string& error) {
-    skipped = false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!overwrite) {
-            skipped = true;
-            return true;
-        }
-        // A new file takes the name: a link standing there is replaced, never followed.
-        if (S_ISDIR(st.st_mode)) {
-            error = "a folder has the tile's name";
-            return false;
-        }
-        ::unlink(path.c_str());
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    const int fd = CreateTileFile(path, overwrite, skipped, error);
+    if (fd < 0) return skipped;
     std::unique_ptr<TScanlineWriter> writer;
     if (png) {
         writer = OpenPngWriter(fd, w, h, 0, error);
@@ -132,6 +255,35 @@ bool WriteZoomTile(const std::string& path, const std::uint8_t* pixels, std::siz
     if (!ok) ::unlink(path.c_str());
     return ok;
 }
+
+namespace {
+
+// A JPEG tile through the thread's encoder, the file written whole.
+bool WriteJpegTile(const std::string& path, const std::uint8_t* pixels, std::size_t stride, int w, int h, int quality,
+                   bool overwrite, JpegTileEncoder& encoder, std::vector<std::uint8_t>& bytes, bool& skipped,
+                   std::string& error) {
+    const int fd = CreateTileFile(path, overwrite, skipped, error);
+    if (fd < 0) return skipped;
+    bool ok = encoder.Encode(pixels, stride, w, h, quality, bytes, error);
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            error = n < 0 ? std::strerror(errno) : "cannot write the file";
+        } else {
+            done += std::size_t(n);
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+} // namespace
 
 // ---- The streaming pyramid ------------------------------------------------------------------
 
@@ -216,6 +368,7 @@ bool TZoomPyramid::Begin(const std::string& folder, const std::string& name, int
         for (int t = 0; t < threads; ++t) {
             try {
                 workers_.emplace_back([this] {
+                    TileWriter writer;
                     for (;;) {
                         std::shared_ptr<Job> job;
                         {
@@ -225,7 +378,7 @@ bool TZoomPyramid::Begin(const std::string& folder, const std::string& name, int
                             job = queue_.front();
                             queue_.pop_front();
                         }
-                        RunJob(*job);
+                        RunJob(*job, writer);
                         {
                             std::lock_guard lock(mu_);
                             job->done = true;
@@ -308,7 +461,8 @@ void TZoomPyramid::EmitTiles(int k) {
 
 void TZoomPyramid::Submit(const std::shared_ptr<Job>& job) {
     if (workers_.empty()) {
-        RunJob(*job);
+        if (!ownWriter_) ownWriter_ = std::make_unique<TileWriter>();
+        RunJob(*job, *ownWriter_);
         job->done = true;
         TakeResults(*job);
         return;
@@ -322,7 +476,7 @@ void TZoomPyramid::Submit(const std::shared_ptr<Job>& job) {
     workCv_.notify_one();
 }
 
-void TZoomPyramid::RunJob(Job& job) {
+void TZoomPyramid::RunJob(Job& job, TileWriter& writer) {
     const int t = options_.TileSize;
     const std::size_t stride = std::size_t(job.width) * 3;
     for (int c = job.first; c < job.last; ++c) {
@@ -335,8 +489,12 @@ void TZoomPyramid::RunJob(Job& job) {
         const std::string path = job.folder + std::to_string(c) + "_" + std::to_string(job.tileRow) + ext_;
         bool skipped = false;
         std::string error;
-        if (!WriteZoomTile(path, job.band->pixels.data() + std::size_t(x) * 3, stride, w, job.rows, options_.Png,
-                           options_.Quality, options_.Overwrite, skipped, error)) {
+        const std::uint8_t* pixels = job.band->pixels.data() + std::size_t(x) * 3;
+        const bool written = options_.Png ? WriteZoomTile(path, pixels, stride, w, job.rows, true, options_.Quality,
+                                                          options_.Overwrite, skipped, error)
+                                          : WriteJpegTile(path, pixels, stride, w, job.rows, options_.Quality,
+                                                          options_.Overwrite, writer.jpeg, writer.bytes, skipped, error);
+        if (!written) {
             job.error = "cannot write " + path + ": " + error;
             return;
         }

@@ -81,11 +81,12 @@ private:
     struct Band;
     struct Job;
     struct Level;
+    struct TileWriter;
 
     void Push(int k, const std::uint8_t* row);
     void EmitTiles(int k);
     void Submit(const std::shared_ptr<Job>& job);
-    void RunJob(Job& job);
+    void RunJob(Job& job, TileWriter& writer);
     void WaitFree(Band& band);
     void WaitAll();
     void Reap(); // hands on the finished jobs' log lines, oldest first
@@ -99,6 +100,7 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<TZoomLevel> dims_;
     std::vector<std::unique_ptr<Level>> levels_;
+    std::unique_ptr<TileWriter> ownWriter_; // without workers
     std::int64_t rowsIn_ = 0;
     bool begun_ = false, stopped_ = false;
     std::string error_;
