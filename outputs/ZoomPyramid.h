@@ -72,6 +72,8 @@ public:
     const std::vector<TZoomLevel>& Levels() const { return dims_; }
     const std::string& TilesFolder() const { return tilesFolder_; }
     bool Stopped() const { return stopped_; }
+    // Whether tiles are written on threads of the pyramid's own.
+    bool Threaded() const { return !workers_.empty(); }
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
     int TilesSaved() const { return saved_; }

@@ -3,9 +3,13 @@
 #include "imaging/ImageRead.h"
 #include "outputs/ZoomPyramid.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -62,6 +66,7 @@ public:
         row_.resize(std::size_t(cinfo_.output_width) * 3);
         return true;
     }
+    bool Decodes() const override { return true; }
     int Width() const override { return int(cinfo_.output_width); }
     int Height() const override { return int(cinfo_.output_height); }
     const std::uint8_t* NextRow() override {
@@ -70,6 +75,15 @@ public:
             return nullptr;
         }
         return row_.data();
+    }
+    bool ReadRows(std::uint8_t* dest, std::size_t stride, int count) override {
+        rows_.resize(std::size_t(count));
+        for (int i = 0; i < count; ++i) rows_[std::size_t(i)] = dest + std::size_t(i) * stride;
+        if (!Read(count)) {
+            if (error_.empty()) error_ = err_.message[0] ? err_.message : "the picture ends early";
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -92,12 +106,24 @@ private:
         JSAMPROW rows[1] = {row_.data()};
         return jpeg_read_scanlines(&cinfo_, rows, 1) == 1;
     }
+    // Straight into the caller's rows, several to a call.
+    bool Read(int count) {
+        if (setjmp(err_.jump)) return false;
+        for (int done = 0; done < count;) {
+            if (cinfo_.output_scanline >= cinfo_.output_height) return false;
+            const JDIMENSION n = jpeg_read_scanlines(&cinfo_, rows_.data() + done, JDIMENSION(count - done));
+            if (n == 0) return false;
+            done += int(n);
+        }
+        return true;
+    }
 
     std::FILE* file_ = nullptr;
     jpeg_decompress_struct cinfo_{};
     JpegErrors err_{};
     bool created_ = false;
     std::vector<std::uint8_t> row_;
+    std::vector<JSAMPROW> rows_;
 };
 
 // ---- PNG, one row at a time ------------------------------------------------------------------
@@ -145,6 +171,7 @@ public:
         row_.resize(std::size_t(width_) * 3);
         return true;
     }
+    bool Decodes() const override { return true; }
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     const std::uint8_t* NextRow() override {
@@ -287,7 +314,19 @@ std::unique_ptr<IRowSource> OpenRowSource(const std::string& fileName, std::stri
 
 std::unique_ptr<IRowSource> PictureRowSource(const TFastDIB& picture) { return std::make_unique<PictureRows>(picture); }
 
-bool FeedPyramid(IRowSource& source, TZoomPyramid& pyramid, std::string& why) {
+bool IRowSource::ReadRows(std::uint8_t* dest, std::size_t stride, int count) {
+    const std::size_t bytes = std::size_t(Width()) * 3;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* row = NextRow();
+        if (!row) return false;
+        std::memcpy(dest + std::size_t(i) * stride, row, bytes);
+    }
+    return true;
+}
+
+namespace {
+
+bool FeedOnThisThread(IRowSource& source, TZoomPyramid& pyramid, std::string& why) {
     for (int y = 0; y < source.Height(); ++y) {
         const std::uint8_t* row = source.NextRow();
         if (!row) {
@@ -300,6 +339,122 @@ bool FeedPyramid(IRowSource& source, TZoomPyramid& pyramid, std::string& why) {
     const bool ok = pyramid.Finish();
     if (!ok) why = pyramid.Stopped() ? std::string() : pyramid.Error();
     return ok;
+}
+
+// Decoding is the one part of the work that cannot be shared out, so it gets a thread of its
+// own: it reads blocks of rows into a small ring while this thread halves them and hands
+// tiles to the pyramid's encoders.
+class ReadAhead {
+public:
+    static constexpr int kBlocks = 4;
+    static constexpr int kRowsPerBlock = 16;
+
+    explicit ReadAhead(IRowSource& source) : source_(source), rowBytes_(std::size_t(source.Width()) * 3) {
+        for (Block& b : blocks_) b.pixels.resize(rowBytes_ * kRowsPerBlock);
+    }
+
+    bool Run(TZoomPyramid& pyramid, std::string& why) {
+        std::thread reader;
+        try {
+            reader = std::thread([this] { Read(); });
+        } catch (const std::system_error&) {
+            return FeedOnThisThread(source_, pyramid, why);
+        }
+        auto stopReader = [&] {
+            {
+                std::lock_guard lock(mu_);
+                quit_ = true;
+            }
+            cv_.notify_all();
+            reader.join();
+        };
+        bool readFailed = false;
+        try {
+            for (int y = 0, b = 0; y < source_.Height(); b = (b + 1) % kBlocks) {
+                Block& block = blocks_[std::size_t(b)];
+                {
+                    std::unique_lock lock(mu_);
+                    cv_.wait(lock, [&] { return block.full; });
+                }
+                if (block.rows < 0) {
+                    readFailed = true;
+                    break;
+                }
+                bool more = true;
+                for (int i = 0; more && i < block.rows; ++i)
+                    more = pyramid.AddRow(block.pixels.data() + std::size_t(i) * rowBytes_);
+                if (!more) break;
+                y += block.rows;
+                {
+                    std::lock_guard lock(mu_);
+                    block.full = false;
+                }
+                cv_.notify_all();
+            }
+        } catch (...) {
+            stopReader();
+            throw;
+        }
+        stopReader();
+        if (readFailed) {
+            why = error_.empty() ? "the picture ends early" : error_;
+            pyramid.Finish();
+            return false;
+        }
+        const bool ok = pyramid.Finish();
+        if (!ok) why = pyramid.Stopped() ? std::string() : pyramid.Error();
+        return ok;
+    }
+
+private:
+    struct Block {
+        std::vector<std::uint8_t> pixels;
+        int rows = 0; // -1: the source failed
+        bool full = false;
+    };
+
+    void Read() {
+        for (int y = 0, b = 0; y < source_.Height(); b = (b + 1) % kBlocks) {
+            Block& block = blocks_[std::size_t(b)];
+            {
+                std::unique_lock lock(mu_);
+                cv_.wait(lock, [&] { return quit_ || !block.full; });
+                if (quit_) return;
+            }
+            const int n = std::min(kRowsPerBlock, source_.Height() - y);
+            bool ok = false;
+            try {
+                ok = source_.ReadRows(block.pixels.data(), rowBytes_, n);
+            } catch (const std::exception& e) {
+                exception_ = e.what();
+            }
+            {
+                std::lock_guard lock(mu_);
+                block.rows = ok ? n : -1;
+                block.full = true;
+                if (!ok) error_ = !source_.Error().empty() ? source_.Error() : exception_;
+            }
+            cv_.notify_all();
+            if (!ok) return;
+            y += n;
+        }
+    }
+
+    IRowSource& source_;
+    const std::size_t rowBytes_;
+    Block blocks_[kBlocks];
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool quit_ = false;
+    std::string error_, exception_;
+};
+
+} // namespace
+
+bool FeedPyramid(IRowSource& source, TZoomPyramid& pyramid, std::string& why) {
+    if (!pyramid.Threaded() || !source.Decodes() || source.Height() <= ReadAhead::kRowsPerBlock) return FeedOnThisThread(source, pyramid, why);
+    ReadAhead ahead(source);
+    return ahead.Run(pyramid, why);
 }
 
 } // namespace tess

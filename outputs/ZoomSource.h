@@ -6,6 +6,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageOptions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,11 @@ public:
     // The next row from the top: Width() pixels of blue, green, red. Null when the picture
     // cannot be read further (see Error()).
     virtual const std::uint8_t* NextRow() = 0;
+    // Whether rows are decoded as they are asked for (worth reading ahead on another thread).
+    virtual bool Decodes() const { return false; }
+    // The next `count` rows into dest, `stride` bytes apart; false when they cannot all be read
+    // (see Error()).
+    virtual bool ReadRows(std::uint8_t* dest, std::size_t stride, int count);
     const std::string& Error() const { return error_; }
 
 protected:
@@ -37,7 +43,8 @@ std::unique_ptr<IRowSource> OpenRowSource(const std::string& fileName, std::stri
 std::unique_ptr<IRowSource> PictureRowSource(const TFastDIB& picture);
 
 // Feeds every row of the source to the pyramid and finishes it. False when either failed or
-// the pyramid was stopped; why says which (empty for a stop).
+// the pyramid was stopped; why says which (empty for a stop). When the pyramid writes its tiles
+// on threads of its own, the source is read on one more thread, a few rows ahead.
 bool FeedPyramid(IRowSource& source, TZoomPyramid& pyramid, std::string& why);
 
 } // namespace tess
