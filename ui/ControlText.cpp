@@ -166,6 +166,7 @@ std::optional<std::string> SetControlText(TControl& control, const std::string& 
     case TControlKind::PaintBox:
     case TControlKind::StatusBar:
     case TControlKind::ProgressBar:
+    case TControlKind::TreeView:
         break;
     }
     return "control " + control.Name() + " holds no value to set";
@@ -212,6 +213,7 @@ std::string ControlText(const TControl& control) {
     case TControlKind::PaintBox:
     case TControlKind::StatusBar:
     case TControlKind::ProgressBar:
+    case TControlKind::TreeView:
         break;
     }
     return {};

@@ -42,6 +42,7 @@ enum class TControlKind {
     StatusBar,
     ProgressBar,
     StringGrid, // ui/Grid.h
+    TreeView,   // ui/TreeView.h
 };
 
 // Where a view puts a control: the page of the form's page control (empty: outside the pages,
@@ -122,6 +123,11 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v) { Assign(readOnly_, v); }
     TNotifyEvent OnChange;
+    // The user left the field (or pressed Enter in it): views call Exit, tests too.
+    TNotifyEvent OnExit;
+    void Exit() {
+        if (Enabled()) Fire(OnExit);
+    }
 
 private:
     std::string text_;

@@ -169,7 +169,7 @@ void TfmMainMosaic::BuildSourcePage() {
     pSourceIMG.SetSize(320, 240);
     Place(*this, lWidthSource, "", {p, "Source image", 1});
     Place(*this, lRatioSource, "", {p, "Source image", 1});
-    Place(*this, lSourceCorrection, "Source corrections on", {p, "Source image", 2});
+    Place(*this, lSourceCorrection, "Source correction is set", {p, "Source image", 2});
     lSourceCorrection.SetVisible(false);
     Place(*this, bSourceCorrect, "Correct source...", {p, "Source image", 2}, "|Crop and correct the source image");
     Place(*this, bReset, "Reset", {p, "Source image", 2}, "|Switch the source corrections off");
@@ -419,6 +419,8 @@ void TfmMainMosaic::BuildPatternPage() {
     Place(*this, bSelectPattern, "Select", {p, g, 0}, "|Select pattern definition");
     Place(*this, bPatternEditor, "Editor...", {p, g, 0}, "|Pattern editor");
     bPatternEditor.SetEnabled(false);
+    Place(*this, bPatternTest, "Test...", {p, g, 0}, "|Test of the pattern in a larger drawing");
+    bPatternTest.SetEnabled(false);
     Place(*this, bSelectBasicPattern, "Default", {p, g, 1});
     Place(*this, bSelectTiledPatter, "Tile mosaic", {p, g, 1});
     Place(*this, bResetPatternOptions, "Reset", {p, g, 1});

@@ -23,6 +23,7 @@
 namespace tess {
 
 class TfmOptions;
+class TFastDIB;
 
 // Gives a command its action and enables it (commands of windows and features built
 // elsewhere stay disabled until then, never a dead click).
@@ -306,6 +307,7 @@ public:
     TPaintBox pbPattern{"pbPattern"};
     TButton bSelectPattern{"bSelectPattern"};
     TButton bPatternEditor{"bPatternEditor"};
+    TButton bPatternTest{"bPatternTest"};
     TButton bSelectBasicPattern{"bSelectBasicPattern"};
     TButton bSelectTiledPatter{"bSelectTiledPatter"};
     TButton bResetPatternOptions{"bResetPatternOptions"};
@@ -512,6 +514,9 @@ public:
     // Selects the list entry of that name in any case, as a click does; false when not listed.
     bool SelectPatternNamed(const std::string& name);
     void ResetPatternOptions();
+    // Lists the "Pat" folder again (a definition was saved) keeping the chosen pattern, and
+    // draws its preview anew.
+    void RefreshPatterns();
     void RotateModeChange();
     void CellAlphaMaskClick();
 
@@ -526,6 +531,9 @@ public:
     std::function<void(int page)> OnShowCalculator;  // 0 paper page, 1 physical tile page, -1 as is
     std::function<void()> OnSourceChanged;           // the correction window resets its crop
     std::function<void()> OnClearCellGroups;         // "Remove All" and "Palette" clear the groups
+    // The source picture as read from its file, after every load (the corrections window's
+    // preview and file size).
+    std::function<void(const TFastDIB& picture)> OnSourceLoaded;
 
     // Messages the window shows.
     static constexpr const char* kPatternFolderMissing = "Pattern directory no found !";

@@ -560,6 +560,7 @@ void TfmMainMosaic::LoadSourceImage() {
                     0xFFFFFF;
         sourcePreviewWidth_ = pw;
         sourcePreviewHeight_ = ph;
+        if (OnSourceLoaded) OnSourceLoaded(picture);
     } else {
         SetSourceSize(0, 0);
         sourcePreview_.clear();
@@ -583,6 +584,18 @@ void TfmMainMosaic::ScanPatterns() {
     std::sort(names.begin(), names.end());
     listPatterns.SetItems(names);
     SelectPatternNamed("Rectangle.mpd");
+}
+
+void TfmMainMosaic::RefreshPatterns() {
+    const std::string chosen = lPatternName.Caption();
+    ScanPatterns();
+    // ScanPatterns chose the default entry; the user's choice comes back, listed or not.
+    if (!chosen.empty()) {
+        if (FolderOf(chosen) == work_ + "Pat/") SelectPatternNamed(NameOf(chosen));
+        lPatternName.SetCaption(chosen);
+    }
+    patternPreviewFile_.clear();
+    pbPattern.Invalidate();
 }
 
 void TfmMainMosaic::PatternClick() {

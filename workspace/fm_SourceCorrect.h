@@ -49,6 +49,9 @@ public:
     static constexpr int kBoxHeight = 300;
 
     explicit TfmSourceCorrect(TSourceCorrectEnvironment env = {});
+    // What the window asks the rest of the program; the main window fills it when it is tied
+    // to the window.
+    TSourceCorrectEnvironment& Environment() { return env_; }
 
     // ---- The main window's side ----------------------------------------------------------
     // A copy of the main window's source preview, fitted to the left box.
