@@ -9,6 +9,7 @@
 #include "engine/draw/AssembleTarget.h"
 #include "engine/text/TextMosaic.h"
 #include "imaging/ImageRead.h"
+#include "imaging/Resize.h"
 #include "layout/FillingGrid.h"
 #include "layout/Container.h"
 #include "layout/GridFile.h"
@@ -148,6 +149,24 @@ public:
 private:
     std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
 };
+
+// A picture of a finished target no larger than the history keeps (the first strip of a
+// target cut into strips).
+TFastDIB HistoryPictureOf(const std::string& target, int strips) {
+    std::string file = target;
+    if (!FileExists(file) && strips > 1) file = StripFileName(target, 1, strips);
+    TFastDIB picture;
+    if (!FileExists(file) || !TryReadImage(file, picture) || picture.Empty()) return {};
+    const double scale = std::min({1.0, double(kHistoryPictureWidth) / picture.Width(),
+                                   double(kHistoryPictureHeight) / picture.Height()});
+    if (scale < 1.0) {
+        const int w = std::max(1, int(picture.Width() * scale)), h = std::max(1, int(picture.Height() * scale));
+        TFastDIB small(w, h, 24);
+        ResampleInto(picture, small, kFilterTriangle);
+        return small;
+    }
+    return picture;
+}
 
 bool Taken(const std::string& target, int strips) {
     return FileExists(target) || (strips > 1 && FileExists(StripFileName(target, 1, strips)));
@@ -371,6 +390,13 @@ bool TRenderCommand::Start(int previewDivisor) {
 
     f.sbShowMosaic.SetEnabled(false);
     f.sbThumbnail.SetEnabled(false);
+    f.CellUsageKnown = f.cbGenerateThumbnailInfo.Checked();
+    {
+        std::lock_guard lock(mutex_);
+        cellUsage_.clear();
+    }
+    // The state the render starts from is the undo step it can be brought back to.
+    if (env_.History && !env_.Movie) env_.History->RenderStarting();
     plan_ = std::move(plan);
     stopRequested_.store(false);
     completed_ = false;
@@ -418,6 +444,11 @@ void TRenderCommand::RunSheets() {
             if (stopRequested_.load()) stop = true;
         };
         if (p.BeforeExecute) p.BeforeExecute(mosaic);
+        if (env_.History && !env_.Movie)
+            mosaic.Context().Reports.UsedImagesListener = [this](const std::string& text) {
+                std::lock_guard lock(mutex_);
+                cellUsage_ = text;
+            };
 
         Log("----------------------------");
         Log("Start " + LogTimeStamp());
@@ -488,7 +519,20 @@ void TRenderCommand::Complete() {
     form_.sbShowMosaic.SetEnabled(true);
     form_.sbThumbnail.SetEnabled(true);
     // A finished render is the "Last rendered image" a later render may lie on.
-    if (!result_.Stopped && !result_.Failed && !result_.Targets.empty()) lastRendered_ = result_.Targets.front();
+    const bool finished = !result_.Stopped && !result_.Failed && !result_.Targets.empty();
+    if (finished) lastRendered_ = result_.Targets.front();
+    if (finished && env_.History && !env_.Movie) {
+        TFastDIB picture;
+        if (env_.ResultPicture) picture = env_.ResultPicture();
+        if (picture.Empty()) picture = HistoryPictureOf(result_.Targets.front(), plan_ ? plan_->Strips : 1);
+        if (!picture.Empty()) env_.History->RenderPicture(picture);
+        std::string usage;
+        {
+            std::lock_guard lock(mutex_);
+            usage.swap(cellUsage_);
+        }
+        if (!usage.empty()) env_.History->RenderCellUsage(usage);
+    }
     plan_.reset();
 }
 

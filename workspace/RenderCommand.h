@@ -26,6 +26,7 @@
 namespace tess {
 
 class IDialogs;
+class TFastDIB;
 class IMosaicHost;
 class TFillingGrid;
 class TMosaic;
@@ -89,6 +90,18 @@ public:
     virtual void WorkerDone() {}
 };
 
+// The undo history's side of a render (UndoHistory.h). Every call comes on the window thread.
+class IRenderHistory {
+public:
+    virtual ~IRenderHistory() = default;
+    // The checks passed and the render is about to run: the window's state is recorded.
+    virtual void RenderStarting() = 0;
+    // The render assembled its target: a small picture of it.
+    virtual void RenderPicture(const TFastDIB& picture) = 0;
+    // The text of the used cell images list the render wrote.
+    virtual void RenderCellUsage(const std::string& text) = 0;
+};
+
 struct TRenderResult {
     bool Started = false;   // the checks let the render start
     bool Stopped = false;
@@ -117,9 +130,17 @@ struct TRenderEnvironment {
     // The output of the mosaic type "HTML ASCII Art", which the Render menu runs instead of a
     // render (none: the menu renders).
     std::function<void()> HtmlAsciiArt;
-    // The movie window is rendering a frame (its own checks apply).
+    // The movie window is rendering a frame (its own checks apply). Its renders record no
+    // undo step: the movie window decides.
     bool Movie = false;
+    // The undo history (none: nothing is recorded).
+    IRenderHistory* History = nullptr;
+    // The picture of a finished render for the history (the progress window's preview); when
+    // empty the first target file is read, shrunk to fit kHistoryPictureWidth x Height.
+    std::function<TFastDIB()> ResultPicture;
 };
+inline constexpr int kHistoryPictureWidth = 480;
+inline constexpr int kHistoryPictureHeight = 320;
 
 // Opens a filling grid file into the window's grid as the grid editor's Open does: a file of
 // another size asks whether to change the grid's size (Yes: eCX and eCY take the file's). The
@@ -177,6 +198,7 @@ private:
     TMosaic* current_ = nullptr; // the sheet running, under mutex_
     std::atomic<bool> stopRequested_{false};
     TRenderResult result_;
+    std::string cellUsage_; // the used cell images text of the run, under mutex_
 };
 
 } // namespace tess

@@ -158,6 +158,15 @@ void TfmMainMosaic::BuildToolBar() {
     Place(*this, sbShowMosaic, "Show", bar, "Show mosaic|Show mosaic image");
     Place(*this, sbThumbnail, "Thumbnail", bar, "Show thumbnail|Show last saved thumbnail");
     Place(*this, sbShowDir, "Folder", bar, "Open destination directory");
+    Place(*this, sbUndod, "Undo", bar, "No Undo");
+    Place(*this, sbUndo, "Undo", bar, "Undo");
+    Place(*this, sbRedoD, "Redo", bar, "No Redo");
+    Place(*this, sbRedo, "Redo", bar, "Redo");
+    // No dead click until the history attaches them.
+    for (TSpeedButton* b : {&sbUndod, &sbUndo, &sbRedoD, &sbRedo}) b->SetEnabled(false);
+    TimerUndoRedo.SetInterval(1200);
+    TimerUndoRedo.SetEnabled(false);
+    AddTimer(TimerUndoRedo);
 }
 
 void TfmMainMosaic::BuildSourcePage() {
@@ -688,6 +697,13 @@ void TfmMainMosaic::ShowPage(const std::string& page) {
 }
 
 void TfmMainMosaic::FormClose() {
+    if (OnClosing) {
+        try {
+            OnClosing();
+        } catch (...) {
+            // Nothing recorded at the end may keep the window from closing.
+        }
+    }
     options_.Close();
     ProgramExit();
 }

@@ -144,6 +144,14 @@ public:
     TSpeedButton sbShowMosaic{"sbShowMosaic"};
     TSpeedButton sbThumbnail{"sbThumbnail"};
     TSpeedButton sbShowDir{"sbShowDir"};
+    // Undo and Redo: each lies over its "No" button at the same place; hiding it uncovers the
+    // "No" button, which runs the same command (UndoHistory.h gives them their actions).
+    TSpeedButton sbUndod{"sbUndod"};
+    TSpeedButton sbUndo{"sbUndo"};
+    TSpeedButton sbRedoD{"sbRedoD"};
+    TSpeedButton sbRedo{"sbRedo"};
+    // Resting on Undo or Redo for this long shows the picture of the step it would bring back.
+    TTimer TimerUndoRedo{"TimerUndoRedo"};
     TMenuItem* PopupMenuOf(const TSpeedButton& button);
 
     // ---- Source Image ------------------------------------------------------------------------
@@ -559,6 +567,13 @@ public:
     std::int64_t CompareMemoryBudgetKB() const { return memoryBudgetKB_; }
     // While a project loads, edits of the size fields do not recalculate.
     bool Loading = false;
+    // The cell usage of the mosaic the window shows is known ("Generate tile list" was on at
+    // the last render start); the price calculation and the filling matrix need it. Undo and
+    // Redo clear it.
+    bool CellUsageKnown = false;
+    // The window is about to close (the undo history records its last state); an exception
+    // raised here does not stop the closing.
+    std::function<void()> OnClosing;
     // Set by a wizard window while it is open; the paper fitting then always runs.
     bool WizardOpen = false;
     // The filling grid the render and the grid editor share, eCY rows x eCX columns.
