@@ -4,6 +4,7 @@
 #include "ui/qt/QtDesktopShell.h"
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
+#include "ui/qt/QtPictureWindow.h"
 #include "ui/qt/ReportPrint.h"
 #include "outputs/fm_BatchConvert.h"
 #include "outputs/fm_HTMLAscii.h"
@@ -24,8 +25,12 @@
 #include "workspace/fm_Options.h"
 #include "workspace/fm_Progress.h"
 #include "workspace/RenderCommand.h"
+#include "workspace/UndoHistory.h"
+#include "workspace/fm_Image.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QToolBar>
 #include <QMetaObject>
 #include <QDesktopServices>
 #include <QDir>
@@ -40,6 +45,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +133,44 @@ void SaveScreenshots(QWidget& window, const QString& dir) {
     QApplication::quit();
 }
 
+// The undo buttons in the tool bar: each covers its "No" button, resting the pointer on one
+// starts the preview timer, moving over the bar itself ends the preview; the preview window.
+void AttachUndoView(tess::TfmMainMosaic& form, tess::TUndoCommands& undo, tess::TfmImage& preview,
+                    tess::TQtMainWindow& window) {
+    auto* bar = window.findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    auto cover = [&](tess::TSpeedButton& top, tess::TSpeedButton& below) {
+        tess::FollowToolBarVisibility(bar, window.WidgetOf(top), top, [&top] { return top.Visible(); });
+        tess::FollowToolBarVisibility(bar, window.WidgetOf(below), top, [&top] { return !top.Visible(); });
+    };
+    cover(form.sbUndo, form.sbUndod);
+    cover(form.sbRedo, form.sbRedoD);
+    // The "No" buttons look spent, though they run the same command.
+    for (tess::TSpeedButton* no : {&form.sbUndod, &form.sbRedoD})
+        if (QWidget* w = window.WidgetOf(*no)) w->setStyleSheet(QStringLiteral("color: gray"));
+    tess::OnPointerOver(window.WidgetOf(form.sbUndo), [&undo] { undo.sbUndoMouseMove(); });
+    tess::OnPointerOver(window.WidgetOf(form.sbRedo), [&undo] { undo.sbRedoMouseMove(); });
+    if (bar) {
+        // Moves over the buttons reach the bar too: only the bar's own room ends the preview.
+        QWidget* onUndo = window.WidgetOf(form.sbUndo);
+        QWidget* onRedo = window.WidgetOf(form.sbRedo);
+        tess::OnPointerOver(bar, [&undo, bar, onUndo, onRedo] {
+            QWidget* under = bar->childAt(bar->mapFromGlobal(QCursor::pos()));
+            if (under && (under == onUndo || under == onRedo || onUndo->isAncestorOf(under) ||
+                          onRedo->isAncestorOf(under)))
+                return;
+            undo.Panel10MouseMove();
+        });
+    }
+    tess::TQtPictureWindow::TSource source;
+    source.Canvas = [&preview] { return preview.Canvas(); };
+    source.Geometry = [&preview] { return QRect(preview.Left(), preview.Top(), preview.Width(), preview.Height()); };
+    source.Placed = &preview.Placed();
+    source.PointerMoved = [&preview] { preview.PointerMoved(); };
+    source.Clicked = [&preview] { preview.Clicked(); };
+    auto* popup = new tess::TQtPictureWindow(preview, std::move(source));
+    QObject::connect(&window, &QObject::destroyed, popup, [popup] { delete popup; });
+}
+
 // A call from a worker thread that runs `call` on the window thread soon; calls made while one
 // is still waiting are merged into it.
 std::function<void()> QueuedOnce(std::atomic<bool>& posted, std::function<void()> call) {
@@ -176,10 +220,29 @@ int main(int argc, char** argv) {
         services.Dialogs = &dialogs;
         services.Shell = &shell;
         tess::TfmMainMosaic fmMainMosaic(fmOptions, settings, cacheFolder, services);
+        // The undo history follows the options from the moment they are read.
+        tess::TProjectCommands* projectsForUndo = nullptr;
+        tess::TQtMainWindow* undoWindow = nullptr;
+        tess::TfmImage fmImage;
+        tess::TUndoEnvironment undoEnv;
+        undoEnv.Dialogs = &dialogs;
+        undoEnv.Host = [&projectsForUndo] { return projectsForUndo->Host(); };
+        undoEnv.ProcessMessages = [] { QApplication::processEvents(); };
+        undoEnv.MainWindowActive = [&undoWindow] { return undoWindow && undoWindow->isActiveWindow(); };
+        undoEnv.PointerOn = [&undoWindow](const tess::TControl& c) -> std::optional<tess::TUndoEnvironment::TPoint> {
+            QWidget* w = undoWindow ? undoWindow->WidgetOf(c) : nullptr;
+            if (!w || !w->isVisible()) return std::nullopt;
+            const QPoint at = QCursor::pos();
+            if (!w->rect().contains(w->mapFromGlobal(at))) return std::nullopt;
+            return tess::TUndoEnvironment::TPoint{at.x(), at.y()};
+        };
+        tess::TUndoCommands undoCommands(fmMainMosaic, fmOptions, fmImage, undoEnv);
         fmOptions.FormCreate();
         fmMainMosaic.FormCreate();
         tess::TProjectCommands projects(fmMainMosaic, dialogs, &settings, &fmOptions);
         projects.Attach();
+        projectsForUndo = &projects;
+        undoCommands.Startup();
         // The mode buttons' arrow menus.
         for (tess::TControl* c : fmMainMosaic.Controls())
             if (c->Kind() == tess::TControlKind::SpeedButton) {
@@ -229,6 +292,9 @@ int main(int argc, char** argv) {
         renderEnv.Options = &fmOptions;
         renderEnv.Progress = &fmProgress;
         renderEnv.Host = &fmProgress;
+        // Every render start is an undo step; its picture is the progress window's preview.
+        renderEnv.History = &undoCommands;
+        renderEnv.ResultPicture = [&fmProgress] { return fmProgress.PreviewCopy(); };
         tess::TRenderCommand renderCommand(fmMainMosaic, renderEnv);
         renderCommand.WireMenu();
         fmProgress.Attach(renderCommand);
@@ -240,6 +306,8 @@ int main(int argc, char** argv) {
         tess::TQtMainWindow mainWindow(fmMainMosaic);
         FitToScreen(mainWindow);
         FollowModeLayout(fmMainMosaic, mainWindow);
+        undoWindow = &mainWindow;
+        AttachUndoView(fmMainMosaic, undoCommands, fmImage, mainWindow);
         tess::TQtFormWindow optionsWindow(fmOptions, &mainWindow);
         tess::TQtFormWindow progressWindow(fmProgress, &mainWindow);
         tess::TQtFormWindow gradientWindow(fmGradient, &mainWindow);
@@ -369,6 +437,7 @@ int main(int argc, char** argv) {
                 SaveScreenshots(mainWindow, screenshotDir);
             });
         const int rc = QApplication::exec();
+        undoWindow = nullptr;
         progressForm = nullptr;
         batchForm = nullptr;
         tess::SetSettingsStore(nullptr);

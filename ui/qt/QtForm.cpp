@@ -694,6 +694,10 @@ void FocusActiveControl(TForm& form, QWidget* window) {
 
 } // namespace
 
+void RunFormTimers(TForm& form, QObject* owner) {
+    for (TTimer* t : form.Timers()) new TimerBinding(*t, owner);
+}
+
 QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     QWidget* w = nullptr;
     switch (c.Kind()) {
@@ -829,7 +833,7 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
     if (footerRow) main->addLayout(footerRow);
     if (form.Pages().Pages().empty() && form.Controls().size() == footer.size()) main->insertStretch(0, 1);
 
-    for (TTimer* t : form.Timers()) new TimerBinding(*t, host);
+    RunFormTimers(form, host);
 
     // Labels whose accelerator moves the focus elsewhere.
     for (TControl* c : form.Controls())

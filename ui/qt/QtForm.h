@@ -47,6 +47,9 @@ struct TQtLayoutOptions {
 // and runs the form's timers while `host` lives. Returns the widget of every control.
 std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host, const TQtLayoutOptions& options = {});
 
+// Runs the form's timers on the event loop for as long as `owner` lives.
+void RunFormTimers(TForm& form, QObject* owner);
+
 // Creates the widget of one control, bound to it; owned by `parent`.
 QWidget* CreateBoundWidget(TControl& control, QWidget* parent);
 
