@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -241,6 +242,44 @@ TEST_F(ZoomPyramidTest, StreamedFilesGiveThePixelsOfTheWholeReader) {
             ASSERT_EQ(std::memcmp(row, whole.Line(y), 123 * 3), 0) << "row " << y;
         }
         EXPECT_EQ(rows->NextRow(), nullptr);
+    }
+}
+
+// Every file under folder, by its path below it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadText(e.path().string());
+    return files;
+}
+
+TEST_F(ZoomPyramidTest, AFileReadAheadOnAnotherThreadGivesTheSameTiles) {
+    // 300 x 203 rows: the blocks read ahead do not divide the height.
+    const TFastDIB picture = ZoomPicture(300, 203);
+    for (const char* name : {"p.jpg", "p.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_ + "/" + name;
+        ASSERT_TRUE(WriteImageFileInBands(picture, path, 64));
+        std::map<std::string, std::string> byThreads[2];
+        for (const int threads : {1, 2}) {
+            const std::string out = dir_ + "/t" + std::to_string(threads);
+            TZoomOptions options;
+            options.TileSize = 64;
+            options.Threads = threads;
+            std::string why;
+            auto rows = OpenRowSource(path, why);
+            ASSERT_TRUE(rows) << why;
+            TZoomPyramid pyramid;
+            ASSERT_TRUE(pyramid.Begin(out, "p", 300, 203, options));
+            EXPECT_EQ(pyramid.Threaded(), threads > 1);
+            ASSERT_TRUE(FeedPyramid(*rows, pyramid, why)) << why;
+            byThreads[threads - 1] = FilesUnder(out);
+            fs::remove_all(out);
+        }
+        std::size_t tiles = 0;
+        for (const TZoomLevel& l : ZoomLevels(300, 203, 64)) tiles += std::size_t(l.Columns * l.Rows);
+        EXPECT_EQ(byThreads[0].size(), tiles + 2); // and the two descriptors
+        EXPECT_TRUE(byThreads[0] == byThreads[1]);
     }
 }
 
