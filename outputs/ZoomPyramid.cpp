@@ -10,6 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <sys/stat.h>
@@ -25,10 +29,10 @@ int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 constexpr int kTilesPerJob = 4;
 
 // One row of the level below from two rows of this one: each pixel the rounded mean of a 2 x 2
-// block; an odd last column is paired with itself.
-void HalveRows(const std::uint8_t* a, const std::uint8_t* b, int width, std::uint8_t* out) {
+// block; an odd last column is paired with itself. Output pixels from `from` on.
+void HalveRowsFrom(const std::uint8_t* a, const std::uint8_t* b, int width, int from, std::uint8_t* out) {
     const int half = width / 2;
-    for (int i = 0; i < half; ++i) {
+    for (int i = from; i < half; ++i) {
         const std::uint8_t* p = a + 6 * i;
         const std::uint8_t* q = b + 6 * i;
         std::uint8_t* o = out + 3 * i;
@@ -42,6 +46,72 @@ void HalveRows(const std::uint8_t* a, const std::uint8_t* b, int width, std::uin
         std::uint8_t* o = out + 3 * half;
         for (int c = 0; c < 3; ++c) o[c] = std::uint8_t((2 * p[c] + 2 * q[c] + 2) >> 2);
     }
+}
+
+#if defined(__x86_64__)
+// Eight output pixels at a time: byte shuffles gather the left and the right pixel of every
+// pair from 48 bytes of each row, and the four are summed in 16 bits, with the same rounding.
+struct HalvingShuffles {
+    // [output vector: bytes 0-15, 16-23][input vector: bytes 0-15, 16-31, 32-47]
+    __m128i left[2][3], right[2][3];
+    HalvingShuffles() {
+        alignas(16) std::uint8_t l[2][3][16], r[2][3][16];
+        std::memset(l, 0x80, sizeof l);
+        std::memset(r, 0x80, sizeof r);
+        for (int k = 0; k < 24; ++k) {
+            const int i = k / 3, c = k % 3, left = 6 * i + c, right = left + 3;
+            l[k / 16][left / 16][k % 16] = std::uint8_t(left % 16);
+            r[k / 16][right / 16][k % 16] = std::uint8_t(right % 16);
+        }
+        for (int o = 0; o < 2; ++o)
+            for (int v = 0; v < 3; ++v) {
+                left[o][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(l[o][v]));
+                right[o][v] = _mm_load_si128(reinterpret_cast<const __m128i*>(r[o][v]));
+            }
+    }
+};
+
+__attribute__((target("ssse3"))) __m128i Gather(const __m128i in[3], const __m128i mask[3]) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], mask[0]), _mm_shuffle_epi8(in[1], mask[1])),
+                        _mm_shuffle_epi8(in[2], mask[2]));
+}
+
+__attribute__((target("ssse3"))) void HalveRowsSsse3(const std::uint8_t* a, const std::uint8_t* b, int width,
+                                                      std::uint8_t* out) {
+    static const HalvingShuffles m;
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    // The mean of 2 x 2 bytes, for the low (and high) eight bytes of four gathered vectors.
+    auto mean = [&](__m128i p, __m128i q, __m128i r, __m128i s, bool high) {
+        auto widen = [&](__m128i v) { return high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(widen(p), widen(q)), _mm_add_epi16(widen(r), widen(s)));
+        return _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+    };
+    const int half = width / 2;
+    int i = 0;
+    for (; i + 8 <= half; i += 8) {
+        const __m128i* pa = reinterpret_cast<const __m128i*>(a + 6 * i);
+        const __m128i* pb = reinterpret_cast<const __m128i*>(b + 6 * i);
+        const __m128i va[3] = {_mm_loadu_si128(pa), _mm_loadu_si128(pa + 1), _mm_loadu_si128(pa + 2)};
+        const __m128i vb[3] = {_mm_loadu_si128(pb), _mm_loadu_si128(pb + 1), _mm_loadu_si128(pb + 2)};
+        const __m128i al0 = Gather(va, m.left[0]), ar0 = Gather(va, m.right[0]);
+        const __m128i bl0 = Gather(vb, m.left[0]), br0 = Gather(vb, m.right[0]);
+        const __m128i al1 = Gather(va, m.left[1]), ar1 = Gather(va, m.right[1]);
+        const __m128i bl1 = Gather(vb, m.left[1]), br1 = Gather(vb, m.right[1]);
+        const __m128i first = _mm_packus_epi16(mean(al0, ar0, bl0, br0, false), mean(al0, ar0, bl0, br0, true));
+        const __m128i second = _mm_packus_epi16(mean(al1, ar1, bl1, br1, false), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i + 16), second);
+    }
+    HalveRowsFrom(a, b, width, i, out);
+}
+#endif
+
+void HalveRows(const std::uint8_t* a, const std::uint8_t* b, int width, std::uint8_t* out) {
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return HalveRowsSsse3(a, b, width, out);
+#endif
+    HalveRowsFrom(a, b, width, 0, out);
 }
 
 // JPEG tiles one after another through one compressor per thread: the file is made in
@@ -312,7 +382,8 @@ struct TZoomPyramid::Level {
     int rowsInBand = 0;
     int rowsIn = 0;
     int tileRow = 0;
-    std::vector<std::uint8_t> waiting; // an even row waiting for its partner
+    const std::uint8_t* even = nullptr; // the even row waiting for its partner: in the band,
+    std::vector<std::uint8_t> waiting;   // or in this copy when it ended the band
     std::vector<std::uint8_t> halved;  // the row made for the level below
 };
 
@@ -428,11 +499,15 @@ void TZoomPyramid::Push(int k, const std::uint8_t* row) {
             if (y == l.dims.Height - 1) {
                 HalveRows(dest, dest, w, l.halved.data());
                 Push(k - 1, l.halved.data());
-            } else {
+            } else if (l.rowsInBand == options_.TileSize) {
+                // Its band is about to be written out and refilled: the row waits in a copy.
                 std::memcpy(l.waiting.data(), dest, rowBytes);
+                l.even = l.waiting.data();
+            } else {
+                l.even = dest;
             }
         } else {
-            HalveRows(l.waiting.data(), dest, w, l.halved.data());
+            HalveRows(l.even, dest, w, l.halved.data());
             Push(k - 1, l.halved.data());
         }
     }

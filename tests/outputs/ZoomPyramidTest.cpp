@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,29 +129,61 @@ TEST_F(ZoomPyramidTest, EveryLevelHasItsTilesAtTheirSizes) {
 }
 
 TEST_F(ZoomPyramidTest, PngTilesHoldThePictureAndItsHalvings) {
-    // 5 x 3: the odd last column and row are averaged with themselves.
-    TFastDIB picture = ZoomPicture(5, 3);
-    TZoomOptions options;
-    options.Png = true;
-    options.Threads = 1;
-    TZoomPyramid pyramid;
-    ASSERT_TRUE(Make(picture, options, pyramid));
-    TFastDIB top, half;
-    ReadImage(Tile(3, 0, 0, ".png"), top);
-    EXPECT_EQ(top, picture);
-    ReadImage(Tile(2, 0, 0, ".png"), half);
-    ASSERT_EQ(half.Width(), 3);
-    ASSERT_EQ(half.Height(), 2);
-    auto at = [&](int x, int y) { return picture.GetPixel(2 - std::min(y, 2), std::min(x, 4)); };
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) {
-            const PixelColour a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y), c = at(2 * x, 2 * y + 1),
-                              d = at(2 * x + 1, 2 * y + 1);
-            const int r = (PixelR(a) + PixelR(b) + PixelR(c) + PixelR(d) + 2) >> 2;
-            const int g = (PixelG(a) + PixelG(b) + PixelG(c) + PixelG(d) + 2) >> 2;
-            const int bl = (PixelB(a) + PixelB(b) + PixelB(c) + PixelB(d) + 2) >> 2;
-            EXPECT_EQ(half.GetPixel(1 - y, x), MakePixel(r, g, bl)) << x << "," << y;
-        }
+    struct Case {
+        int w, h, tile;
+    };
+    // An odd last column and row are averaged with themselves; wide rows are halved many
+    // pixels at a time, with the rest one by one; an odd tile size ends bands on even rows.
+    const Case cases[] = {{5, 3, 256}, {53, 19, 256}, {40, 6, 3}, {67, 9, 7}};
+    std::mt19937 random(11);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + " in tiles of " + std::to_string(k.tile));
+        TearDown();
+        SetUp();
+        TFastDIB picture(k.w, k.h, 24);
+        for (int y = 0; y < k.h; ++y)
+            for (int x = 0; x < k.w; ++x)
+                picture.SetPixel(y, x, MakePixel(int(random() & 255), int(random() & 255), int(random() & 255)));
+        TZoomOptions options;
+        options.Png = true;
+        options.TileSize = k.tile;
+        TZoomPyramid pyramid;
+        ASSERT_TRUE(Make(picture, options, pyramid));
+        const auto levels = ZoomLevels(k.w, k.h, k.tile);
+        const int top = int(levels.size()) - 1;
+        // A level put together from its tiles.
+        auto level = [&](int n) {
+            const TZoomLevel& l = levels[std::size_t(n)];
+            TFastDIB whole(l.Width, l.Height, 24);
+            for (int r = 0; r < l.Rows; ++r)
+                for (int c = 0; c < l.Columns; ++c) {
+                    TFastDIB tile;
+                    ReadImage(Tile(n, c, r, ".png"), tile);
+                    for (int y = 0; y < tile.Height(); ++y)
+                        for (int x = 0; x < tile.Width(); ++x)
+                            whole.SetPixel(l.Height - 1 - (r * k.tile + y), c * k.tile + x,
+                                           tile.GetPixel(tile.Height() - 1 - y, x));
+                }
+            return whole;
+        };
+        EXPECT_EQ(level(top), picture);
+        const TFastDIB half = level(top - 1);
+        ASSERT_EQ(half.Width(), (k.w + 1) / 2);
+        ASSERT_EQ(half.Height(), (k.h + 1) / 2);
+        auto at = [&](int x, int y) { return picture.GetPixel(k.h - 1 - std::min(y, k.h - 1), std::min(x, k.w - 1)); };
+        int wrong = 0;
+        for (int y = 0; y < half.Height(); ++y)
+            for (int x = 0; x < half.Width(); ++x) {
+                const PixelColour a = at(2 * x, 2 * y), b = at(2 * x + 1, 2 * y), c = at(2 * x, 2 * y + 1),
+                                  d = at(2 * x + 1, 2 * y + 1);
+                const int r = (PixelR(a) + PixelR(b) + PixelR(c) + PixelR(d) + 2) >> 2;
+                const int g = (PixelG(a) + PixelG(b) + PixelG(c) + PixelG(d) + 2) >> 2;
+                const int bl = (PixelB(a) + PixelB(b) + PixelB(c) + PixelB(d) + 2) >> 2;
+                if (half.GetPixel(half.Height() - 1 - y, x) != MakePixel(r, g, bl) && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(ZoomPyramidTest, OnePixelGivesOneLevel) {
