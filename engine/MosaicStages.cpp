@@ -3,6 +3,7 @@
 // Stages that are not built yet leave their results empty: no layout tables, no measured
 // items, no assignments, no target file.
 #include "engine/draw/AssembleTarget.h"
+#include "engine/draw/DrawCell.h"
 #include "engine/match/Matching.h"
 #include "engine/library/MeasureCellImages.h"
 #include "engine/source/PrepareSource.h"
@@ -37,7 +38,9 @@ public:
     }
     void ResetDrawingCounters(TMosaic&) override {}
     void FillMosaic(TMosaic& m) override { AssembleTarget(m); }
-    void WriteThumbnailPage(TMosaic&) override {}
+    void WriteThumbnailPage(TMosaic& m) override {
+        if (IGalleryHooks* gallery = m.Context().Gallery) gallery->SheetEnd(m);
+    }
     void WriteMatrixFile(TMosaic& m) override { SaveMatrix(m); }
     void ResetMatrixList(TMosaic& m) override { m.Context().MatrixList.Clear(); }
 

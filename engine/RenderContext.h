@@ -20,6 +20,7 @@
 
 namespace tess {
 
+class IGalleryHooks;
 class ISourceCorrection;
 class IMaterialPriorities;
 class ITargetRowSink;
@@ -65,6 +66,9 @@ public:
     IMaterialPriorities* MaterialPriorities = nullptr;
     // Takes the target's rows as they are written (engine/draw/TargetRows.h).
     ITargetRowSink* TargetRows = nullptr;
+    // The thumbnail gallery: told about every cell drawn while Options.HtmlThumbnail is on,
+    // and writes its pages when the sheet is done.
+    IGalleryHooks* Gallery = nullptr;
     // The corrections when they are switched on, else null.
     ISourceCorrection* ActiveSourceCorrection() const;
 

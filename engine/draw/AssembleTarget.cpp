@@ -473,6 +473,10 @@ private:
             drawer_.Matrix = &context.MatrixList;
         }
         drawer_.DisplayCellId = options.DisplayCellId;
+        if (context.Run.HtmlThumbnail && context.Gallery) {
+            drawer_.Gallery = context.Gallery;
+            drawer_.Gallery->SheetStart(m_);
+        }
         // The alpha mask, and what shows through it.
         if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {
             TFastDIB mask;
@@ -581,6 +585,7 @@ private:
                 x = 0;
                 rowOffset += m_.CellHeight;
                 ++rowsDone;
+                if (drawer_.Gallery) drawer_.Gallery->RowDone(m_.CellHeight);
                 FinishBand(rowsDone);
                 if (!whole && rowsDone < m_.CellCountY) {
                     background_.Lay(band_, rowsDone, g_.Bands);

@@ -558,7 +558,12 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
                                TColor(m_.ColorMaskColor), draw);
             }
             if (DisplayCellId && Gallery) Gallery->Thumb_AddWaterMark2(target, CellIdText(q), w, r0, c0, h);
-            if (Gallery) Gallery->AddCellArea(c0, r0, w, h);
+            if (Gallery) {
+                // Bitmap rows count from the bottom of the band; the gallery wants the cell's top
+                // row counted from the top of the whole target.
+                const int wholeHeight = place.TargetHeight > 0 ? place.TargetHeight : target.Height();
+                Gallery->AddCellArea(c0, wholeHeight - r0 - h - place.PatternRowOffset, w, h);
+            }
         };
         CompositePatternCell(layout, band, canvas, column, row, o);
         return;

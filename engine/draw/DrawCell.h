@@ -25,7 +25,9 @@ public:
 };
 
 // The thumbnail gallery's hooks: the file and the area of every cell drawn, and the cell
-// number stamped into the target.
+// number stamped into the target. Areas are in drawing pixels with y counted from the top:
+// plain grid cells give y = 0 and the gallery adds the rows finished so far (RowDone); pattern
+// cells give their place in the whole target.
 class IGalleryHooks {
 public:
     virtual ~IGalleryHooks() = default;
@@ -33,6 +35,12 @@ public:
     virtual void AddCellArea(int x, int y, int width, int height) = 0;
     virtual void Thumb_AddWaterMark2(TFastDIB& target, const std::string& text, int width, int y, int x,
                                      int height) = 0;
+    // Drawing starts: the sheet's antialias factor, target name and background.
+    virtual void SheetStart(const TMosaic& m) { (void)m; }
+    // A row of plain grid cells is finished; the next row lies `cellHeight` drawing pixels lower.
+    virtual void RowDone(int cellHeight) { (void)cellHeight; }
+    // The sheet was drawn and not stopped: the gallery writes its pages.
+    virtual void SheetEnd(TMosaic& m) { (void)m; }
 };
 
 // Where a cell goes. Plain grid: the cell's left edge in the band and, when the whole target is
