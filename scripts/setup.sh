@@ -14,6 +14,7 @@ PACKAGES=(
   mate-backgrounds ffmpeg
   libjs-leaflet libvips-tools chromium
   tidy
+  libexiv2-dev exiv2
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "CmdRender.h"
 #include "CmdZoom.h"
+#include "outputs/Gallery.h"
+#include "outputs/GalleryForm.h"
 #include "outputs/ZoomExport.h"
 
 #include "Args.h"
@@ -201,6 +203,7 @@ struct TRenderArguments {
     const CLI::Option* SetOption = nullptr;
     const CLI::Option* ControlOption = nullptr;
     TRenderZoomArguments Zoom;
+    std::string Gallery; // --gallery: the web gallery's folder
 };
 
 void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
@@ -241,6 +244,10 @@ void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
     cli.Flag("-v,--verbose", a.Verbose, "show the log on stderr");
     cli.Flag("-q,--quiet", a.Quiet, "show no progress");
     DeclareRenderZoomOptions(cli, a.Zoom);
+    cli.Option("--gallery", a.Gallery, "DIR",
+               "also write a web gallery into DIR: the mosaic with a clickable area per cell, a page and a copy "
+               "per picture",
+               "a folder");
 }
 
 // The arguments applied to the mosaic; an exit status when one of them cannot be.
@@ -558,6 +565,14 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             if (a.Bands) m.Context().Options.InMemoryRender = false;
             m.Context().Options.Threads = a.Threads;
         };
+        // The gallery of the window's thumbnail pages: into --gallery DIR, or where the
+        // window says when that was trusted.
+        TGallery gallery;
+        if (!a.Gallery.empty()) form.cbGenerateThumbnail.SetChecked(true);
+        if (!a.Gallery.empty() || a.TrustProject || a.Project.empty())
+            AttachGallery(renderEnv, form, gallery, [&a](TGallerySettings& s) {
+                if (!a.Gallery.empty()) s.DestDir = a.Gallery;
+            });
         TRenderCommand command(form, renderEnv);
         progress.Command = &command;
 
@@ -633,6 +648,14 @@ int RunRender(int argc, char** argv) {
     const std::unique_ptr<TZoomRenderSink> zoom = StartRenderZoom(a.Zoom, mosaic, zoomError);
     if (!zoomError.empty()) return cli.UsageError(zoomError);
 
+    // The web gallery: fed by every cell drawn, written when the render is done.
+    TGallery gallery;
+    if (!a.Gallery.empty()) {
+        gallery.Settings.DestDir = a.Gallery;
+        mosaic.Context().Options.HtmlThumbnail = true;
+        mosaic.Context().Gallery = &gallery;
+    }
+
     std::unique_ptr<TDumpingStages> dumping;
     if (!a.DumpFile.empty()) {
         dumping = std::make_unique<TDumpingStages>(a.DumpFile);
@@ -647,8 +670,16 @@ int RunRender(int argc, char** argv) {
     const int status = ExecuteInterruptibly(mosaic, bar);
     bar.Finish();
     SetLogSink({});
-    return ReportRenderZoom(zoom.get(),
-                            ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started));
+    const int rendered = ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started);
+    if (!a.Gallery.empty() && rendered == kExitDone) {
+        if (gallery.IndexPage().empty()) {
+            std::fprintf(stderr, "tessarion-cli render: no gallery written%s\n",
+                         gallery.Error().empty() ? "" : (": " + gallery.Error()).c_str());
+            return ReportRenderZoom(zoom.get(), 1);
+        }
+        std::printf("%s\n", gallery.IndexPage().c_str());
+    }
+    return ReportRenderZoom(zoom.get(), rendered);
 }
 
 } // namespace tess::cli

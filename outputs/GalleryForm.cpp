@@ -1,0 +1,58 @@
+#include "outputs/GalleryForm.h"
+
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
+#include "workspace/RenderCommand.h"
+#include "workspace/fm_MainMosaic.h"
+
+#include <algorithm>
+
+namespace tess {
+
+TGallerySettings GallerySettingsFromForm(const TfmMainMosaic& f, TGallerySettings s) {
+    s.IndexFileName = f.cbThumbFileName.Text();
+    // "charset=utf-8 (Unicode)": the value after "charset=" up to the first blank.
+    std::string charset = f.cbCodePage.Text();
+    charset = charset.substr(0, charset.find(' '));
+    if (charset.rfind("charset=", 0) == 0) charset = charset.substr(8);
+    if (!charset.empty()) s.Charset = charset;
+    s.ButtonSet = std::max(0, f.cbImageButtonSet.ItemIndex());
+    s.Decompose = f.cbDecompose.Checked();
+    s.DecomposeCount = std::clamp(f.cbdecoposeValue.ItemIndex() + 2, 2, 10);
+    s.FontColor = TColor(f.pFontColor.Color());
+    s.GenerateImagePages = f.cbGenerateHTML.Checked();
+    s.BarPosition = f.rbThumbBar2.Checked() ? 1 : f.rbThumbBar3.Checked() ? 2 : f.RadioButton1.Checked() ? 3 : 0;
+    s.CopyCellImages = f.cbCopyThumbImages.Checked();
+    s.CopyMosaicImage = f.cbCopyMosaicImage.Checked();
+    s.ThumbWidth = f.seThumbWidth.Value();
+    s.ThumbHeight = f.seThumbHeight.Value();
+    s.ResizeImages = f.cbResizeThumbCells.Checked();
+    s.Title = f.eThumbTitle.Text();
+    s.ShowHome = f.cbThumbButton1.Checked();
+    s.ShowFirst = f.cbThumbButton2.Checked();
+    s.ShowPrev = f.cbThumbButton3.Checked();
+    s.ShowNext = f.cbThumbButton4.Checked();
+    s.ShowLast = f.cbThumbButton5.Checked();
+    s.UseGapImages = f.cbThumbButton6.Checked();
+    s.TextButtons = f.cbTextButtons.Checked();
+    s.ExifMode = std::max(0, f.rgExif.ItemIndex());
+    s.DestDir = f.eThumbDir.Text();
+    s.CellImageDir = f.eThumbIMGDir.Text();
+    s.FontSize = f.cbFontSizeHTML.ItemIndex() >= 0 ? f.cbFontSizeHTML.Text() : "none";
+    s.Grayscale = f.cbBWMode.Checked();
+    return s;
+}
+
+void AttachGallery(TRenderEnvironment& env, const TfmMainMosaic& f, TGallery& gallery,
+                   std::function<void(TGallerySettings&)> adjust) {
+    auto before = env.BeforeExecute;
+    env.BeforeExecute = [before, &f, &gallery, adjust](TMosaic& m) {
+        if (before) before(m);
+        if (!m.Context().Options.HtmlThumbnail) return;
+        gallery.Settings = GallerySettingsFromForm(f, gallery.Settings);
+        if (adjust) adjust(gallery.Settings);
+        m.Context().Gallery = &gallery;
+    };
+}
+
+} // namespace tess
