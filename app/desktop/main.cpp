@@ -138,15 +138,8 @@ void SaveScreenshots(QWidget& window, const QString& dir) {
 void AttachUndoView(tess::TfmMainMosaic& form, tess::TUndoCommands& undo, tess::TfmImage& preview,
                     tess::TQtMainWindow& window) {
     auto* bar = window.findChild<QToolBar*>(QStringLiteral("ToolBar"));
-    auto cover = [&](tess::TSpeedButton& top, tess::TSpeedButton& below) {
-        tess::FollowToolBarVisibility(bar, window.WidgetOf(top), top, [&top] { return top.Visible(); });
-        tess::FollowToolBarVisibility(bar, window.WidgetOf(below), top, [&top] { return !top.Visible(); });
-    };
-    cover(form.sbUndo, form.sbUndod);
-    cover(form.sbRedo, form.sbRedoD);
-    // The "No" buttons look spent, though they run the same command.
-    for (tess::TSpeedButton* no : {&form.sbUndod, &form.sbRedoD})
-        if (QWidget* w = window.WidgetOf(*no)) w->setStyleSheet(QStringLiteral("color: gray"));
+    tess::StackToolBarButtons(bar, window.WidgetOf(form.sbUndo), form.sbUndo, window.WidgetOf(form.sbUndod));
+    tess::StackToolBarButtons(bar, window.WidgetOf(form.sbRedo), form.sbRedo, window.WidgetOf(form.sbRedoD));
     tess::OnPointerOver(window.WidgetOf(form.sbUndo), [&undo] { undo.sbUndoMouseMove(); });
     tess::OnPointerOver(window.WidgetOf(form.sbRedo), [&undo] { undo.sbRedoMouseMove(); });
     if (bar) {

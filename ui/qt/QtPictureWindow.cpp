@@ -108,4 +108,10 @@ void FollowToolBarVisibility(QToolBar* bar, QWidget* widget, TControl& control, 
     apply();
 }
 
+void StackToolBarButtons(QToolBar* bar, QWidget* top, TControl& topControl, QWidget* below) {
+    FollowToolBarVisibility(bar, top, topControl, [&topControl] { return topControl.Visible(); });
+    FollowToolBarVisibility(bar, below, topControl, [&topControl] { return !topControl.Visible(); });
+    if (below) below->setStyleSheet(QStringLiteral("color: gray"));
+}
+
 } // namespace tess

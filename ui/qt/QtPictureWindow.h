@@ -47,5 +47,8 @@ void OnPointerOver(QWidget* widget, std::function<void()> onPointer);
 // A widget in a tool bar is shown and hidden through its action (the bar ignores the widget's
 // own visibility): `visible` is asked again whenever `control` changes.
 void FollowToolBarVisibility(QToolBar* bar, QWidget* widget, TControl& control, std::function<bool()> visible);
+// Two buttons at one place of a tool bar: `below` shows only while `top` is hidden, and looks
+// spent (it still runs its command).
+void StackToolBarButtons(QToolBar* bar, QWidget* top, TControl& topControl, QWidget* below);
 
 } // namespace tess
