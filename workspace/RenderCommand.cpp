@@ -156,7 +156,10 @@ TFastDIB HistoryPictureOf(const std::string& target, int strips) {
     std::string file = target;
     if (!FileExists(file) && strips > 1) file = StripFileName(target, 1, strips);
     TFastDIB picture;
-    if (!FileExists(file) || !TryReadImage(file, picture) || picture.Empty()) return {};
+    // A large target is read no larger than a few times the picture (JPEG decodes it smaller).
+    if (!FileExists(file) || !TryReadImageForSize(file, picture, kHistoryPictureWidth, kHistoryPictureHeight, 2) ||
+        picture.Empty())
+        return {};
     const double scale = std::min({1.0, double(kHistoryPictureWidth) / picture.Width(),
                                    double(kHistoryPictureHeight) / picture.Height()});
     if (scale < 1.0) {

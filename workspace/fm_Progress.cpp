@@ -596,6 +596,11 @@ TFastDIB TfmProgress::PreviewCopy() const {
     return preview_;
 }
 
+int TfmProgress::PreviewStripsDone() const {
+    std::lock_guard lock(mutex_);
+    return stripsDone_;
+}
+
 int TfmProgress::PreviewStripHeightNow() const {
     std::lock_guard lock(mutex_);
     return stripH_;

@@ -81,6 +81,8 @@ public:
 
     // A copy of the preview as drawn so far (tests and views).
     TFastDIB PreviewCopy() const;
+    // Strips of the target drawn into the preview since the run began (0: it shows nothing yet).
+    int PreviewStripsDone() const;
     int PreviewStripHeightNow() const;
 
     // ---- Controls ----------------------------------------------------------------------------

@@ -287,7 +287,10 @@ int main(int argc, char** argv) {
         renderEnv.Host = &fmProgress;
         // Every render start is an undo step; its picture is the progress window's preview.
         renderEnv.History = &undoCommands;
-        renderEnv.ResultPicture = [&fmProgress] { return fmProgress.PreviewCopy(); };
+        renderEnv.ResultPicture = [&fmProgress] {
+            // A render that drew no preview (a text page, a gallery sheet) leaves the target's own.
+            return fmProgress.PreviewStripsDone() > 0 ? fmProgress.PreviewCopy() : tess::TFastDIB();
+        };
         tess::TRenderCommand renderCommand(fmMainMosaic, renderEnv);
         renderCommand.WireMenu();
         fmProgress.Attach(renderCommand);
