@@ -169,6 +169,9 @@ bool SetValue(TControl& c, const std::vector<std::string>& v) {
             if (items[i] == text) chosen = int(i);
         if (c.Kind() == TControlKind::ComboBox && static_cast<TComboBox&>(c).Editable()) {
             auto& box = static_cast<TComboBox&>(c);
+            // The same text is the same choice (choosing the source again would reset its
+            // corrections); only where it stands in the recent list may differ.
+            if (box.Text() == text) return false;
             if (chosen >= 0)
                 box.SetItemIndex(chosen);
             else
