@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +246,17 @@ int CreateTileFile(const std::string& path, bool overwrite, bool& skipped, std::
     return fd;
 }
 
+// Tile encoders run below the thread that brings the rows (the decoder of a picture file, or a
+// render): that one cannot be shared out, so on a busy machine it must not wait behind them.
+// They still get all the time nobody else wants, and the bands bound how far they can fall
+// behind. Left alone where the system refuses.
+void YieldToTheRows() {
+    const pid_t self = ::gettid();
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(self));
+    if (errno == 0) ::setpriority(PRIO_PROCESS, id_t(self), std::min(19, nice + 10));
+}
+
 } // namespace
 
 // What a thread needs to write tiles, kept from tile to tile.
@@ -439,6 +451,7 @@ bool TZoomPyramid::Begin(const std::string& folder, const std::string& name, int
         for (int t = 0; t < threads; ++t) {
             try {
                 workers_.emplace_back([this] {
+                    YieldToTheRows();
                     TileWriter writer;
                     for (;;) {
                         std::shared_ptr<Job> job;
