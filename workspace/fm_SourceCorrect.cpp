@@ -70,8 +70,8 @@ TfmSourceCorrect::TfmSourceCorrect(TSourceCorrectEnvironment env) : TForm("fmSou
     VertRS.Lower.SetCaption("Top");
     VertRS.Upper.SetCaption("Bottom");
     for (TRangeSlider* rs : {&HorizRS, &VertRS}) {
-        Add(rs->Lower, {"", "Crop", rs == &HorizRS ? 0 : 1});
-        Add(rs->Upper, {"", "Crop", rs == &HorizRS ? 0 : 1});
+        Add(rs->Lower, {"", "Crop", 0});
+        Add(rs->Upper, {"", "Crop", 0});
         TRangeSlider* slider = rs;
         rs->Lower.OnChange = [this, slider] {
             if (slider->Lower.Position() > slider->Upper.Position()) slider->Upper.SetPosition(slider->Lower.Position());
@@ -83,21 +83,24 @@ TfmSourceCorrect::TfmSourceCorrect(TSourceCorrectEnvironment env) : TForm("fmSou
         };
     }
 
+    // Two sliders a row (the colour balance's three in one, with the presets), so the window
+    // fits a 768-pixel screen under its two 300-pixel previews.
     struct Bar {
         TTrackBar* bar;
         const char* caption;
         int min, max, neutral;
+        int row;
     };
-    const Bar bars[] = {{&TrackBarSharpen, "Sharpen", 0, 2, 0},  {&tbSaturation, "Saturation", -255, 255, 0},
-                        {&tbContrast, "Contrast", -50, 50, 0},   {&tbBrightness, "Brightness", -50, 50, 0},
-                        {&tbGamma, "Gamma", 50, 150, 100},       {&tbRed, "red", -255, 255, 0},
-                        {&tbgreen, "green", -255, 255, 0},       {&tbblue, "blue", -255, 255, 0}};
+    const Bar bars[] = {{&TrackBarSharpen, "Sharpen", 0, 2, 0, 0}, {&tbSaturation, "Saturation", -255, 255, 0, 0},
+                        {&tbContrast, "Contrast", -50, 50, 0, 1},  {&tbBrightness, "Brightness", -50, 50, 0, 1},
+                        {&tbGamma, "Gamma", 50, 150, 100, 2},      {&tbRed, "red", -255, 255, 0, 0},
+                        {&tbgreen, "green", -255, 255, 0, 0},      {&tbblue, "blue", -255, 255, 0, 0}};
     for (const Bar& b : bars) {
         b.bar->SetCaption(b.caption);
         b.bar->SetRange(b.min, b.max);
         b.bar->SetPosition(b.neutral);
         b.bar->OnChange = [this] { SettingsChanged(); };
-        Add(*b.bar, {"", b.bar == &tbRed || b.bar == &tbgreen || b.bar == &tbblue ? "Color balance" : "Adjust"});
+        Add(*b.bar, {"", b.bar == &tbRed || b.bar == &tbgreen || b.bar == &tbblue ? "Color balance" : "Adjust", b.row});
     }
     tbGamma.SetHint("Gamma, shown divided by 100");
 
@@ -112,7 +115,7 @@ TfmSourceCorrect::TfmSourceCorrect(TSourceCorrectEnvironment env) : TForm("fmSou
                                     "Stevenson && Arche", "Burkes",             "Experimental (ao1)"};
     for (std::size_t i = 0; i < rbDither.size(); ++i) {
         rbDither[i].SetCaption(ditherCaptions[i]);
-        Add(rbDither[i], {"", "Dithering for tile mosaics"});
+        Add(rbDither[i], {"", "Dithering for tile mosaics", int(i / 5)});
         TRadioButton* rb = &rbDither[i];
         rb->OnClick = [this, rb] {
             if (rb->Checked()) SettingsChanged();
@@ -123,11 +126,11 @@ TfmSourceCorrect::TfmSourceCorrect(TSourceCorrectEnvironment env) : TForm("fmSou
     cbProcessing.SetCaption("Presets");
     cbProcessing.SetItems({"", "Clear", "Photographs", "Enhanced colors", "Overload"});
     cbProcessing.OnChange = [this] { PresetChange(); };
-    Add(cbProcessing, {"", "Presets", 0});
+    Add(cbProcessing, {"", "Color balance", 0});
     bResetAll.SetCaption("+");
     bResetAll.SetHint("Reset all corrections");
     bResetAll.OnClick = [this] { ResetAll(); };
-    Add(bResetAll, {"", "Presets", 0});
+    Add(bResetAll, {"", "Color balance", 0});
 
     bOK.SetCaption("OK");
     bOK.Default = true;

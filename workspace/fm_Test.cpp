@@ -37,30 +37,31 @@ TfmTest::TfmTest(TPatternTestEnvironment env) : TForm("fmTest"), env_(std::move(
     ech.SetText("50");
     ecx.SetText("15");
     ecy.SetText("15");
-    Add(ecw, {"", cell, 0, 0});
-    Add(ech, {"", cell, 0, 0});
-    Add(ecx, {"", cell, 1, 0});
-    Add(ecy, {"", cell, 1, 0});
+    Add(ecw, {"", cell, 0});
+    Add(ech, {"", cell, 0});
+    Add(ecx, {"", cell, 0});
+    Add(ecy, {"", cell, 0});
     const char* def = "Mosaic pattern definition";
     eFile.SetCaption("File");
     eFile.SetText(env_.PatternFolder + "PUZZLE.MPD");
-    Add(eFile, {"", def, 0, 1});
+    Add(eFile, {"", def, 0});
     Button1.SetCaption("Select");
-    Add(Button1, {"", def, 0, 1});
+    Add(Button1, {"", def, 0});
     eBorder.SetCaption("Border Width");
     eBorder.SetText("2");
-    Add(eBorder, {"", def, 1, 1});
+    Add(eBorder, {"", def, 1});
     pColor.SetCaption("Border colour");
     pColor.SetColor(0);
-    Add(pColor, {"", def, 1, 1});
+    Add(pColor, {"", def, 1});
     cbUseBlur.SetCaption("Use Blur");
     cbUseBlur.SetVisible(false);
-    Add(cbUseBlur, {"", def, 1, 1});
+    Add(cbUseBlur, {"", def, 1});
     bShow.SetCaption("Show");
     bShow.Default = true;
-    Add(bShow, {"", def, 1, 1});
-    Image.SetSize(1000, 500);
-    Add(Image, {"", "Result", -1, 0});
+    Add(bShow, {"", def, 1});
+    // Fits a 1366 x 768 screen under the fields; the window is shown maximised.
+    Image.SetSize(1000, 460);
+    Add(Image, {"", "Result"});
 
     Button1.OnClick = [this] { SelectFile(); };
     pColor.OnClick = [this] {

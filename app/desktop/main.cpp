@@ -24,6 +24,12 @@
 #include "workspace/fm_Text.h"
 #include "workspace/fm_Options.h"
 #include "workspace/fm_Progress.h"
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
+#include "workspace/EditorWindows.h"
+#include "workspace/fm_DefMosaic.h"
+#include "workspace/fm_SourceCorrect.h"
+#include "workspace/fm_Test.h"
 #include "workspace/RenderCommand.h"
 #include "workspace/UndoHistory.h"
 #include "workspace/fm_Image.h"
@@ -279,8 +285,18 @@ int main(int argc, char** argv) {
         renderEnv.CompleteInputs = [&fmText, &fmAscii](tess::TDerivationInputs& in) {
             tess::FillTextMosaicSettings(fmText, fmAscii, in);
         };
+        // The source corrections: shown from the source page, applied by every render while on.
+        tess::TfmSourceCorrect fmSourceCorrect;
+        tess::AttachSourceCorrectWindow(fmMainMosaic, fmSourceCorrect);
+        fmSourceCorrect.Environment().FileUsed = [&fmMaterial](const std::string& file) {
+            return fmMaterial.IsDefault() || fmMaterial.PriorityOfFile(file) > 0;
+        };
+        projects.AddWindow(tess::TProjectWindow::SourceCorrect, fmSourceCorrect);
         // The material window is not edited while a render runs: its commands wait for the end.
-        renderEnv.BeforeExecute = [&fmMaterial](tess::TMosaic& mosaic) { fmMaterial.ApplyTo(mosaic); };
+        renderEnv.BeforeExecute = [&fmMaterial, &fmSourceCorrect](tess::TMosaic& mosaic) {
+            fmMaterial.ApplyTo(mosaic);
+            mosaic.Context().SourceCorrection = &fmSourceCorrect;
+        };
         renderEnv.Dialogs = &dialogs;
         renderEnv.Options = &fmOptions;
         renderEnv.Progress = &fmProgress;
@@ -307,6 +323,19 @@ int main(int argc, char** argv) {
         tess::TQtFormWindow optionsWindow(fmOptions, &mainWindow);
         tess::TQtFormWindow progressWindow(fmProgress, &mainWindow);
         tess::TQtFormWindow gradientWindow(fmGradient, &mainWindow);
+        tess::TQtFormWindow sourceCorrectWindow(fmSourceCorrect, &mainWindow);
+
+        // The pattern definition editor and the pattern test window.
+        tess::TfmDefMosaic fmDefMosaic(dialogs, work + "Pat/");
+        tess::TPatternTestEnvironment testEnv;
+        testEnv.Dialogs = &dialogs;
+        testEnv.PatternFolder = work + "Pat/";
+        tess::TfmTest fmTest(testEnv);
+        tess::AttachPatternWindows(fmMainMosaic, fmDefMosaic, fmTest);
+        tess::TQtMainWindow defMosaicWindow(fmDefMosaic, &mainWindow);
+        defMosaicWindow.resize(900, 700);
+        tess::TQtFormWindow testWindow(fmTest, &mainWindow);
+        testWindow.setWindowState(Qt::WindowMaximized);
         dialogs.SetParent(&mainWindow);
 
         reportParent = &mainWindow;

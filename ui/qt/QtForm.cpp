@@ -3,6 +3,7 @@
 #include "ui/ProgressBar.h"
 #include "ui/qt/QtThumbnailList.h"
 #include "ui/qt/QtGrid.h"
+#include "ui/qt/QtTreeView.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -169,6 +170,10 @@ QWidget* MakeEdit(TEdit& c, QWidget* parent) {
     });
     QObject::connect(w, &QLineEdit::textChanged, w, [&c, w](const QString& t) {
         c.SetText(t.toStdString());
+        BindingOf(w)->Refresh();
+    });
+    QObject::connect(w, &QLineEdit::editingFinished, w, [&c, w] {
+        c.Exit();
         BindingOf(w)->Refresh();
     });
     return w;
@@ -733,6 +738,7 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
         break;
     }
     case TControlKind::StringGrid: w = MakeStringGrid(static_cast<TStringGrid&>(c), parent); break;
+    case TControlKind::TreeView: w = MakeTreeView(static_cast<TTreeView&>(c), parent); break;
     case TControlKind::PageControl: {
         auto* tabs = new QTabWidget(parent);
         auto& pages = static_cast<TPageControl&>(c);
