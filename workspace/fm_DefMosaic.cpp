@@ -377,6 +377,16 @@ void TfmDefMosaic::Load() {
 }
 
 bool TfmDefMosaic::LoadFile(const std::string& path) {
+    // A file without a single whole node is no definition: the tree on screen stays.
+    {
+        TPatternDefinition probe;
+        const TPatternReadResult p = LoadPatternFile(path, probe);
+        if (!p.Usable() || p.NodesRead == 0) {
+            dialogs_.ShowError("Cannot read the pattern definition " + path +
+                               (p.Message.empty() ? std::string() : ": " + p.Message));
+            return false;
+        }
+    }
     const TPatternReadResult r = Editor.Load(path);
     if (!r.Usable()) {
         dialogs_.ShowError("Cannot read the pattern definition " + path + ": " + r.Message);

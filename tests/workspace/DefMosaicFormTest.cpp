@@ -272,6 +272,26 @@ TEST(DefMosaicForm, ASavedDefinitionLoadsBackIdentical) {
     EXPECT_EQ(EncodePatternDefinition(a), EncodePatternDefinition(b));
 }
 
+TEST(DefMosaicForm, ACutFileKeepsTheNodesReadAndSaysSo) {
+    Built e;
+    const std::vector<std::uint8_t> whole = EncodePatternDefinition(e.form.Editor.Definition);
+    // Cut inside the pattern block of "a2": the nodes before it stay.
+    const std::string cut = e.home / "Pat/cut.mpd";
+    const std::size_t keep = 4 * kPatternRecordSize + kPatternBlock1Bit + kPatternRecordSize + 100;
+    test::WriteAll(cut, std::string(whole.begin(), whole.begin() + std::ptrdiff_t(keep)));
+    Editor other;
+    ASSERT_TRUE(other.form.LoadFile(cut));
+    EXPECT_EQ(other.Shape(), "G1(L1(A(a1)))");
+    ASSERT_EQ(other.dialogs.Texts(TScriptedDialogs::Kind::Error).size(), 1u);
+    EXPECT_NE(other.dialogs.Texts(TScriptedDialogs::Kind::Error)[0].find("4 nodes were read"), std::string::npos);
+    // A file that is no definition at all leaves the editor as it was.
+    const std::string junk = e.home / "Pat/junk.mpd";
+    test::WriteAll(junk, "not a pattern");
+    EXPECT_FALSE(other.form.LoadFile(junk));
+    EXPECT_EQ(other.dialogs.Texts(TScriptedDialogs::Kind::Error).size(), 2u);
+    EXPECT_EQ(other.Shape(), "G1(L1(A(a1)))");
+}
+
 TEST(DefMosaicForm, ShowResultNamesTheLastFileAndNewClearsEverything) {
     Built e;
     // "Save && Show result" without a name asks for one; cancelled, nothing is shown.

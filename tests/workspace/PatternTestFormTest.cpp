@@ -143,6 +143,9 @@ TEST(PatternWindows, ADefinitionSavedInTheEditorIsListedAndShown) {
     ASSERT_TRUE(e.LoadFile(w.main.work + "Pat/PUZZLE.MPD"));
     EXPECT_EQ(w.test->eFile.Text(), w.main.work + "Pat/PUZZLE.MPD");
     ASSERT_TRUE(w.main->SelectPatternNamed("HEXAGON.MPD"));
+    // A definition that asks for stretched cell images ticks the main window's box when drawn.
+    e.cbStretchCellImages.SetChecked(true);
+    ASSERT_FALSE(w.main->cbStretchCellImages.Checked());
     const std::string mine = w.main.work + "Pat/My puzzle.mpd";
     w.main.dialogs.PathAnswers.push_back(mine);
     w.test->ecx.SetText("3");
@@ -154,6 +157,7 @@ TEST(PatternWindows, ADefinitionSavedInTheEditorIsListedAndShown) {
     EXPECT_TRUE(w.test->Visible());
     EXPECT_EQ(w.test->eFile.Text(), mine);
     EXPECT_FALSE(w.test->Canvas().Empty());
+    EXPECT_TRUE(w.main->cbStretchCellImages.Checked());
 }
 
 } // namespace

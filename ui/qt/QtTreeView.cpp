@@ -70,6 +70,7 @@ public:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override {
+        QTreeWidget::dragEnterEvent(e); // the view's dragging state and its drop indicator
         if (e->source() == this)
             e->acceptProposedAction();
         else
