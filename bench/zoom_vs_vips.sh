@@ -3,9 +3,11 @@
 # (made here from a photograph of Debian's mate-backgrounds), and the peak memory of
 # `render --zoom` of a 30000 x 20000 mosaic, whose pyramid is made from the render's rows.
 #
-#   bench/zoom_vs_vips.sh [build/bin/tessarion-cli] [SCRATCH]
+#   [RUNS=5] bench/zoom_vs_vips.sh [build/bin/tessarion-cli] [SCRATCH]
 #
 # Both pyramids use JPEG tiles at quality 75, 256 pixels, no overlap. Needs libvips-tools.
+# RUNS alternates the two that many times (default 1), so that a machine busy with other work
+# weighs on both alike; each line also gives the processor time (user + system).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=$(realpath "${1:-build/bin/tessarion-cli}")
@@ -24,13 +26,16 @@ echo "picture: $(vipsheader big.jpg)"
 
 measure() { # label command...
   local label=$1; shift
-  /usr/bin/time -f "%e %M" -o time.txt "$@" > /dev/null
-  read -r secs kb < time.txt
-  printf "%-28s %8.2f s %8d MB\n" "$label" "$secs" $((kb / 1024))
+  /usr/bin/time -f "%e %U %S %M" -o time.txt "$@" > /dev/null
+  read -r secs user sys kb < time.txt
+  printf "%-28s %8.2f s %8d MB %8.2f s cpu\n" "$label" "$secs" $((kb / 1024)) "$(echo "$user + $sys" | bc -l)"
 }
-rm -rf ours ref_files ref.dzi; mkdir -p ours
-measure "tessarion-cli zoom" "$cli" zoom big.jpg --out ours --quality 75 --no-page --overwrite
-measure "vips dzsave" vips dzsave big.jpg ref --overlap 0 --tile-size 256 --suffix ".jpg[Q=75]"
+echo "                                 wall     peak          cpu"
+for ((run = 0; run < ${RUNS:-1}; ++run)); do
+  rm -rf ours ref_files ref.dzi; mkdir -p ours
+  measure "tessarion-cli zoom" "$cli" zoom big.jpg --out ours --quality 75 --no-page --overwrite
+  measure "vips dzsave" vips dzsave big.jpg ref --overlap 0 --tile-size 256 --suffix ".jpg[Q=75]"
+done
 (cd ours/big/big_files && find . -name "*.jpg" | sort) > ours.txt
 (cd ref_files && find . -name "*.jpg" | sort) > ref.txt
 if cmp -s ours.txt ref.txt; then echo "same $(wc -l < ours.txt) tile names"; else echo "TILE NAMES DIFFER"; fi

@@ -42,7 +42,7 @@ int RunZoom(int argc, char** argv) {
     cli.Flag("--no-page", noPage, "write only the pyramid, no viewer page");
     cli.Option("--view-size", viewSize, "SIZE", "the OpenZoom page's view: 400x300 ... 900x700 or fullscreen", "a size")
         ->check(CLI::IsMember(ZoomViewSizes()));
-    cli.Option("--threads", threads, "N", "tile encoding threads (0 = one per core, 1 = none)", "a value")
+    cli.Option("--threads", threads, "N", "tile encoding threads (0 = one per core, 1 = none; with two or more, one more reads the picture ahead)", "a value")
         ->check(WholeNumber(0, 256));
     cli.Flag("--verbose,-v", verbose, "print a line for every tile");
     if (auto status = cli.Parse(argc, argv)) return *status;
