@@ -7,7 +7,10 @@
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Resize.h"
+#include "layout/FillingGrid.h"
+#include "layout/GridEditor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +109,25 @@ void DriftForFrame(int gap0, int rotation0, int gapStep, int rotationStep, int i
     }
 }
 
+bool FitGridToPicture(TFillingGrid& grid, const std::string& picture, int prefill) {
+    TFastDIB image;
+    if (!TryReadImage(picture, image) || image.Empty()) return false;
+    grid.Clear();
+    TGridEditorModel model(grid);
+    model.DivideByEdges(image, std::clamp(prefill, 2, kMaxCellSpan));
+    return true;
+}
+
+void UseFrameGrid(TMosaic& m, const TFillingGrid* grid) {
+    m.UseDifferentCellSizes = grid && grid->HasMergedCells();
+    // Cells of different sizes are laid out by the pattern layout, and their pictures are not
+    // cached (a cached picture has one cell's size).
+    if (m.UseDifferentCellSizes) {
+        m.CellType = 1;
+        m.DisableImageCaching = true;
+    }
+}
+
 std::string CheckMovieSettings(const TMovieSettings& s, std::size_t cellImages, std::int64_t mosaicWidth,
                                std::int64_t mosaicHeight) {
     if (cellImages == 0) return kMovieNoCellImages;
@@ -182,6 +204,7 @@ TMovieResult TMovieSequence::Run(const TMovieSettings& s, IMovieFrameRenderer& r
         job.Rotation = rotation;
         job.Fast = s.FastRender;
         job.Autoresize = s.Autoresize;
+        job.AutoresizePrefill = s.AutoresizePrefill;
         job.Video = s.Video;
         if (s.AviOutput) fs::remove(frameBitmap, ec);
         if (OnProgress) OnProgress(i, n, 0);
@@ -249,8 +272,11 @@ TMovieResult TMovieSequence::Run(const TMovieSettings& s, IMovieFrameRenderer& r
 
 int TMosaicFrameRenderer::RenderFrame(const TMovieFrameJob& job) {
     if (stop_.load()) return 0;
-    TMosaic mosaic;
+    std::error_code ec;
+    if (grid_ && job.Autoresize && fs::exists(job.Source, ec)) FitGridToPicture(*grid_, job.Source, job.AutoresizePrefill);
+    TMosaic mosaic(grid_);
     if (configure_) configure_(mosaic);
+    UseFrameGrid(mosaic, grid_);
     mosaic.SourceImageFileName = job.Source;
     mosaic.TargetImageFileName = job.Target;
     // The main window's rules for the gap and rotation: either one lays cells out by a pattern.

@@ -19,7 +19,12 @@
 
 namespace tess {
 
+class TFillingGrid;
 class TMosaic;
+
+// The prefill size "Autoresize cell size based on source image" starts a frame's grid with
+// when none is chosen in the grid editor.
+inline constexpr int kAutoresizePrefill = 8;
 
 // The messages of the movie window's checks.
 inline constexpr const char* kMovieSelectDefinition = "Please select mosaic or template definition";
@@ -42,8 +47,11 @@ struct TMovieFrameJob {
     int Rotation = 0;        // the cell rotation of this frame
     bool Fast = true;        // "Fast render mode"
     bool Autoresize = false; // "Autoresize cell size based on source image"
+    int AutoresizePrefill = kAutoresizePrefill;
     TVideoSettings Video;    // the engine's video properties
 };
+
+struct TMovieSettings;
 
 class IMovieFrameRenderer {
 public:
@@ -61,6 +69,16 @@ public:
     virtual void Stop() = 0;
     // A new sequence starts: an earlier stop no longer holds.
     virtual void Reset() {}
+
+    // The movie window's steps around a sequence, on the window thread: Begin before the
+    // worker starts (a message refuses the start), Pump while it runs (shows what the worker
+    // reported), End after it.
+    virtual std::string Begin(const TMovieSettings& settings) { (void)settings; return {}; }
+    virtual void Pump() {}
+    virtual void End() {}
+
+    // Each frame's position 0..100 while it renders (from the rendering thread).
+    std::function<void(int position)> OnProgress;
 };
 
 // Everything a sequence needs besides its renderer.
@@ -74,6 +92,7 @@ struct TMovieSettings {
     TFrameRate Rate{25, 1};
     bool FastRender = true;
     bool Autoresize = false;
+    int AutoresizePrefill = kAutoresizePrefill; // the grid's starting square size
     int GapStep = 0;         // added to the gap for every frame
     int RotationStep = 0;    // added to the rotation for every frame
     TVideoSettings Video;
@@ -111,6 +130,14 @@ double FrameRateFromText(const std::string& text);
 // modulo the rotation maximum.
 void DriftForFrame(int gap0, int rotation0, int gapStep, int rotationStep, int index, int gapMaximum,
                    int rotationMaximum, int& gap, int& rotation);
+// "Autoresize cell size based on source image": the grid is cleared, merged into squares of
+// `prefill` units and cut again wherever the picture shows detail, so cells are small on
+// edges and large on plain areas. False (grid unchanged) when the picture cannot be read.
+bool FitGridToPicture(TFillingGrid& grid, const std::string& picture, int prefill = kAutoresizePrefill);
+// The filling grid's part of a frame's mosaic: the grid the frame is laid out by, whether
+// its cells differ in size, and the pattern layout that merged cells need.
+void UseFrameGrid(TMosaic& mosaic, const TFillingGrid* grid);
+
 // The checks of a start that need no window; the first message that applies, or empty.
 std::string CheckMovieSettings(const TMovieSettings& s, std::size_t cellImages, std::int64_t mosaicWidth,
                                std::int64_t mosaicHeight);
@@ -143,8 +170,11 @@ private:
 // rotation and video properties.
 class TMosaicFrameRenderer final : public IMovieFrameRenderer {
 public:
-    explicit TMosaicFrameRenderer(std::function<void(TMosaic&)> configure, int gap = 0, int rotation = 0)
-        : configure_(std::move(configure)), gap_(gap), rotation_(rotation) {}
+    // `grid`, when given, is the filling grid every frame is laid out by (as large as the
+    // mosaic's cell counts); autoresized frames change it.
+    explicit TMosaicFrameRenderer(std::function<void(TMosaic&)> configure, int gap = 0, int rotation = 0,
+                                  TFillingGrid* grid = nullptr)
+        : configure_(std::move(configure)), gap_(gap), rotation_(rotation), grid_(grid) {}
     int Gap() const override { return gap_; }
     int Rotation() const override { return rotation_; }
     void SetGapAndRotation(int gap, int rotation) override { gap_ = gap, rotation_ = rotation; }
@@ -155,12 +185,10 @@ public:
     // report.
     void RequestStop() { stop_.store(true); }
 
-    // Each frame's position 0..100 while it renders.
-    std::function<void(int position)> OnProgress;
-
 private:
     std::function<void(TMosaic&)> configure_;
     int gap_, rotation_;
+    TFillingGrid* grid_;
     std::mutex mutex_;
     TMosaic* running_ = nullptr; // the frame's mosaic while it renders, under mutex_
     std::atomic<bool> stop_{false};

@@ -63,6 +63,8 @@ TfmMovie::TfmMovie(IDialogs& dialogs, TfmAvi& avi, TMovieHost host)
     Add(cbVideoSeq, {"", GroupMode});
     Add(cbForceFirst, {"", GroupMode});
     Add(lProgress, {"", GroupMode});
+    Add(pbFrames, {"", GroupMode});
+    Add(pbFrame, {"", GroupMode});
     Add(bStart, {"", "", 0});
     Add(bStop, {"", "", 0});
     Add(bClose, {"", "", 0});
@@ -141,13 +143,25 @@ bool TfmMovie::Check(const std::string& message) {
     return false;
 }
 
-void TfmMovie::StartClick() {
+TfmMovie::~TfmMovie() {
+    // The sequence ends with its frame; what was made so far is written.
+    StopClick();
+    if (worker_.joinable()) worker_.join();
+}
+
+void TfmMovie::Wake() {
+    if (host_.Wake) host_.Wake();
+}
+
+bool TfmMovie::StartClick() {
+    if (running_.load()) return false;
+    if (!completed_) Complete();
     const bool fromFile = RGType.ItemIndex() == 1;
     std::error_code ec;
-    if (fromFile && eDef.Text().empty()) return void(Check(kMovieSelectDefinition));
+    if (fromFile && eDef.Text().empty()) return Check(kMovieSelectDefinition);
     const std::size_t cells = host_.CellImageCount ? host_.CellImageCount() : 0;
-    if (cells == 0) return void(Check(kMovieNoCellImages));
-    if (fromFile && !fs::exists(eDef.Text(), ec)) return void(Check(kMovieSelectDefinition));
+    if (cells == 0) return Check(kMovieNoCellImages);
+    if (fromFile && !fs::exists(eDef.Text(), ec)) return Check(kMovieSelectDefinition);
 
     TMovieSettings s;
     s.Frames = frames_.Items();
@@ -156,8 +170,8 @@ void TfmMovie::StartClick() {
     s.AviFile = s.AviOutput ? eAvi.Text() : std::string();
     std::int64_t width = 0, height = 0;
     if (host_.MosaicSize) host_.MosaicSize(width, height);
-    if (!Check(CheckMovieSettings(s, cells, width, height))) return;
-    if (!host_.Renderer) return;
+    if (!Check(CheckMovieSettings(s, cells, width, height))) return false;
+    if (!host_.Renderer) return false;
 
     if (host_.SaveWindowState) host_.SaveWindowState();
     avi_.ShowAviGroup(s.AviOutput);
@@ -166,7 +180,7 @@ void TfmMovie::StartClick() {
     avi_.Close();
     if (!avi_.GoAhead()) {
         if (host_.RestoreWindowState) host_.RestoreWindowState();
-        return;
+        return false;
     }
     s.Width = avi_.FrameWidth();
     s.Height = avi_.FrameHeight();
@@ -179,18 +193,114 @@ void TfmMovie::StartClick() {
     s.Video.CellImageSequence = cbVideoSeq.Checked();
     s.Video.CellImageSequenceFirst = cbForceFirst.Checked();
 
+    // The frames' settings are read now, on this thread.
+    IMovieFrameRenderer& renderer = *host_.Renderer;
+    if (!Check(renderer.Begin(s))) {
+        if (host_.RestoreWindowState) host_.RestoreWindowState();
+        return false;
+    }
+
     bStart.SetEnabled(false);
     bStop.SetEnabled(true);
+    result_ = TMovieResult{};
+    {
+        std::lock_guard lock(mutex_);
+        frame_ = 0, frameCount_ = int(s.Frames.size()), position_ = 0;
+        workerDone_ = false;
+    }
+    ShowProgress();
     sequence_.PrepareWriter = PrepareWriter;
-    sequence_.OnProgress = [this](int frame, int frames, int) {
-        lProgress.SetCaption(std::to_string(std::min(frame + 1, frames)) + " / " + std::to_string(frames));
+    stopRequested_.store(false);
+    sequence_.OnProgress = [this](int frame, int frames, int position) {
+        // A stop asked for before the sequence began its first frame holds.
+        if (stopRequested_.load()) sequence_.Stop();
+        {
+            std::lock_guard lock(mutex_);
+            frame_ = frame, frameCount_ = frames, position_ = position;
+        }
+        Wake();
     };
-    result_ = sequence_.Run(s, *host_.Renderer);
+    renderer.OnProgress = [this](int position) {
+        {
+            std::lock_guard lock(mutex_);
+            position_ = position;
+        }
+        Wake();
+    };
+    if (host_.Running) host_.Running(true);
+    completed_ = false;
+    running_.store(true);
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::thread([this, s = std::move(s), &renderer] {
+        TMovieResult r = sequence_.Run(s, renderer);
+        {
+            std::lock_guard lock(mutex_);
+            workerResult_ = std::move(r);
+            workerDone_ = true;
+        }
+        running_.store(false);
+        Wake();
+    });
+    return true;
+}
+
+void TfmMovie::ShowProgress() {
+    int frame = 0, frames = 0, position = 0;
+    {
+        std::lock_guard lock(mutex_);
+        frame = frame_, frames = frameCount_, position = position_;
+    }
+    lProgress.SetCaption(std::to_string(std::min(frame + 1, std::max(frames, 1))) + " / " + std::to_string(frames));
+    pbFrame.SetPosition(position);
+    pbFrames.SetPosition(frames > 0 ? int((std::int64_t(std::min(frame, frames)) * 100 + position) / frames) : 0);
+}
+
+void TfmMovie::Pump() {
+    if (completed_) return;
+    ShowProgress();
+    if (host_.Renderer) host_.Renderer->Pump();
+    bool done = false;
+    {
+        std::lock_guard lock(mutex_);
+        done = workerDone_;
+    }
+    if (done) Complete();
+}
+
+const TMovieResult& TfmMovie::Wait() {
+    if (worker_.joinable()) worker_.join();
+    Complete();
+    return result_;
+}
+
+void TfmMovie::Complete() {
+    if (completed_) return;
+    if (worker_.joinable()) worker_.join();
+    completed_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        result_ = workerResult_;
+    }
+    ShowProgress();
+    if (host_.Renderer) {
+        host_.Renderer->Pump();
+        host_.Renderer->End();
+        host_.Renderer->OnProgress = nullptr;
+    }
     bStart.SetEnabled(true);
     bStop.SetEnabled(false);
     if (host_.RestoreWindowState) host_.RestoreWindowState();
+    if (host_.Running) host_.Running(false);
     if (!result_.AudioMessage.empty()) dialogs_.ShowError(result_.AudioMessage);
     if (!result_.Error.empty()) dialogs_.ShowError(result_.Error);
+    if (OnFinished) OnFinished();
+}
+
+void TfmMovie::FormClose() {
+    // Closing mid-sequence keeps the frames made so far as a shorter movie.
+    if (!running_.load() && completed_) return;
+    StopClick();
+    Wait();
 }
 
 } // namespace tess

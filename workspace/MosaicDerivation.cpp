@@ -193,7 +193,7 @@ bool SingleUseSheetMode(const TfmMainMosaic& f) {
            !f.chColorizeDetail.Checked();
 }
 
-void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& m) {
+void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& m, TCellTypeInputs* layoutOut) {
     TRenderContext& ctx = m.Context();
     TEngineOptions& opt = ctx.Options;
     const std::vector<std::string>& files = f.CellImageFiles();
@@ -454,6 +454,20 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     // The cell images, in list order; shuffled for single-use sheets.
     m.CellImageFiles = files;
     if (sheetMode) m.ShuffleCellImageList();
+    if (layoutOut) *layoutOut = layout;
+}
+
+void RederiveCellLayout(TMosaic& m, TCellTypeInputs layout, bool mergedCells) {
+    const TEngineOptions& opt = m.Context().Options;
+    layout.PatternErode = opt.PatternErode;
+    layout.Rotation = opt.RotationAngle;
+    layout.UseDifferentCellSizes = mergedCells;
+    m.UseDifferentCellSizes = mergedCells;
+    const TCellType type = CellTypeFor(layout);
+    m.CellType = type.CellType;
+    m.PatternName = type.PatternName;
+    m.UseAlphaMask = type.UseAlphaMask;
+    m.DisableImageCaching = m.CellAspectRatio || m.UseDifferentCellSizes || m.CellModificationType > 0;
 }
 
 void CopyMosaicSettings(const TMosaic& from, TMosaic& to) {

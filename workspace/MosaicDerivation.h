@@ -138,7 +138,15 @@ struct TDerivationInputs {
 // Fills the mosaic's properties, its cell image list and its render context's options from
 // the window. The cell image list is the window's; in the single-use thumbnail sheet mode it
 // is shuffled with the render's generator.
-void DeriveMosaic(const TfmMainMosaic& form, const TDerivationInputs& inputs, TMosaic& mosaic);
+// `layout`, when given, receives what decided the cell layout (a movie changes the gap, the
+// rotation or the filling grid from frame to frame and decides again).
+void DeriveMosaic(const TfmMainMosaic& form, const TDerivationInputs& inputs, TMosaic& mosaic,
+                  TCellTypeInputs* layout = nullptr);
+
+// Decides the cell layout again after the mosaic's gap (PatternErode), rotation or filling
+// grid changed: `layout` is what DeriveMosaic gave; mergedCells whether the grid now has
+// merged cells.
+void RederiveCellLayout(TMosaic& mosaic, TCellTypeInputs layout, bool mergedCells);
 
 // The single-use thumbnail sheet mode: "Random mosaic" with "Generate thumbnail", maximum
 // repeat "1" and neither colourisation on.

@@ -6,7 +6,10 @@
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtPictureWindow.h"
 #include "ui/qt/ReportPrint.h"
+#include "outputs/MovieWindowRenderer.h"
+#include "outputs/fm_Avi.h"
 #include "outputs/fm_BatchConvert.h"
+#include "outputs/fm_Movie.h"
 #include "outputs/fm_HTMLAscii.h"
 #include "tiles/fm_Calculator.h"
 #include "tiles/fm_Material.h"
@@ -312,8 +315,6 @@ int main(int argc, char** argv) {
         fmProgress.Attach(renderCommand);
         tess::TfmGradient fmGradient(dialogs, work + "Images/gradient.bmp");
         tess::AttachGradientWindow(fmMainMosaic, fmGradient);
-        // Closing the main window during a render asks, stops it and waits for the worker.
-        fmMainMosaic.OnCloseQuery = [&fmProgress] { return fmProgress.MainWindowMayClose(); };
 
         tess::TQtMainWindow mainWindow(fmMainMosaic);
         FitToScreen(mainWindow);
@@ -420,6 +421,74 @@ int main(int argc, char** argv) {
         fmMainMosaic.miTools.Add("miBatchConvert", "Batch conversion (zoom pyramids, slicing)...").OnClick =
             [&fmBatchConvert] { fmBatchConvert.Show(); };
 
+        // Movie sequences: the frames render with the main window's settings on the movie
+        // window's worker thread; its news reach the window as one queued call at a time.
+        tess::TfmMovie* movieForm = nullptr;
+        std::atomic<bool> moviePosted{false};
+        tess::TMovieWindowEnvironment movieEnv;
+        movieEnv.Options = &fmOptions;
+        movieEnv.CompleteInputs = renderEnv.CompleteInputs;
+        movieEnv.BeforeExecute = renderEnv.BeforeExecute;
+        movieEnv.Wake = QueuedOnce(moviePosted, [&] {
+            if (movieForm) movieForm->Pump();
+        });
+        tess::TWindowFrameRenderer movieRenderer(fmMainMosaic, movieEnv);
+        tess::TfmAvi fmAvi;
+        tess::TQtFormWindow* aviWindowPointer = nullptr;
+        struct {
+            bool Thumbnail = false;
+            std::string Target;
+        } movieSaved;
+        tess::TMovieHost movieHost;
+        movieHost.LoadDefinition = [&projects](const std::string& file) { return projects.OpenFile(file); };
+        movieHost.CellImageCount = [&fmMainMosaic] { return fmMainMosaic.CellImageFiles().size(); };
+        movieHost.MosaicSize = [&fmMainMosaic](std::int64_t& width, std::int64_t& height) {
+            width = std::int64_t(tess::EditInteger(fmMainMosaic.eCW.Text())) * tess::EditInteger(fmMainMosaic.eCX.Text());
+            height = std::int64_t(tess::EditInteger(fmMainMosaic.eCH.Text())) * tess::EditInteger(fmMainMosaic.eCY.Text());
+        };
+        movieHost.ShowModal = [&aviWindowPointer](tess::TfmAvi&) {
+            if (aviWindowPointer) aviWindowPointer->exec();
+        };
+        movieHost.SaveWindowState = [&fmMainMosaic, &movieSaved] {
+            movieSaved.Thumbnail = fmMainMosaic.cbGenerateThumbnail.Checked();
+            movieSaved.Target = fmMainMosaic.eTarget.Text();
+            fmMainMosaic.cbGenerateThumbnail.SetChecked(false);
+        };
+        movieHost.RestoreWindowState = [&fmMainMosaic, &movieSaved] {
+            fmMainMosaic.cbGenerateThumbnail.SetChecked(movieSaved.Thumbnail);
+            fmMainMosaic.eTarget.SetText(movieSaved.Target);
+        };
+        movieHost.Renderer = &movieRenderer;
+        movieHost.Wake = movieEnv.Wake;
+        // The main window's own renders wait while a sequence runs.
+        movieHost.Running = [&fmMainMosaic](bool running) {
+            for (tess::TMenuItem* item : {&fmMainMosaic.miFullSize, &fmMainMosaic.miFastRender,
+                                          &fmMainMosaic.miHalfSize, &fmMainMosaic.miQuarterSize,
+                                          &fmMainMosaic.miEighthSize, &fmMainMosaic.miSixteenthSize})
+                if (item->OnClick) item->SetEnabled(!running);
+            if (fmMainMosaic.sbStart.OnClick) fmMainMosaic.sbStart.SetEnabled(!running);
+        };
+        tess::TfmMovie fmMovie(dialogs, fmAvi, movieHost);
+        movieForm = &fmMovie;
+        tess::TQtFormWindow movieWindow(fmMovie, &mainWindow);
+        tess::TQtFormWindow aviWindow(fmAvi, &movieWindow);
+        aviWindowPointer = &aviWindow;
+        tess::AttachCommand(fmMainMosaic.miTools.Add("miMovie", "Movie sequence..."), [&fmMovie, &fmProgress, &dialogs] {
+            if (fmProgress.Rendering())
+                dialogs.ShowError("Please wait until the render is finished");
+            else
+                fmMovie.Show();
+        });
+        // Closing the main window ends a running sequence with the frames made so far; during a
+        // render it asks, stops it and waits for the worker.
+        fmMainMosaic.OnCloseQuery = [&fmProgress, &fmMovie] {
+            if (fmMovie.Running()) {
+                fmMovie.StopClick();
+                fmMovie.Wait();
+            }
+            return fmProgress.MainWindowMayClose();
+        };
+
         fmMainMosaic.Show();
         // "tessarion FILE.mos [render|fast]": the project opens, then the render starts.
         std::vector<std::string> words;
@@ -465,6 +534,7 @@ int main(int argc, char** argv) {
         undoWindow = nullptr;
         progressForm = nullptr;
         batchForm = nullptr;
+        movieForm = nullptr;
         tess::SetSettingsStore(nullptr);
         return rc;
     } catch (const std::exception& e) {

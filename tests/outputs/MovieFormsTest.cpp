@@ -190,6 +190,7 @@ TEST(fmMovie, StartRendersAnAviWithTheAnimationOptions) {
 
     w.answerStart = true;
     f.bStart.Click();
+    f.Wait();
     EXPECT_EQ(w.dialogs.Texts(TScriptedDialogs::Kind::Error), std::vector<std::string>{});
     EXPECT_EQ(w.renderer.gaps, (std::vector<int>{2, 0, 0}));
     EXPECT_EQ(w.renderer.gap, 4); // put back
