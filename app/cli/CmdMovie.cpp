@@ -1,4 +1,5 @@
 #include "CmdMovie.h"
+#include "CmdRender.h"
 
 #include "Args.h"
 #include "CellFiles.h"
@@ -8,6 +9,7 @@
 #include "base/Log.h"
 #include "engine/MosaicProperties.h"
 #include "engine/U_MosaicComp.h"
+#include "layout/FillingGrid.h"
 #include "outputs/MovieFrameList.h"
 #include "outputs/MovieSequence.h"
 
@@ -34,7 +36,7 @@ extern "C" void OnMovieInterrupt(int) {
 }
 
 struct TMovieArguments {
-    std::string Frames, Cells, Out, Fps = "25", Size = "1920x1080", Wav, Preset, LogFile;
+    std::string Frames, Cells, Out, Fps = "25", Size = "1920x1080", Wav, Preset, LogFile, GridFile;
     std::vector<std::string> Settings;
     int Gap = 0, Rotation = 0, GapStep = 0, RotationStep = 0;
     int LockFrames = 10, TestThreshold = 20, ForcedThreshold = 50;
@@ -104,7 +106,10 @@ int RunMovie(int argc, char** argv) {
     cli.Flag("--cell-sequence", a.CellSequence, "cells step through the cell image list from frame to frame");
     cli.Flag("--force-first", a.ForceFirst, "the first frame takes only cell images that start a numbered sequence");
     cli.Flag("--full", a.Full, "full render instead of the fast render mode");
-    cli.Flag("--autoresize", a.Autoresize, "autoresize the cell size to each frame's picture");
+    cli.Option("--grid", a.GridFile, "FILE.grid",
+               "a filling grid of merged, empty or grouped cells, as large as the mosaic, for every frame");
+    cli.Flag("--autoresize", a.Autoresize,
+             "fit the filling grid to each frame's picture: large cells on plain areas, small ones on detail");
     cli.Option("--log", a.LogFile, "FILE", "append the log to FILE", "a file");
     cli.Flag("-v,--verbose", a.Verbose, "show the log on stderr");
     cli.Flag("-q,--quiet", a.Quiet, "show no progress");
@@ -176,7 +181,29 @@ int RunMovie(int argc, char** argv) {
         if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
     });
 
-    TMosaicFrameRenderer renderer(configure, a.Gap, a.Rotation);
+    // The grid every frame lays out by: the file's, or with --autoresize one of the mosaic's
+    // cell counts that each frame fits anew.
+    std::unique_ptr<TFillingGrid> grid;
+    {
+        TMosaic probe;
+        configure(probe);
+        if (!a.GridFile.empty()) {
+            std::string gridError;
+            grid = LoadGridArgument(a.GridFile, gridError);
+            if (!grid) return cli.Failure(gridError);
+            if (grid->Columns() != probe.CellCountX || grid->Rows() != probe.CellCountY)
+                return cli.UsageError("the grid is " + std::to_string(grid->Columns()) + " x " +
+                                      std::to_string(grid->Rows()) + " but the mosaic has " +
+                                      std::to_string(probe.CellCountX) + " x " + std::to_string(probe.CellCountY) +
+                                      " cells");
+        } else if (a.Autoresize) {
+            if (probe.CellCountX > kMaxGridSide || probe.CellCountY > kMaxGridSide ||
+                std::int64_t(probe.CellCountX) * probe.CellCountY > kMaxGridCells)
+                return cli.UsageError("--autoresize: too many cells for a filling grid");
+            grid = std::make_unique<TFillingGrid>(std::max(1, probe.CellCountX), std::max(1, probe.CellCountY));
+        }
+    }
+    TMosaicFrameRenderer renderer(configure, a.Gap, a.Rotation, grid.get());
     TMovieSequence movie;
     TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
     int current = 0, total = int(s.Frames.size());

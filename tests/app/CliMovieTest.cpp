@@ -1,7 +1,10 @@
 // The movie command: frames and cells from folders, an AVI with sound or JPEG frames, and its
 // refusals.
 #include "imaging/FastDIB.h"
+#include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
+#include "layout/FillingGrid.h"
+#include "layout/GridFile.h"
 
 #include "CliRun.h"
 
@@ -101,6 +104,56 @@ TEST_F(CliMovie, JpegFrames) {
     for (int f = 0; f < 3; ++f)
         EXPECT_TRUE(fs::exists(dir_ + "/jpeg/video_mos_f0.bmp_0000" + std::to_string(f) + "_f" + std::to_string(f) +
                                ".bmp.jpg"));
+}
+
+// Every frame laid out by a filling grid, or by a grid fitted to the frame's picture.
+TEST_F(CliMovie, FramesByAFillingGrid) {
+    tess::TFillingGrid grid(5, 3);
+    ASSERT_TRUE(grid.Merge(0, 0, 2, 2));
+    grid.SetValue(2, 4, 1); // an empty cell
+    WriteAll(dir_ + "/cells.grid", tess::GridFileText(grid));
+    tess::TFillingGrid small(4, 3);
+    WriteAll(dir_ + "/small.grid", tess::GridFileText(small));
+    WriteAll(dir_ + "/bad.grid", "not a grid\n");
+
+    auto frame = [&](const std::string& folder, int f) {
+        tess::TFastDIB back;
+        const std::string name = dir_ + "/" + folder + "/video_mos_f0.bmp_0000" + std::to_string(f) + "_f" +
+                                 std::to_string(f) + ".bmp.jpg";
+        EXPECT_TRUE(tess::TryReadImage(name, back)) << name;
+        return back;
+    };
+    struct Case {
+        const char* folder;
+        std::string more;
+    };
+    for (const Case& c : {Case{"plain", ""}, Case{"grid", "--grid '" + dir_ + "/cells.grid'"},
+                          Case{"fitted", "--autoresize"}}) {
+        const CliRun r = RunCli(Args(dir_ + "/" + c.folder, c.more), dir_, dir_ + "/err.txt");
+        ASSERT_EQ(r.status, 0) << c.folder << "\n" << r.err;
+    }
+    for (int f = 0; f < 3; ++f) {
+        const tess::TFastDIB plain = frame("plain", f), gridded = frame("grid", f);
+        ASSERT_EQ(gridded.Width(), 40);
+        ASSERT_EQ(gridded.Height(), 30);
+        // The merged cell (the top left 16 x 20 px) holds one picture where four were.
+        bool differs = false;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 0; x < 16; ++x) differs = differs || plain.GetPixel(y, x) != gridded.GetPixel(y, x);
+        EXPECT_TRUE(differs) << f;
+        EXPECT_EQ(frame("fitted", f).Width(), 40);
+    }
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"--grid '" + dir_ + "/small.grid'", "the grid is 4 x 3 but the mosaic has 5 x 3 cells"},
+        {"--grid '" + dir_ + "/bad.grid'", tess::kNotValidGridFile},
+    };
+    for (const auto& [more, says] : refused) {
+        const CliRun r = RunCli(Args(dir_ + "/refused", more), dir_, dir_ + "/err.txt");
+        EXPECT_NE(r.status, 0) << more;
+        EXPECT_NE(r.err.find(says), std::string::npos) << more << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir_ + "/refused")) << more;
+    }
 }
 
 // Ctrl-C during a long sequence: a valid shorter movie of the frames made so far, or none; never a
