@@ -164,7 +164,11 @@ TMovieResult TMovieSequence::Run(const TMovieSettings& s, IMovieFrameRenderer& r
     std::unique_ptr<TAviWriter> writer;
     std::string frameBitmap = s.FrameBitmap;
     if (s.AviOutput) {
-        if (frameBitmap.empty()) frameBitmap = WorkFolder() + "Out/avi.bmp";
+        if (frameBitmap.empty()) {
+            const std::string folder = PrivateCacheFolder();
+            frameBitmap = folder.empty() ? WorkFolder() + "Out/avi.bmp"
+                                         : folder + "movie-frame-" + std::to_string(::getpid()) + ".bmp";
+        }
         fs::create_directories(fs::path(frameBitmap).parent_path(), ec);
         writer = std::make_unique<TAviWriter>();
         writer->Width = s.Width;

@@ -96,8 +96,8 @@ struct TMovieSettings {
     int GapStep = 0;         // added to the gap for every frame
     int RotationStep = 0;    // added to the rotation for every frame
     TVideoSettings Video;
-    // Where an AVI frame's mosaic is written before it is read back (default: the work
-    // folder's "Out/avi.bmp").
+    // Where an AVI frame's mosaic is written before it is read back (default: a name of this
+    // process in the private cache folder, so two sequences never share it).
     std::string FrameBitmap;
 };
 
