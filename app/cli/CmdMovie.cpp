@@ -12,6 +12,17 @@
 #include "layout/FillingGrid.h"
 #include "outputs/MovieFrameList.h"
 #include "outputs/MovieSequence.h"
+#include "outputs/MovieWindowRenderer.h"
+#include "ProjectArgument.h"
+#include "base/WorkFolder.h"
+#include "ui/Dialogs.h"
+#include "workspace/Platform.h"
+#include "workspace/RenderCommand.h"
+#include "workspace/Settings.h"
+#include "workspace/fm_Ascii.h"
+#include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Options.h"
+#include "workspace/fm_Text.h"
 
 #include <atomic>
 #include <csignal>
@@ -36,7 +47,8 @@ extern "C" void OnMovieInterrupt(int) {
 }
 
 struct TMovieArguments {
-    std::string Frames, Cells, Out, Fps = "25", Size = "1920x1080", Wav, Preset, LogFile, GridFile;
+    std::string Frames, Cells, Out, Fps = "25", Size = "1920x1080", Wav, Preset, LogFile, GridFile, Project;
+    bool GapGiven = false, RotationGiven = false;
     std::vector<std::string> Settings;
     int Gap = 0, Rotation = 0, GapStep = 0, RotationStep = 0;
     int LockFrames = 10, TestThreshold = 20, ForcedThreshold = 50;
@@ -63,11 +75,128 @@ bool ApplyPreset(const std::string& name, TVideoSettings& v) {
 
 } // namespace
 
+// The sequence with a progress bar on stderr; Ctrl-C ends it after the frame's next progress
+// report (`interruptible`) or after the frame, keeping the frames made so far.
+int RunSequence(const TMovieArguments& a, const TMovieSettings& s, IMovieFrameRenderer& renderer,
+                TMosaicFrameRenderer* interruptible) {
+    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile);
+    SetLogSink([file, verbose = a.Verbose](std::string_view line) {
+        if (file) file(line);
+        if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+    });
+    TMovieSequence movie;
+    TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
+    int current = 0, total = int(s.Frames.size());
+    if (!a.Quiet) {
+        movie.OnProgress = [&](int frame, int frames, int) { current = frame, total = frames; };
+        renderer.OnProgress = [&](int position) {
+            bar.Show(int((std::int64_t(current) * 100 + position) / std::max(1, total)));
+        };
+    }
+    gMovie.store(&movie);
+    gRenderer.store(interruptible);
+    struct sigaction action {};
+    action.sa_handler = OnMovieInterrupt;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {}, previousTerm {};
+    sigaction(SIGINT, &action, &previous);
+    sigaction(SIGTERM, &action, &previousTerm);
+    const TMovieResult r = movie.Run(s, renderer);
+    sigaction(SIGINT, &previous, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+    gMovie.store(nullptr);
+    gRenderer.store(nullptr);
+    renderer.OnProgress = nullptr;
+    bar.Finish();
+    SetLogSink({});
+
+    if (!r.AudioMessage.empty())
+        std::fprintf(stderr, "tessarion-cli movie: the sound track was left out: %s\n", r.AudioMessage.c_str());
+    const double perFrame = r.FramesRendered ? r.Seconds / r.FramesRendered : 0.0;
+    if (!r.Error.empty()) {
+        std::fprintf(stderr, "tessarion-cli movie: %s\n", r.Error.c_str());
+        return kExitFailed;
+    }
+    if (!r.Output.empty()) std::printf("%s\n", r.Output.c_str());
+    std::fprintf(stderr, "%s %d of %zu frames in %.1f s (%.2f s a frame)\n", r.Stopped ? "Stopped after" : "Finished",
+                 r.FramesRendered, s.Frames.size(), r.Seconds, perFrame);
+    return r.Stopped ? kExitStopped : kExitDone;
+}
+
+// The window's questions on a terminal: answered No (a movie asks none of its own).
+class TMovieDialogs final : public TScriptedDialogs {};
+
+// The settings store of a run: private to it, so nothing the window does reaches the user's.
+std::string MovieSettingsPath() {
+    std::string folder = PrivateCacheFolder();
+    if (folder.empty()) folder = TempFolder() + "/";
+    return folder + "cli-movie-settings-" + std::to_string(::getpid()) + ".conf";
+}
+
+// --project: the frames render as the movie window's "Load settings from file" renders them,
+// with the project loaded into the headless main window.
+int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings& s,
+                    const std::vector<std::string>& cells) {
+    const std::string settingsPath = MovieSettingsPath();
+    struct TRemove {
+        std::string Path;
+        ~TRemove() { std::remove(Path.c_str()); }
+    } removeSettings{settingsPath};
+    TSettingsStore store(settingsPath);
+    TMovieDialogs dialogs;
+    TOptionsEnvironment env;
+    env.Settings = &store;
+    env.Dialogs = &dialogs;
+    env.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
+    env.SetPriority = [](int) { return true; };
+    env.Run = [](const std::vector<std::string>&) { return 0; };
+    TfmOptions options(std::move(env));
+    TMainMosaicServices services;
+    services.Dialogs = &dialogs;
+    services.WorkFolder = WorkFolder();
+    services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
+    TfmMainMosaic form(options, store, PrivateCacheFolder(), services);
+    TfmText text(&dialogs);
+    TfmAscii ascii(text);
+
+    // Every frame gets its own target: the project's is never written.
+    TProjectArgument project{a.Project, false, true};
+    std::vector<std::string> notes;
+    if (auto error = LoadProjectArgument(project, form, options, text, ascii, dialogs, notes))
+        return cli.UsageError(*error);
+    for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), note.c_str());
+    if (!cells.empty()) form.mFileImages.SetItems(cells);
+    if (!a.GridFile.empty())
+        if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);
+    if (a.GapGiven) form.tbPatternErode.SetPosition(a.Gap);
+    if (a.RotationGiven) form.TrackBarRotate.SetPosition(a.Rotation);
+
+    const std::int64_t width = std::int64_t(EditInteger(form.eCW.Text())) * EditInteger(form.eCX.Text());
+    const std::int64_t height = std::int64_t(EditInteger(form.eCH.Text())) * EditInteger(form.eCY.Text());
+    const std::string why = CheckMovieSettings(s, form.CellImageFiles().size(), width, height);
+    if (!why.empty()) return cli.Failure(why);
+
+    TMovieWindowEnvironment windowEnv;
+    windowEnv.Options = &options;
+    windowEnv.CompleteInputs = [&text, &ascii](TDerivationInputs& in) { FillTextMosaicSettings(text, ascii, in); };
+    windowEnv.BeforeExecute = [&a](TMosaic& m) {
+        for (const std::string& set : a.Settings) ApplySetArgument(m, set);
+    };
+    TWindowFrameRenderer renderer(form, windowEnv);
+    // The window does not show a thumbnail page for frames.
+    form.cbGenerateThumbnail.SetChecked(false);
+    const std::string refused = renderer.Begin(s);
+    if (!refused.empty()) return cli.UsageError(refused);
+    const int status = RunSequence(a, s, renderer, nullptr);
+    renderer.End();
+    return status;
+}
+
 int RunMovie(int argc, char** argv) {
     TMovieArguments a;
     TCommandLine cli("movie",
                      "--frames DIR|LIST --cells DIR|LIST --out OUT.avi|DIR [--fps 29.97] [--size 640x480] "
-                     "[--wav SOUND.wav] [--set Name=Value ...] [OPTIONS]",
+                     "[--wav SOUND.wav] [--project FILE.mos] [--set Name=Value ...] [OPTIONS]",
                      "Renders one mosaic per frame picture with the same cell images and settings, into numbered "
                      "JPEG files (--out DIR) or an uncompressed AVI movie (--out NAME.avi), optionally with a WAV "
                      "sound track. Cells keep their image from frame to frame where the picture changes little.");
@@ -76,9 +205,9 @@ int RunMovie(int argc, char** argv) {
                "taken in name order",
                "a folder or a list file")
         ->required();
-    cli.Option("--cells", a.Cells, "DIR|LIST", "a folder of cell pictures, or a file naming one a line",
-               "a folder or a list file")
-        ->required();
+    cli.Option("--cells", a.Cells, "DIR|LIST",
+               "a folder of cell pictures, or a file naming one a line (with --project: instead of the project's)",
+               "a folder or a list file");
     cli.Option("--out", a.Out, "OUT.avi|DIR",
                "an AVI movie (a name ending in .avi; a free name is chosen when it is taken) or a folder for JPEG "
                "frames",
@@ -88,8 +217,10 @@ int RunMovie(int argc, char** argv) {
     cli.Option("--size", a.Size, "WxH", "the movie's frame size (default 1920x1080)", "a size");
     cli.Option("--wav", a.Wav, "SOUND.wav", "a sound track for the AVI movie", "a WAV file");
     cli.Repeated("--set", a.Settings, "Name=Value", "any render setting by name (see properties)");
-    cli.Option("--gap", a.Gap, "N", "the cell gap (shape erosion) of the first frame's start")->check(WholeNumber(0, 50));
-    cli.Option("--rotation", a.Rotation, "N", "the cell rotation the sequence starts from")->check(WholeNumber(0, 360));
+    CLI::Option* gap = cli.Option("--gap", a.Gap, "N", "the cell gap (shape erosion) of the first frame's start")
+                           ->check(WholeNumber(0, 50));
+    CLI::Option* rotation = cli.Option("--rotation", a.Rotation, "N", "the cell rotation the sequence starts from")
+                                ->check(WholeNumber(0, 360));
     cli.Option("--gap-step", a.GapStep, "N", "added to the cell gap for every frame")->check(WholeNumber(-20, 20));
     cli.Option("--rotation-step", a.RotationStep, "N", "added to the cell rotation for every frame")
         ->check(WholeNumber(-20, 20));
@@ -106,6 +237,10 @@ int RunMovie(int argc, char** argv) {
     cli.Flag("--cell-sequence", a.CellSequence, "cells step through the cell image list from frame to frame");
     cli.Flag("--force-first", a.ForceFirst, "the first frame takes only cell images that start a numbered sequence");
     cli.Flag("--full", a.Full, "full render instead of the fast render mode");
+    cli.Option("--project", a.Project, "FILE.mos",
+               "every frame with a project's (or template's) settings, as the movie window's \"Load settings from "
+               "file\"; --set then changes each frame's mosaic",
+               "a project file");
     cli.Option("--grid", a.GridFile, "FILE.grid",
                "a filling grid of merged, empty or grouped cells, as large as the mosaic, for every frame");
     cli.Flag("--autoresize", a.Autoresize,
@@ -114,6 +249,8 @@ int RunMovie(int argc, char** argv) {
     cli.Flag("-v,--verbose", a.Verbose, "show the log on stderr");
     cli.Flag("-q,--quiet", a.Quiet, "show no progress");
     if (auto status = cli.Parse(argc, argv)) return *status;
+    a.GapGiven = gap->count() > 0;
+    a.RotationGiven = rotation->count() > 0;
 
     TMovieSettings s;
     s.AviOutput = EndsWithAvi(a.Out);
@@ -153,9 +290,20 @@ int RunMovie(int argc, char** argv) {
     else if (!frames.AddListFile(a.Frames)) return cli.Failure("cannot read the frame list \"" + a.Frames + "\"");
     s.Frames = frames.Items();
 
+    for (const std::string& f : s.Frames)
+        if (!std::filesystem::is_regular_file(f, ec)) return cli.Failure("the frame picture \"" + f + "\" does not exist");
     std::vector<std::string> cells;
-    std::string cellError;
-    if (!CellFiles(a.Cells, cells, cellError)) return cli.Failure(cellError);
+    if (!a.Cells.empty()) {
+        std::string cellError;
+        if (!CellFiles(a.Cells, cells, cellError)) return cli.Failure(cellError);
+    } else if (a.Project.empty()) {
+        return cli.UsageError("--cells is needed (or a --project that names its cell images)");
+    }
+    for (const std::string& set : a.Settings) {
+        TMosaic scratch;
+        if (auto error = ApplySetArgument(scratch, set)) return cli.UsageError(*error);
+    }
+    if (!a.Project.empty()) return RunProjectMovie(cli, a, s, cells);
 
     // The settings every frame shares, checked once on a mosaic made like the frames'.
     auto configure = [&](TMosaic& m) {
@@ -163,83 +311,31 @@ int RunMovie(int argc, char** argv) {
         for (const std::string& set : a.Settings) ApplySetArgument(m, set);
         m.CellImageFiles = cells;
     };
-    {
-        TMosaic probe;
-        ApplyWindowDefaults(probe);
-        for (const std::string& set : a.Settings)
-            if (auto error = ApplySetArgument(probe, set)) return cli.UsageError(*error);
-        if (auto why = CheckMosaicSettings(probe)) return cli.UsageError(*why);
-        const std::string why = CheckMovieSettings(s, cells.size(), probe.TargetWidth(), probe.TargetHeight());
-        if (!why.empty()) return cli.Failure(why);
-    }
-    for (const std::string& f : s.Frames)
-        if (!std::filesystem::is_regular_file(f, ec)) return cli.Failure("the frame picture \"" + f + "\" does not exist");
-
-    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile);
-    SetLogSink([file, verbose = a.Verbose](std::string_view line) {
-        if (file) file(line);
-        if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    });
+    TMosaic probe;
+    configure(probe);
+    if (auto why = CheckMosaicSettings(probe)) return cli.UsageError(*why);
+    const std::string why = CheckMovieSettings(s, cells.size(), probe.TargetWidth(), probe.TargetHeight());
+    if (!why.empty()) return cli.Failure(why);
 
     // The grid every frame lays out by: the file's, or with --autoresize one of the mosaic's
     // cell counts that each frame fits anew.
     std::unique_ptr<TFillingGrid> grid;
-    {
-        TMosaic probe;
-        configure(probe);
-        if (!a.GridFile.empty()) {
-            std::string gridError;
-            grid = LoadGridArgument(a.GridFile, gridError);
-            if (!grid) return cli.Failure(gridError);
-            if (grid->Columns() != probe.CellCountX || grid->Rows() != probe.CellCountY)
-                return cli.UsageError("the grid is " + std::to_string(grid->Columns()) + " x " +
-                                      std::to_string(grid->Rows()) + " but the mosaic has " +
-                                      std::to_string(probe.CellCountX) + " x " + std::to_string(probe.CellCountY) +
-                                      " cells");
-        } else if (a.Autoresize) {
-            if (probe.CellCountX > kMaxGridSide || probe.CellCountY > kMaxGridSide ||
-                std::int64_t(probe.CellCountX) * probe.CellCountY > kMaxGridCells)
-                return cli.UsageError("--autoresize: too many cells for a filling grid");
-            grid = std::make_unique<TFillingGrid>(std::max(1, probe.CellCountX), std::max(1, probe.CellCountY));
-        }
+    if (!a.GridFile.empty()) {
+        std::string gridError;
+        grid = LoadGridArgument(a.GridFile, gridError);
+        if (!grid) return cli.Failure(gridError);
+        if (grid->Columns() != probe.CellCountX || grid->Rows() != probe.CellCountY)
+            return cli.UsageError("the grid is " + std::to_string(grid->Columns()) + " x " +
+                                  std::to_string(grid->Rows()) + " but the mosaic has " +
+                                  std::to_string(probe.CellCountX) + " x " + std::to_string(probe.CellCountY) + " cells");
+    } else if (a.Autoresize) {
+        if (probe.CellCountX > kMaxGridSide || probe.CellCountY > kMaxGridSide ||
+            std::int64_t(probe.CellCountX) * probe.CellCountY > kMaxGridCells)
+            return cli.UsageError("--autoresize: too many cells for a filling grid");
+        grid = std::make_unique<TFillingGrid>(std::max(1, probe.CellCountX), std::max(1, probe.CellCountY));
     }
     TMosaicFrameRenderer renderer(configure, a.Gap, a.Rotation, grid.get());
-    TMovieSequence movie;
-    TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
-    int current = 0, total = int(s.Frames.size());
-    if (!a.Quiet) {
-        movie.OnProgress = [&](int frame, int frames, int) { current = frame, total = frames; };
-        renderer.OnProgress = [&](int position) {
-            bar.Show(int((std::int64_t(current) * 100 + position) / std::max(1, total)));
-        };
-    }
-    gMovie.store(&movie);
-    gRenderer.store(&renderer);
-    struct sigaction action {};
-    action.sa_handler = OnMovieInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {}, previousTerm {};
-    sigaction(SIGINT, &action, &previous);
-    sigaction(SIGTERM, &action, &previousTerm);
-    const TMovieResult r = movie.Run(s, renderer);
-    sigaction(SIGINT, &previous, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
-    gMovie.store(nullptr);
-    gRenderer.store(nullptr);
-    bar.Finish();
-    SetLogSink({});
-
-    if (!r.AudioMessage.empty())
-        std::fprintf(stderr, "tessarion-cli movie: the sound track was left out: %s\n", r.AudioMessage.c_str());
-    const double perFrame = r.FramesRendered ? r.Seconds / r.FramesRendered : 0.0;
-    if (!r.Error.empty()) {
-        std::fprintf(stderr, "tessarion-cli movie: %s\n", r.Error.c_str());
-        return kExitFailed;
-    }
-    if (!r.Output.empty()) std::printf("%s\n", r.Output.c_str());
-    std::fprintf(stderr, "%s %d of %zu frames in %.1f s (%.2f s a frame)\n", r.Stopped ? "Stopped after" : "Finished",
-                 r.FramesRendered, s.Frames.size(), r.Seconds, perFrame);
-    return r.Stopped ? kExitStopped : kExitDone;
+    return RunSequence(a, s, renderer, &renderer);
 }
 
 } // namespace tess::cli

@@ -5,6 +5,9 @@
 #include "imaging/ImageWrite.h"
 #include "layout/FillingGrid.h"
 #include "layout/GridFile.h"
+#include "workspace/MainMosaicFixture.h"
+#include "workspace/ProjectCommands.h"
+#include "workspace/ProjectFile.h"
 
 #include "CliRun.h"
 
@@ -154,6 +157,46 @@ TEST_F(CliMovie, FramesByAFillingGrid) {
         EXPECT_NE(r.err.find(says), std::string::npos) << more << "\n" << r.err;
         EXPECT_FALSE(fs::exists(dir_ + "/refused")) << more;
     }
+}
+
+// Every frame with a project's settings, as the movie window's "Load settings from file".
+TEST_F(CliMovie, FramesWithAProjectsSettings) {
+    const std::string project = dir_ + "/p.mos";
+    {
+        tess::test::MainMosaicFixture fx;
+        tess::TfmMainMosaic& f = *fx;
+        std::vector<std::string> cells;
+        for (int i = 0; i < 6; ++i) cells.push_back(dir_ + "/cells/c" + std::to_string(i) + ".bmp");
+        f.mFileImages.SetItems(cells);
+        f.eCX.SetText("4");
+        f.eCY.SetText("3");
+        f.eCW.SetText("6");
+        f.eCH.SetText("6");
+        tess::TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
+        ASSERT_TRUE(tess::SaveProject(commands.Host(), project, false));
+    }
+    const std::string base = "movie -q --frames '" + dir_ + "/frames' --project '" + project + "' --out '" + dir_;
+    const CliRun r = RunCli(base + "/proj'", dir_, dir_ + "/err.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int f = 0; f < 3; ++f) {
+        tess::TFastDIB back;
+        ASSERT_TRUE(tess::TryReadImage(dir_ + "/proj/video_mos_f0.bmp_0000" + std::to_string(f) + "_f" +
+                                           std::to_string(f) + ".bmp.jpg",
+                                       back));
+        EXPECT_EQ(back.Width(), 24);
+        EXPECT_EQ(back.Height(), 18);
+    }
+    // --set changes every frame's mosaic on top of the project.
+    const CliRun wider = RunCli(base + "/wider' --set CellWidth=10", dir_, dir_ + "/err.txt");
+    ASSERT_EQ(wider.status, 0) << wider.err;
+    tess::TFastDIB back;
+    ASSERT_TRUE(tess::TryReadImage(dir_ + "/wider/video_mos_f0.bmp_00000_f0.bmp.jpg", back));
+    EXPECT_EQ(back.Width(), 40);
+
+    const CliRun noCells =
+        RunCli("movie --frames '" + dir_ + "/frames' --out '" + dir_ + "/none'", dir_, dir_ + "/err.txt");
+    EXPECT_EQ(noCells.status, 2);
+    EXPECT_NE(noCells.err.find("--cells is needed"), std::string::npos) << noCells.err;
 }
 
 // Ctrl-C during a long sequence: a valid shorter movie of the frames made so far, or none; never a
