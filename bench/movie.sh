@@ -3,6 +3,8 @@
 #
 #   bench/movie.sh pan   [build/bin/tessarion-cli]   100 frames at 640 x 480 and a contact sheet
 #   bench/movie.sh large [build/bin/tessarion-cli]   180 frames at 1920 x 1080: a movie past 1 GB
+#   bench/movie.sh autoresize [build/bin/tessarion-cli]  the pan's frames with the filling grid
+#                                                      fitted to each frame
 #
 # "pan": 100 frames panning across a photograph of Debian's mate-backgrounds package (made by
 # ffmpeg), cell images cut from that package's photographs, rendered into an AVI with a sound
@@ -57,6 +59,17 @@ pan)
   ffmpeg -v error -y -i "$out/pan.avi" -vf "select=not(mod(n\,10)),scale=320:-1,tile=5x2" -frames:v 1 "$out/sheet.png"
   echo "contact sheet: $out/sheet.png"
   ;;
+autoresize)
+  # The grid is fitted anew for every frame: large cells on the sky, small ones on detail.
+  rm -f "$out/pan-autoresize.avi"
+  /usr/bin/time -f "%e s wall, %M KB peak" "$cli" movie --frames "$work/frames" --cells "$work/cells" \
+    --out "$out/pan-autoresize.avi" --fps 29.97 --size 640x480 -q --autoresize \
+    --set CellCountX=40 --set CellCountY=30 --set CellWidth=16 --set CellHeight=16 --set UseBorders=False
+  probe "$out/pan-autoresize.avi"
+  ffmpeg -v error -y -i "$out/pan-autoresize.avi" -vf "select=not(mod(n\,10)),scale=320:-1,tile=5x2" -frames:v 1 \
+    "$out/sheet-autoresize.png"
+  echo "contact sheet: $out/sheet-autoresize.png"
+  ;;
 large)
   for i in $(seq 0 179); do printf '%s\n' "$work/frames/pan_$(printf %03d $((i % 100 + 1))).jpg"; done > "$work/list.txt"
   rm -f "$out/large.avi"
@@ -70,7 +83,7 @@ large)
   rm -f "$out/large.avi"
   ;;
 *)
-  echo "usage: bench/movie.sh pan|large [tessarion-cli]" >&2
+  echo "usage: bench/movie.sh pan|large|autoresize [tessarion-cli]" >&2
   exit 2
   ;;
 esac
