@@ -15,8 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTabWidget>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
+#include <QMouseEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +140,87 @@ TEST(QtPatternWindows, TheCorrectionsWindowShowsADitheredPreview) {
     corrections.bOK.Click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(main->lSourceCorrection.Visible());
+}
+
+} // namespace
+} // namespace tess
+
+namespace tess {
+namespace {
+
+// A drag with the mouse: press on one item, move past the drag distance (the drag starts and
+// runs its own loop), then the moves and the release over the target reach the drag.
+void Settle() {
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void MouseDrag(QTreeWidget& tree, QTreeWidgetItem* from, QTreeWidgetItem* to) {
+    Settle(); // the tree lays its rows out after a rebuild
+    QWidget* viewport = tree.viewport();
+    const QPoint a = tree.visualItemRect(from).center();
+    const QPoint b = tree.visualItemRect(to).center();
+    QWindow* window = tree.window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint ga = viewport->mapToGlobal(a), gb = viewport->mapToGlobal(b);
+    auto toWindow = [&](QPoint global) { return QPointF(window->mapFromGlobal(global)); };
+    QObject moves; // the release comes from the drag's own loop; gone with this call
+    QTimer::singleShot(50, &moves, [=] {
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint g = ga + (gb - ga) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, toWindow(g), QPointF(g), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &move);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, toWindow(gb), QPointF(gb), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(window, &release);
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(a), QPointF(ga), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    // The first move past the drag distance puts the view into its dragging state, the next
+    // starts the drag, which returns after the release.
+    for (int extra : {8, 12}) {
+        const QPoint far = a + QPoint(0, QApplication::startDragDistance() + extra);
+        QMouseEvent move(QEvent::MouseMove, QPointF(far), QPointF(viewport->mapToGlobal(far)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    Settle(); // the drop moves the node from a queued call
+}
+
+// Needs a platform that really drags (run it under Xvfb with QT_QPA_PLATFORM=xcb); the
+// offscreen platform ends every drag at once.
+TEST(QtPatternWindows, AMouseDragInTheTreeWidgetMovesWhereTheKindsAllow) {
+    ASSERT_NE(QApplication::instance(), nullptr);
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) GTEST_SKIP() << "no drag and drop offscreen";
+    PatternWindows w;
+    TQtMainWindow window(*w.editor);
+    window.resize(960, 720);
+    w.editor->Show();
+    ASSERT_TRUE(w.editor->LoadFile(w.main.work + "Pat/PUZZLE.MPD"));
+    QApplication::processEvents();
+    auto* tree = window.findChild<QTreeWidget*>("tvPatterns");
+    ASSERT_NE(tree, nullptr);
+    // Rows / Row A / Pieces / first pattern, dragged onto Row B's pattern group: it becomes
+    // that group's last pattern.
+    QTreeWidgetItem* rowA = tree->topLevelItem(0)->child(0);
+    QTreeWidgetItem* rowB = tree->topLevelItem(0)->child(1);
+    ASSERT_NE(rowB, nullptr);
+    const int before = rowB->child(0)->childCount();
+    QTreeWidgetItem* pattern = rowA->child(0)->child(0);
+    tree->setCurrentItem(pattern);
+    MouseDrag(*tree, pattern, rowB->child(0));
+    TPatternNode* groupB = w.editor->Editor.Definition.Roots[0]->Children[1]->Children[0].get();
+    EXPECT_EQ(int(groupB->Children.size()), before + 1);
+    QTreeWidgetItem* shownB = tree->topLevelItem(0)->child(1)->child(0);
+    EXPECT_EQ(shownB->childCount(), before + 1);
+    // A line dropped on a pattern is refused: nothing moves.
+    const std::vector<std::uint8_t> kept = EncodePatternDefinition(w.editor->Editor.Definition);
+    QTreeWidgetItem* line = tree->topLevelItem(0)->child(0);
+    tree->setCurrentItem(line);
+    MouseDrag(*tree, line, shownB->child(0));
+    EXPECT_EQ(EncodePatternDefinition(w.editor->Editor.Definition), kept);
 }
 
 } // namespace
