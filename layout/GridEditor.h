@@ -32,7 +32,9 @@ struct TAutoDividePreset {
     int DivideRepeat = 0;
     std::optional<int> DivideLimit;
     std::optional<int> SizePriority;
-    std::optional<int> PrefillItem;      // item of the prefill list (size = item + 2)
+    // Item of the automatic division window's prefill list ("no change", "2", "3" ...), so
+    // the size is item + 1: item 3 prefills with 4, item 7 with 8.
+    std::optional<int> PrefillItem;
     bool PrefillOnlyWithoutMerges = false;
 };
 // Items: "no divide cells", "2x render, 50% divide", "3x render, 30% divide",

@@ -386,6 +386,13 @@ TPaintCanvas::Rect FitRect(int width, int height, int x0, int y0, int x1, int y1
 
 enum class TMouseButton { Left, Right, Middle };
 
+// The modifier keys held while a mouse event happened.
+struct TShiftState {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+};
+
 class TPaintBox : public TControl {
 public:
     explicit TPaintBox(std::string name) : TControl(TControlKind::PaintBox, std::move(name)) {}
@@ -408,9 +415,13 @@ public:
     // "Ctrl+Left", "A"). Views give the box the keyboard focus only when this is set.
     std::function<void(const std::string& key)> OnKeyDown;
     // Same as a click with the mouse: views call them, tests too.
-    void MouseWheel(int delta, int x, int y) {
+    void MouseWheel(int delta, int x, int y, TShiftState shift = {}) {
+        MouseShift = shift;
         if (Enabled() && OnMouseWheel) OnMouseWheel(delta, x, y);
     }
+    // The modifier keys of the mouse or wheel event being handled; views set it before
+    // calling the handlers above.
+    TShiftState MouseShift;
     void KeyDown(const std::string& key) {
         if (Enabled() && OnKeyDown) OnKeyDown(key);
     }

@@ -215,6 +215,13 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     m.RandomSeed = EditInteger(in.RandomSeed);
     const TFillingGrid* fillingGrid = in.Grid ? in.Grid : &f.FillingGrid;
     m.UseDifferentCellSizes = fillingGrid->HasMergedCells();
+    if (in.AutoDivide) {
+        m.AutodivideCells = in.AutoDivide->Repeat;
+        m.AutodivideCellsLimit = in.AutoDivide->Limit;
+        m.AutodivideSizePriority = in.AutoDivide->SizePriority;
+        m.AutodivideRecursive = in.AutoDivide->Recursive ? 1 : 0;
+        m.AutodivideCellsIterate = in.AutoDivide->Iterate;
+    }
 
     // Source.
     m.UseRandomSource = f.cbUseRandomSource.Checked();

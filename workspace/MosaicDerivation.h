@@ -111,6 +111,15 @@ struct TVideoSettings {
     bool CellImageSequenceFirst = false; // "Force first frames on start"
 };
 
+// The automatic division of merged cells while rendering ("Cell auto size render options").
+struct TAutoDivideSettings {
+    int Repeat = 0;         // "Divide  repeat": passes, 0 = off
+    int Limit = 50;         // "Divide limit"
+    int SizePriority = 5;   // "Size priority"
+    bool Recursive = false; // "Divide recursive"
+    bool Iterate = false;   // "Iterate divide"
+};
+
 // What a render takes from outside the main window.
 struct TDerivationInputs {
     int PreviewDivisor = 1;          // 1, 2, 4, 8 or 16
@@ -127,6 +136,8 @@ struct TDerivationInputs {
     int CharResizeChoice = 0;        // index into CharResizeChoices
     // The movie window, when a frame of a movie is rendered.
     std::optional<TVideoSettings> Video;
+    // The automatic division window; without it the engine's defaults stay.
+    std::optional<TAutoDivideSettings> AutoDivide;
     // "Source corrections" are switched on: the source is read whole and corrected.
     bool SourceCorrectionsOn = false;
     // The material table asks for weighting by priority.

@@ -104,18 +104,21 @@ protected:
         p.drawImage(0, 0, image);
     }
     void mousePressEvent(QMouseEvent* e) override {
+        box_.MouseShift = ShiftOf(e->modifiers());
         if (box_.OnMouseDown) box_.OnMouseDown(ButtonOf(e), int(e->position().x()), int(e->position().y()));
     }
     void mouseMoveEvent(QMouseEvent* e) override {
+        box_.MouseShift = ShiftOf(e->modifiers());
         if (box_.OnMouseMove) box_.OnMouseMove(int(e->position().x()), int(e->position().y()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
+        box_.MouseShift = ShiftOf(e->modifiers());
         if (box_.OnMouseUp) box_.OnMouseUp(ButtonOf(e), int(e->position().x()), int(e->position().y()));
     }
     void wheelEvent(QWheelEvent* e) override {
         if (!box_.OnMouseWheel) return QWidget::wheelEvent(e);
         const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
-        box_.MouseWheel(delta, int(e->position().x()), int(e->position().y()));
+        box_.MouseWheel(delta, int(e->position().x()), int(e->position().y()), ShiftOf(e->modifiers()));
         e->accept();
     }
     void keyPressEvent(QKeyEvent* e) override {
@@ -146,6 +149,9 @@ public:
 protected:
 
 private:
+    static TShiftState ShiftOf(Qt::KeyboardModifiers m) {
+        return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier)};
+    }
     static TMouseButton ButtonOf(QMouseEvent* e) {
         return e->button() == Qt::RightButton ? TMouseButton::Right
                : e->button() == Qt::MiddleButton ? TMouseButton::Middle
