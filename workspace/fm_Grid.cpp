@@ -10,6 +10,7 @@
 #include "workspace/PaintBitmap.h"
 #include "workspace/RenderCommand.h"
 #include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_CellGroups.h"
 #include "workspace/fm_MainMosaic.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ TFillingGrid& TfmGrid::Grid() { return main_.FillingGrid; }
 
 void TfmGrid::Build() {
     const std::string gridGroup = "Grid";
-    pbGrid.SetSize(760, 520);
+    pbGrid.SetSize(660, 480);
     tbZoom.SetCaption("Zoom");
     tbZoom.SetRange(kMinZoom, kMaxZoom);
     tbZoom.SetPosition(10);
@@ -78,8 +79,8 @@ void TfmGrid::Build() {
     sbUndo.SetCaption("Undo");
     sbRedo.SetCaption("Redo");
     BitBtn1.SetCaption("Invert");
-    for (TControl* c : std::initializer_list<TControl*>{&sbNew, &sbOpen, &sbSave, &sbUndo, &sbRedo, &BitBtn1})
-        Add(*c, {"", fileGroup, 0, 1});
+    for (TControl* c : std::initializer_list<TControl*>{&sbNew, &sbOpen, &sbSave}) Add(*c, {"", fileGroup, 0, 1});
+    for (TControl* c : std::initializer_list<TControl*>{&sbUndo, &sbRedo, &BitBtn1}) Add(*c, {"", fileGroup, 1, 1});
 
     const std::string tools = "Tools";
     sbFill.SetCaption("Fill");
@@ -108,10 +109,10 @@ void TfmGrid::Build() {
     Add(sbAll, {"", tools, 0});
     Add(sbDivide, {"", tools, 0});
     Add(sbGroups, {"", tools, 1});
-    for (TSpeedButton* b : groupButtons) Add(*b, {"", tools, 1});
-    Add(sbGroupAll, {"", tools, 1});
-    Add(bDefineGroups, {"", tools, 2});
-    Add(sbDeleteGroups, {"", tools, 2});
+    for (int i = 0; i < 5; ++i) Add(*groupButtons[i], {"", tools, i < 3 ? 1 : 2});
+    Add(sbGroupAll, {"", tools, 2});
+    Add(bDefineGroups, {"", tools, 3});
+    Add(sbDeleteGroups, {"", tools, 3});
 
     const std::string brush = "Brush";
     tbPen.SetCaption("Pen size");
@@ -141,7 +142,7 @@ void TfmGrid::Build() {
     sbShowEmptyBackground.SetCaption("Clean background");
     for (TSpeedButton* b : {&sbShowSource, &sbShowLastUndo, &sbShowEmptyBackground}) {
         b->SetGroupIndex(2);
-        Add(*b, {"", background, 0});
+        Add(*b, {"", background, b == &sbShowLastUndo ? 1 : 0});
     }
     sbShowSource.SetDown(true);
     cbFixAspect.SetCaption("Lock source aspect");
@@ -751,6 +752,17 @@ void TfmGrid::ApplyPreset(int item) {
     // The preset names an item of the division window's list, whose first item is "no change".
     if (preset->PrefillItem && !(preset->PrefillOnlyWithoutMerges && Grid().HasMergedCells()))
         ChoosePrefillItem(*preset->PrefillItem - 1);
+}
+
+void AttachGridWindows(TfmMainMosaic& main, TfmGrid& grid, TfmAutoSizeRender& autoSize, TfmCellGroups& groups) {
+    grid.AttachAutoSize(autoSize);
+    AttachCommand(main.miGridEditor, [&grid] { grid.Show(); });
+    grid.bDefineGroups.OnClick = [&groups] { groups.Show(); };
+    auto before = std::move(groups.OnGroupsChanged);
+    groups.OnGroupsChanged = [&grid, before] {
+        if (before) before();
+        grid.GroupsChanged();
+    };
 }
 
 } // namespace tess

@@ -193,4 +193,11 @@ private:
     int cellListConnection_ = 0;
 };
 
+class TfmCellGroups;
+
+// Ties the editor to the main window: "Filling grid editor..." in the Tools menu shows it,
+// its "Setup" of the groups shows the cell groups window and the window's closing refreshes
+// the group buttons; the editor's "Setup" of the division shows `autoSize`.
+void AttachGridWindows(TfmMainMosaic& main, TfmGrid& grid, TfmAutoSizeRender& autoSize, TfmCellGroups& groups);
+
 } // namespace tess

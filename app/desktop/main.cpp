@@ -24,6 +24,8 @@
 #include "workspace/fm_Ascii.h"
 #include "workspace/fm_CellGroups.h"
 #include "workspace/fm_Gradient.h"
+#include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_Grid.h"
 #include "workspace/fm_Text.h"
 #include "workspace/fm_Options.h"
 #include "workspace/fm_Progress.h"
@@ -269,6 +271,8 @@ int main(int argc, char** argv) {
         // Text mosaic and ASCII art options feed every render.
         tess::TfmText fmText(&dialogs);
         tess::TfmAscii fmAscii(fmText);
+        // The automatic division of merged cells that every render takes.
+        tess::TfmAutoSizeRender fmAutoSizeRender(fmMainMosaic);
         // The tile production windows; the material table weights every render's matching.
         tess::TTileHost tileHost;
         tileHost.Dialogs = &dialogs;
@@ -285,8 +289,9 @@ int main(int argc, char** argv) {
         tess::TfmPrice fmPrice(tileHost);
         tess::TfmMaterial fmMaterial(tileHost);
         tess::TRenderEnvironment renderEnv;
-        renderEnv.CompleteInputs = [&fmText, &fmAscii](tess::TDerivationInputs& in) {
+        renderEnv.CompleteInputs = [&fmText, &fmAscii, &fmAutoSizeRender](tess::TDerivationInputs& in) {
             tess::FillTextMosaicSettings(fmText, fmAscii, in);
+            in.AutoDivide = fmAutoSizeRender.Settings();
         };
         // The source corrections: shown from the source page, applied by every render while on.
         tess::TfmSourceCorrect fmSourceCorrect;
@@ -406,6 +411,17 @@ int main(int argc, char** argv) {
         tess::TfmCellGroups fmCellGroups(fmMainMosaic);
         tess::TQtFormWindow cellGroupsWindow(fmCellGroups, &mainWindow);
         fmMainMosaic.miTools.Add("miCellGroups", "Cell groups...").OnClick = [&fmCellGroups] { fmCellGroups.Show(); };
+
+        // The filling grid editor paints the grid the render fills by.
+        tess::TGridEnvironment gridEnv;
+        gridEnv.Dialogs = &dialogs;
+        gridEnv.LastRenderedImage = [&renderCommand] { return renderCommand.LastRenderedImage(); };
+        tess::TfmGrid fmGrid(fmMainMosaic, gridEnv);
+        tess::AttachGridWindows(fmMainMosaic, fmGrid, fmAutoSizeRender, fmCellGroups);
+        projects.AddWindow(tess::TProjectWindow::GridEditor, fmGrid);
+        projects.AddWindow(tess::TProjectWindow::AutoDivide, fmAutoSizeRender);
+        tess::TQtFormWindow gridWindow(fmGrid, &mainWindow);
+        tess::TQtFormWindow autoSizeWindow(fmAutoSizeRender, &mainWindow);
 
         // Zoomable web pictures and slicing, batch-wise.
         tess::TfmBatchConvert* batchForm = nullptr;

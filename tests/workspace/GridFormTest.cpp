@@ -126,17 +126,17 @@ TEST(GridForm, DragPaintsEveryUnitThePointerPassesAndRecordsOneUndoStep) {
 }
 
 TEST(GridForm, WhileAButtonIsHeldThePointerStaysInTheVisibleGrid) {
-    // 100 x 80 units at 10 px: the 760 x 520 box shows columns 0..75 and rows 0..51.
+    // 100 x 80 units at 10 px: the 660 x 480 box shows columns 0..65 and rows 0..47.
     GridFixture g(100, 80);
     g->sbAll.Click();
-    g->pbGrid.OnMouseDown(TMouseButton::Left, g.X(70), g.Y(3));
+    g->pbGrid.OnMouseDown(TMouseButton::Left, g.X(60), g.Y(3));
     g->pbGrid.OnMouseMove(5000, g.Y(3));     // far right of the box
     g->pbGrid.OnMouseMove(5000, -400);       // above it
     g->pbGrid.OnMouseUp(TMouseButton::Left, 5000, -400);
-    EXPECT_EQ(g.Grid().EmptyCount(), 6 + 3) << "columns 70..75 of row 3, then up column 75";
-    EXPECT_EQ(g.Grid().Value(3, 75), 1);
-    EXPECT_EQ(g.Grid().Value(3, 76), 0) << "beyond the visible part";
-    EXPECT_EQ(g.Grid().Value(0, 75), 1);
+    EXPECT_EQ(g.Grid().EmptyCount(), 6 + 3) << "columns 60..65 of row 3, then up column 65";
+    EXPECT_EQ(g.Grid().Value(3, 65), 1);
+    EXPECT_EQ(g.Grid().Value(3, 66), 0) << "beyond the visible part";
+    EXPECT_EQ(g.Grid().Value(0, 65), 1);
     // A press outside the grid's part of the box starts nothing.
     g->bOK.Click();
     g.main.eCX.SetText("30");
