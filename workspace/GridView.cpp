@@ -68,33 +68,37 @@ void TGridPainter::SetBackground(TPaintCanvas picture, bool keepAspect) {
 }
 
 void TGridPainter::PaintBackground(TPaintCanvas& canvas, int gridW, int gridH, const TGridViewport& view) const {
-    canvas.Fill(GridColours::Outside);
-    // The grid area inside the box.
-    const int ax1 = std::min(canvas.Width, gridW - view.ScrollX), ay1 = std::min(canvas.Height, gridH - view.ScrollY);
+    // The grid area inside the box; the rest of the box is drawn once, outside it.
+    const int ax1 = std::clamp(gridW - view.ScrollX, 0, canvas.Width);
+    const int ay1 = std::clamp(gridH - view.ScrollY, 0, canvas.Height);
+    canvas.FillRect(ax1, 0, canvas.Width, canvas.Height, GridColours::Outside);
+    canvas.FillRect(0, ay1, ax1, canvas.Height, GridColours::Outside);
     if (ax1 <= 0 || ay1 <= 0) return;
-    canvas.FillRect(0, 0, ax1, ay1, GridColours::Plain);
-    if (!HasBackground()) return;
+    if (!HasBackground()) {
+        canvas.FillRect(0, 0, ax1, ay1, GridColours::Plain);
+        return;
+    }
     // Where the picture lies in grid pixels.
     const TPaintCanvas::Rect r = keepAspect_ ? FitRect(picture_.Width, picture_.Height, 0, 0, gridW, gridH)
                                              : TPaintCanvas::Rect{0, 0, gridW, gridH};
-    const int pw = r.X1 - r.X0, ph = r.Y1 - r.Y0;
-    if (pw <= 0 || ph <= 0) return;
-    // The nearest picture pixel of every box column and row (-1 outside the picture).
-    std::vector<int> col(std::size_t(ax1), -1), row(std::size_t(ay1), -1);
-    for (int x = 0; x < ax1; ++x) {
-        const int gx = x + view.ScrollX - r.X0;
-        if (gx >= 0 && gx < pw) col[std::size_t(x)] = int(std::int64_t(gx) * picture_.Width / pw);
-    }
+    const int pw = std::max(1, r.X1 - r.X0), ph = std::max(1, r.Y1 - r.Y0);
+    // The box columns the picture covers, [x0, x1), and the nearest picture column of each.
+    const int x0 = std::clamp(r.X0 - view.ScrollX, 0, ax1), x1 = std::clamp(r.X1 - view.ScrollX, x0, ax1);
+    std::vector<int> col(std::size_t(x1 - x0));
+    for (int x = x0; x < x1; ++x) col[std::size_t(x - x0)] = int(std::int64_t(x + view.ScrollX - r.X0) * picture_.Width / pw);
     for (int y = 0; y < ay1; ++y) {
         const int gy = y + view.ScrollY - r.Y0;
-        if (gy >= 0 && gy < ph) row[std::size_t(y)] = int(std::int64_t(gy) * picture_.Height / ph);
-    }
-    for (int y = 0; y < ay1; ++y) {
-        if (row[std::size_t(y)] < 0) continue;
-        const std::uint32_t* src = picture_.Pixels.data() + std::size_t(row[std::size_t(y)]) * std::size_t(picture_.Width);
+        if (gy < 0 || gy >= ph || x0 >= x1) {
+            canvas.FillRect(0, y, ax1, y + 1, GridColours::Plain);
+            continue;
+        }
+        canvas.FillRect(0, y, x0, y + 1, GridColours::Plain);
+        canvas.FillRect(x1, y, ax1, y + 1, GridColours::Plain);
+        const std::uint32_t* src =
+            picture_.Pixels.data() + std::size_t(std::int64_t(gy) * picture_.Height / ph) * std::size_t(picture_.Width);
         std::uint32_t* dst = canvas.Pixels.data() + std::size_t(y) * std::size_t(canvas.Width);
-        for (int x = 0; x < ax1; ++x)
-            if (col[std::size_t(x)] >= 0) dst[x] = src[col[std::size_t(x)]];
+        const int* c = col.data();
+        for (int x = x0; x < x1; ++x) dst[x] = src[c[x - x0]];
     }
 }
 

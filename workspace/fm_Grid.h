@@ -29,7 +29,7 @@ struct TGridEnvironment {
     IDialogs* Dialogs = nullptr;
     // The corrections window, when the program has one: a corrected source is shown corrected.
     ISourceCorrection* Corrections = nullptr;
-    // The picture the last render wrote (empty when there is none).
+    // The picture of the last render the undo history keeps (empty when there is none).
     std::function<std::string()> LastRenderedImage;
     // Shows the cell groups window; the program calls GroupsChanged() once it closed.
     std::function<void()> ShowCellGroups;

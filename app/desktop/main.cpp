@@ -415,7 +415,8 @@ int main(int argc, char** argv) {
         // The filling grid editor paints the grid the render fills by.
         tess::TGridEnvironment gridEnv;
         gridEnv.Dialogs = &dialogs;
-        gridEnv.LastRenderedImage = [&renderCommand] { return renderCommand.LastRenderedImage(); };
+        gridEnv.LastRenderedImage = [&undoCommands] { return undoCommands.History().LastPictureFile(); };
+        gridEnv.Corrections = &fmSourceCorrect;
         tess::TfmGrid fmGrid(fmMainMosaic, gridEnv);
         tess::AttachGridWindows(fmMainMosaic, fmGrid, fmAutoSizeRender, fmCellGroups);
         projects.AddWindow(tess::TProjectWindow::GridEditor, fmGrid);
