@@ -234,7 +234,7 @@ bool TAtomicFile::Finish(bool replace) {
     if (fd_ < 0) return SetError("the file is not open");
     bool ok = !failed_;
     if (ok && stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) ok = SetError(std::strerror(errno));
-    if (ok && !inPlace_ && ::fsync(fd_) != 0) ok = SetError(std::strerror(errno));
+    if (ok && !inPlace_ && sync_ && ::fsync(fd_) != 0) ok = SetError(std::strerror(errno));
     const int closed = stream_ ? std::fclose(stream_) : ::close(fd_);
     const int closeErrno = errno;
     stream_ = nullptr;
@@ -259,7 +259,7 @@ bool TAtomicFile::Finish(bool replace) {
     if (!ok || !replace) ::unlink(temp_.c_str());
     temp_.clear();
     if (!ok) return false;
-    SyncFolder(ParentOf(final_));
+    if (sync_) SyncFolder(ParentOf(final_));
     committed_ = true;
     return true;
 }

@@ -69,6 +69,11 @@ public:
     // Closes and removes the temporary file; the target is untouched. Safe to call twice.
     void Abandon();
 
+    // Whether Commit() waits for the file and its folder to reach the disk (the default). Files
+    // that are cheap to make again (thousands of small web pages) may skip the wait; readers
+    // still never see a part of a file.
+    void SetSync(bool sync) { sync_ = sync; }
+
     // Marks the file failed (a codec reported an error): Commit() will refuse.
     void Fail(const std::string& reason);
 
@@ -91,6 +96,7 @@ private:
     std::FILE* stream_ = nullptr;
     bool inPlace_ = false;
     bool committed_ = false;
+    bool sync_ = true;
     bool failed_ = false;
     bool nameTaken_ = false;
     std::string error_;

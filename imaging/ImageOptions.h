@@ -16,6 +16,9 @@ struct TImageIoOptions {
     std::uint64_t MaxPixels = 1'000'000'000ULL;
     // "JPEG save quality", 1..100.
     int JpegQuality = 100;
+    // Whether a written file is synced to the disk before it takes its name (off for many small
+    // files that are cheap to make again, such as web page pictures).
+    bool SyncToDisk = true;
     // "Progressive" JPEG.
     bool JpegProgressive = true;
     // A progressive JPEG encoder keeps every coefficient of the picture until the end

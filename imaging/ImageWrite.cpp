@@ -104,6 +104,7 @@ bool TOutputImageFile::Open(const std::string& fileName, int width, int height, 
         if (ec) return Fail("cannot create the folder: " + ec.message());
     }
     if (!file_.Open(fileName, createMode, how)) return Fail(file_.Error());
+    file_.SetSync(options.SyncToDisk);
     std::string error;
     switch (format) {
     case TImageFormat::Jpeg: {

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/DataFolder.h"
 #include "base/ImageFormats.h"
+#include "base/Parallel.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 #include "engine/RenderContext.h"
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -179,6 +181,7 @@ bool SavePage(const std::string& file, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     TAtomicFile out(file);
+    out.SetSync(false); // pages are cheap to write again; thousands of syncs are not
     if (!out.IsOpen() || !out.Write(text) || !out.Commit()) {
         LogError("WriteThumbIndex", "cannot write " + file + ": " + out.Error());
         return false;
@@ -200,6 +203,13 @@ std::string ButtonRoot(const TGallerySettings& s) {
     const std::string own = WorkFolder() + "Images/Buttons/";
     if (FileExists(own + "Set1/_up.gif")) return own;
     return DataFolder() + "/buttons/";
+}
+
+// Pictures of the pages are written without waiting for the disk, like the pages.
+TImageIoOptions PageIo() {
+    TImageIoOptions io;
+    io.SyncToDisk = false;
+    return io;
 }
 
 constexpr std::array<const char*, 8> kButtonFiles = {"_home.gif", "_blank.gif", "_first.gif", "_last.gif",
@@ -310,6 +320,7 @@ void TGallery::SheetEnd(TMosaic& m) {
     sheet.Background = m.BackgoundColor;
     sheet.BackgroundFile = m.BackGroundType == 3 ? m.BackgroundFileName : std::string();
     sheet.JpegQuality = m.Context().ImageIo.JpegQuality;
+    sheet.Threads = m.Context().Options.Threads;
     // The engine's progress handler stands for the window's.
     auto previous = Progress;
     if (!Progress && m.FOnProgress)
@@ -421,22 +432,37 @@ struct TGallery::TWriter {
             p.push_back("</font></font>");
             return;
         }
-        p.push_back("<hr width=\"500\" color=\"" + GalleryTextColour(s.FontColor, sheet.Background) + "\">");
+        const std::string rule = GalleryTextColour(s.FontColor, sheet.Background);
+        p.push_back("<hr width=\"500\" style=\"color: " + rule + "; background-color: " + rule + "; border-color: " +
+                    rule + "\">");
         p.push_back("<font face=\"Verdana, Arial, Helvetica, sans-serif\"><font size=\"-2\"><b>");
         p.push_back("This thumbnail was created with ");
         p.push_back("Tessarion</b></font></font>");
     }
 
+    // Button sizes, read once per sheet.
+    mutable std::map<std::string, std::pair<std::string, std::string>> gifSizes;
+    void ButtonSize(const std::string& file, std::string& w, std::string& h) const {
+        auto it = gifSizes.find(file);
+        if (it == gifSizes.end()) {
+            GifSize(dest + file, w, h);
+            gifSizes[file] = {w, h};
+            return;
+        }
+        w = it->second.first;
+        h = it->second.second;
+    }
+
     std::string ImageButton(const std::string& href, const std::string& alt, const char* file,
                             const std::string& extra = {}) const {
         std::string w, h;
-        GifSize(dest + file, w, h);
+        ButtonSize(file, w, h);
         return "<a href=\"" + GalleryEscape(href) + "\"" + extra + "><img height=\"" + h + "\" alt=\"[" + alt +
                "]\" src=\"" + file + "\" width=\"" + w + "\" border=\"0\"></a>";
     }
     std::string Gap() const {
         std::string w, h;
-        GifSize(dest + "_blank.gif", w, h);
+        ButtonSize("_blank.gif", w, h);
         return "<img src=\"_blank.gif\" border=\"0\" alt=\"\" height=\"" + h + "\" width=\"" + w + "\">";
     }
 
@@ -577,8 +603,8 @@ struct TGallery::TWriter {
         }
         p.push_back("<!-- BEGIN OF THUMBNAIL IMAGE-->");
         if (s.ResizeImages) {
-            p.push_back("<table width=\"" + std::to_string(s.ThumbWidth) + "\" border=\"0\" height=\"" +
-                        std::to_string(s.ThumbHeight) + "\">");
+            p.push_back("<table width=\"" + std::to_string(s.ThumbWidth) + "\" border=\"0\" style=\"height: " +
+                        std::to_string(s.ThumbHeight) + "px\">");
             p.push_back("<tr>");
             p.push_back("<td valign=\"top\">");
             p.push_back("<center>");
@@ -655,44 +681,48 @@ struct TGallery::TWriter {
             CopyFileOver(file, dest + mosaicCopy);
         } else {
             mosaicCopy = StemOf(file) + ".jpg";
-            if (!SamePath(file, dest + mosaicCopy)) SaveJpeg(whole, sheet.JpegQuality, dest + mosaicCopy);
+            if (!SamePath(file, dest + mosaicCopy)) SaveJpeg(whole, sheet.JpegQuality, dest + mosaicCopy, nullptr, PageIo());
         }
         return true;
     }
 
     void MakeCopies() {
+        // Each picture is copied once however many cells show it: first the copy of every
+        // line, then the distinct copies made side by side (each writes only its own file).
+        struct TJob {
+            std::string Source, Copy;
+            bool Plain;
+        };
+        std::vector<TJob> jobs;
         std::set<std::string> made;
-        const double step = double(g.areas_.size()) / 80;
-        for (std::size_t i = 0; i < g.areas_.size(); ++i) {
-            if (Upgrade(double(i), 2, step)) return;
-            TCellArea& a = g.areas_[i];
-            const std::string source = a.Key;
-            const std::string ext = Upper(ExtensionOf(source));
-            const bool converted = s.ResizeImages || s.Watermark.On || s.Borders.AddBorders;
+        const bool converted = s.ResizeImages || s.Watermark.On || s.Borders.AddBorders;
+        for (TCellArea& a : g.areas_) {
+            const std::string ext = Upper(ExtensionOf(a.Key));
             const bool plain = !converted && (ext == ".JPG" || ext == ".GIF" || ext == ".PNG");
-            std::string copy;
-            if (plain) {
-                copy = cellDir + GalleryCopyName(source, ExtensionOf(source));
-                if (made.insert(copy).second) CopyFileOver(source, copy);
-            } else {
-                copy = cellDir + GalleryCopyName(source, ".jpg");
-                if (made.insert(copy).second) {
-                    TCopySettings c;
-                    c.ResizeImages = s.ResizeImages;
-                    c.BoxWidth = s.ThumbWidth;
-                    c.BoxHeight = s.ThumbHeight;
-                    c.Watermark = s.Watermark;
-                    c.Borders = s.Borders;
-                    c.Grayscale = s.Grayscale;
-                    c.JpegQuality = sheet.JpegQuality;
-                    ResizeThumbImage(source, copy, c);
-                }
-            }
-            a.File = copy;
-            if (s.ExifMode > 0) {
-                const int n = int(i) + g.imageOffset_ + 1;
-                WriteExifPage(source, dest + InfoPage(n), Link(copy), s.ExifMode == 1);
-            }
+            a.File = cellDir + GalleryCopyName(a.Key, plain ? ExtensionOf(a.Key) : std::string(".jpg"));
+            if (made.insert(a.File).second) jobs.push_back({a.Key, a.File, plain});
+        }
+        TCopySettings c;
+        c.ResizeImages = s.ResizeImages;
+        c.BoxWidth = s.ThumbWidth;
+        c.BoxHeight = s.ThumbHeight;
+        c.Watermark = s.Watermark;
+        c.Borders = s.Borders;
+        c.Grayscale = s.Grayscale;
+        c.JpegQuality = sheet.JpegQuality;
+        const double step = double(jobs.size()) / 80;
+        OrderedParallelFor<int>(
+            int(jobs.size()), ResolveThreads(sheet.Threads), 64,
+            [&](int j, int&) {
+                const TJob& job = jobs[std::size_t(j)];
+                if (job.Plain) CopyFileOver(job.Source, job.Copy);
+                else ResizeThumbImage(job.Source, job.Copy, c);
+            },
+            [&](int j, int&) { return !Upgrade(double(j), 2, step); });
+        if (stop || s.ExifMode <= 0) return;
+        for (std::size_t i = 0; i < g.areas_.size(); ++i) {
+            const int n = int(i) + g.imageOffset_ + 1;
+            WriteExifPage(g.areas_[i].Key, dest + InfoPage(n), Link(g.areas_[i].File), s.ExifMode == 1);
         }
     }
 
@@ -802,7 +832,7 @@ struct TGallery::TWriter {
                                          std::to_string(t.Row) + ".jpg";
             TFastDIB tile(t.Width, t.Height, 24);
             whole.CopyRectTo(tile, 0, 0, t.Left, t.Top, t.Width, t.Height);
-            SaveJpeg(tile, sheet.JpegQuality, dest + tileName);
+            SaveJpeg(tile, sheet.JpegQuality, dest + tileName, nullptr, PageIo());
             std::string map;
             for (std::size_t i = 0; i < g.areas_.size(); ++i) {
                 int x1, y1, x2, y2;

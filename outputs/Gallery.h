@@ -115,6 +115,7 @@ struct TGallerySheet {
     TColor Background = 0;
     std::string BackgroundFile; // a tiled background picture, or empty
     int JpegQuality = 90;
+    int Threads = 0; // for the picture copies: 0 one per core, 1 none of our own
 };
 
 // ---- Helpers (public for tests) -------------------------------------------------------------

@@ -312,7 +312,9 @@ bool ResizeThumbImage(const std::string& source, const std::string& destination,
             }
         }
     }
-    return SaveJpeg(bmp, s.JpegQuality, destination);
+    TImageIoOptions io;
+    io.SyncToDisk = false; // one of thousands of copies, cheap to make again
+    return SaveJpeg(bmp, s.JpegQuality, destination, nullptr, io);
 }
 
 // ---- Information pages -----------------------------------------------------------------------
@@ -502,6 +504,7 @@ bool WriteExifPage(const std::string& source, const std::string& pageFile, const
     const std::size_t slash = pageFile.find_last_of('/');
     const std::string name = slash == std::string::npos ? pageFile : pageFile.substr(slash + 1);
     TAtomicFile out(pageFile);
+    out.SetSync(false);
     if (!out.IsOpen() || !out.Write(ExifPageText(lines, name, shownPicture)) || !out.Commit()) {
         LogError("WriteExifPage", "cannot write " + pageFile + ": " + out.Error());
         return false;
