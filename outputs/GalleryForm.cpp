@@ -43,6 +43,19 @@ TGallerySettings GallerySettingsFromForm(const TfmMainMosaic& f, TGallerySetting
     return s;
 }
 
+void ApplyColourScheme(TfmMainMosaic& f, int scheme, TColor* borders) {
+    if (scheme < 0 || scheme >= int(GalleryColourSchemes().size())) return;
+    const TGalleryScheme c = GalleryColourScheme(scheme);
+    f.pAspectBackColor.SetColor(c.AspectBack);
+    f.pBackgound.SetColor(c.Background);
+    f.pFontColor.SetColor(c.Font);
+    f.pAspectBorderColor.SetColor(c.AspectBorder);
+    f.pBorderColor.SetColor(c.CellBorder);
+    if (borders) *borders = c.CopyBorder;
+    f.rbBack0.SetChecked(true);
+    f.tbBorderAvg.SetPosition(1);
+}
+
 void AttachGallery(TRenderEnvironment& env, const TfmMainMosaic& f, TGallery& gallery,
                    std::function<void(TGallerySettings&)> adjust) {
     auto before = env.BeforeExecute;

@@ -1,0 +1,251 @@
+#include "outputs/fm_Gallery.h"
+
+#include "base/AtomicFile.h"
+#include "base/WorkFolder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace tess {
+
+namespace {
+
+std::string Trim(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    std::size_t b = 0;
+    while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    return s.substr(b);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+// ---- Comments ----------------------------------------------------------------------------------
+
+TfmComment::TfmComment(std::function<std::vector<std::string>()> files)
+    : TForm("fmComment"), files_(std::move(files)) {
+    SetCaption("Comments");
+    lbFiles.SetCaption("Cell images");
+    Add(lbFiles, {"", "Images"});
+    eComment.SetCaption("Comment");
+    Add(eComment, {"", "Images"});
+    bClear.SetCaption("Clear all coments");
+    bFileNames.SetCaption("Set file names as comments");
+    Add(bClear, {"", "Images", 0});
+    Add(bFileNames, {"", "Images", 0});
+    rbPos1.SetCaption("None (Image hint)");
+    rbPos2.SetCaption("Top of image");
+    rbPos3.SetCaption("Bottom of image");
+    for (TRadioButton* r : {&rbPos1, &rbPos2, &rbPos3}) Add(*r, {"", "Show comments", 0});
+    rbPos2.SetChecked(true);
+    cbPosIndex.SetCaption("on Index page (mosaic)");
+    cbPosIndex.SetChecked(true);
+    Add(cbPosIndex, {"", "Show comments"});
+
+    lbFiles.OnClick = [this] {
+        showing_ = true;
+        auto it = Comments.find(lbFiles.SelectedText());
+        eComment.SetText(it == Comments.end() ? std::string() : it->second);
+        showing_ = false;
+    };
+    eComment.OnChange = [this] {
+        if (showing_ || lbFiles.ItemIndex() < 0) return;
+        const std::string file = lbFiles.SelectedText();
+        if (eComment.Text().empty()) Comments.erase(file);
+        else Comments[file] = eComment.Text();
+    };
+    bClear.OnClick = [this] {
+        Comments.clear();
+        showing_ = true;
+        eComment.SetText("");
+        showing_ = false;
+    };
+    bFileNames.OnClick = [this] {
+        Comments.clear();
+        for (const std::string& f : lbFiles.Items()) Comments[f] = FileNameOf(f);
+        lbFiles.OnClick();
+    };
+}
+
+void TfmComment::FormShow() {
+    if (files_) lbFiles.SetItems(files_());
+}
+
+void TfmComment::Apply(TGallerySettings& s) const {
+    s.Comments = Comments;
+    s.CommentPosition = rbPos1.Checked() ? 0 : rbPos3.Checked() ? 2 : 1;
+    s.CommentsOnIndex = cbPosIndex.Checked();
+}
+
+// ---- Footer ------------------------------------------------------------------------------------
+
+TfmFooter::TfmFooter(std::string footerFile) : TForm("fmFooter"), file_(std::move(footerFile)) {
+    SetCaption("Footer properties");
+    rbDefaultFooter.SetCaption("Default footer (This thumbnail was created with Tessarion)");
+    rbOwnFooter.SetCaption("Own (Enter text or HTML code)");
+    Add(rbDefaultFooter, {"", "Footer"});
+    Add(rbOwnFooter, {"", "Footer"});
+    rbDefaultFooter.SetChecked(true);
+    mFooter.SetCaption("");
+    Add(mFooter, {"", "Footer"});
+    bOK.SetCaption("OK");
+    bCancel.SetCaption("Cancel");
+    Add(bOK, {"", "", 0});
+    Add(bCancel, {"", "", 0});
+    if (!file_.empty()) {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        mFooter.SetText(text.str());
+    }
+    mFooter.OnChange = [this] { rbOwnFooter.SetChecked(true); };
+    bOK.OnClick = [this] {
+        if (!Trim(mFooter.Text()).empty() && !file_.empty()) {
+            TAtomicFile out(file_);
+            if (out.IsOpen() && out.Write(mFooter.Text())) out.Commit();
+        }
+        Close();
+    };
+    bCancel.OnClick = [this] {
+        rbDefaultFooter.SetChecked(true);
+        Close();
+    };
+}
+
+void TfmFooter::Apply(TGallerySettings& s) const {
+    s.OwnFooter = rbOwnFooter.Checked();
+    s.FooterText = mFooter.Text();
+}
+
+// ---- Home link ---------------------------------------------------------------------------------
+
+TfmLink::TfmLink() : TForm("fmLink") {
+    SetCaption("Set home link");
+    eLink.SetCaption("HTML link");
+    Add(eLink, {"", "Home"});
+    cbLink.SetCaption("Target");
+    cbLink.SetItems({"", "_blank", "_parent", "_self", "_top"});
+    cbLink.SetItemIndex(0);
+    Add(cbLink, {"", "Home"});
+}
+
+void TfmLink::Apply(TGallerySettings& s) const {
+    s.HomeLink = Trim(eLink.Text());
+    s.HomeTarget = cbLink.ItemIndex() > 0 ? cbLink.Text() : std::string();
+}
+
+// ---- Borders -----------------------------------------------------------------------------------
+
+TfmBorders::TfmBorders() : TForm("fmBorders") {
+    SetCaption("Image borders");
+    cbAddBorders.SetCaption("Add Image Borders");
+    Add(cbAddBorders, {"", "Borders"});
+    seWidth.SetCaption("Line width");
+    seWidth.SetRange(1, 20);
+    seWidth.SetValue(1);
+    Add(seWidth, {"", "Borders"});
+    pBorderColor.SetCaption("Border color");
+    pBorderColor.SetColor(0);
+    Add(pBorderColor, {"", "Borders"});
+    pBorderColor.OnChange = [this] { cbAddBorders.SetChecked(true); };
+}
+
+void TfmBorders::Apply(TGallerySettings& s) const {
+    s.Borders.AddBorders = cbAddBorders.Checked();
+    s.Borders.LineWidth = seWidth.Value();
+    s.Borders.BorderColor = TColor(pBorderColor.Color());
+}
+
+// ---- Watermark ---------------------------------------------------------------------------------
+
+TfmWater::TfmWater(std::function<std::string()> loadText, std::function<void(const std::string&)> saveText)
+    : TForm("fmWater"), saveText_(std::move(saveText)) {
+    SetCaption("Watermark properties");
+    cbAddWatermark.SetCaption("Add watermark");
+    Add(cbAddWatermark, {"", "Watermark"});
+    rgType.SetCaption("Type");
+    rgType.SetItems({"Text", "Image/Logo"});
+    rgType.SetItemIndex(0);
+    Add(rgType, {"", "Watermark"});
+    eText.SetCaption("Text");
+    if (loadText) eText.SetText(loadText());
+    Add(eText, {"Text", "Text", 0});
+    bCopyright.SetCaption("\xC2\xA9");
+    bCopyright.OnClick = [this] { eText.SetText(eText.Text() + "\xC2\xA9"); };
+    Add(bCopyright, {"Text", "Text", 0});
+    eFontName.SetCaption("Font");
+    eFontName.SetText("Verdana");
+    Add(eFontName, {"Text", "Font", 0});
+    seFontSize.SetCaption("Size");
+    seFontSize.SetRange(1, 400);
+    seFontSize.SetValue(10);
+    Add(seFontSize, {"Text", "Font", 0});
+    pFontColor.SetCaption("Color");
+    pFontColor.SetColor(0xFFFFFF);
+    Add(pFontColor, {"Text", "Font", 1});
+    cbBold.SetCaption("Bold");
+    cbBold.SetChecked(true);
+    cbItalic.SetCaption("Italic");
+    Add(cbBold, {"Text", "Font", 1});
+    Add(cbItalic, {"Text", "Font", 1});
+    cbAntialias.SetCaption("Text smooth");
+    cbAntialias.SetChecked(true);
+    Add(cbAntialias, {"Text", "Font"});
+    eLogo.SetCaption("Logo picture");
+    Add(eLogo, {"Image/Logo", "Logo"});
+    pColorMaskColor.SetCaption("Transparent color");
+    pColorMaskColor.SetColor(0xFFFFFF);
+    Add(pColorMaskColor, {"Image/Logo", "Logo"});
+    rgPosition.SetCaption("Position");
+    rgPosition.SetItems({"Top left", "Top centre", "Top right", "Centre", "Bottom left", "Bottom centre",
+                         "Bottom right"});
+    rgPosition.SetColumns(3);
+    rgPosition.SetItemIndex(4);
+    Add(rgPosition, {"", "Position"});
+    tbWaterTransparent.SetCaption("Transparent");
+    tbWaterTransparent.SetRange(0, 90);
+    tbWaterTransparent.ValueSuffix = " %";
+    Add(tbWaterTransparent, {"", "Position"});
+}
+
+TGalleryWatermark TfmWater::Watermark() const {
+    TGalleryWatermark w;
+    w.On = cbAddWatermark.Checked();
+    w.IsText = rgType.ItemIndex() != 1;
+    w.Text = eText.Text();
+    w.FontName = eFontName.Text().empty() ? "Verdana" : eFontName.Text();
+    w.FontSize = seFontSize.Value();
+    w.FontColour = TColor(pFontColor.Color());
+    w.Bold = cbBold.Checked();
+    w.Italic = cbItalic.Checked();
+    w.Position = rgPosition.ItemIndex() < 0 ? -1 : rgPosition.ItemIndex() + 1;
+    w.Transparency = tbWaterTransparent.Position();
+    w.Smooth = cbAntialias.Checked();
+    w.LogoFile = eLogo.Text();
+    w.MaskColor = pColorMaskColor.Color();
+    return w;
+}
+
+void TfmWater::FormClose() {
+    if (saveText_ && !eText.Text().empty()) saveText_(eText.Text());
+}
+
+void TfmWater::Apply(TGallerySettings& s) const {
+    s.Watermark = Watermark();
+}
+
+void TGalleryWindows::Apply(TGallerySettings& s) const {
+    if (Comment) Comment->Apply(s);
+    if (Footer) Footer->Apply(s);
+    if (Link) Link->Apply(s);
+    if (Borders) Borders->Apply(s);
+    if (Water) Water->Apply(s);
+}
+
+} // namespace tess

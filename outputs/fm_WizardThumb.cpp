@@ -1,0 +1,246 @@
+#include "outputs/fm_WizardThumb.h"
+
+#include "outputs/Gallery.h"
+#include "outputs/GalleryForm.h"
+#include "workspace/fm_MainMosaic.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace tess {
+
+std::vector<std::string> PictureMatrices(int a) {
+    std::vector<std::string> out;
+    const auto add = [&out](int columns, int rows) {
+        const std::string caption = std::to_string(columns) + " x " + std::to_string(rows);
+        if (std::find(out.begin(), out.end(), caption) == out.end()) out.push_back(caption);
+    };
+    if (a <= 1) {
+        add(1, 1);
+        return out;
+    }
+    const auto ceilDiv = [](int x, int y) { return (x + y - 1) / y; };
+    const int d = std::min(50, int(std::sqrt(double(a)) + 0.98));
+    add(d, ceilDiv(a, d));
+    if (d >= 2) {
+        add(d + 1, ceilDiv(a, d + 1));
+        add(d - 1, ceilDiv(a, d - 1));
+    }
+    for (int f = a < 6 ? a : a / 2 - 1; f >= 2; --f)
+        if (a % f == 0) {
+            add(f, a / f);
+            add(a / f, f);
+            break;
+        }
+    return out;
+}
+
+int WizardCellHeight(int w, int aspect) {
+    switch (aspect) {
+    case 0: return w;
+    case 2: return int(w / 1.15);
+    case 3: return int(w * 1.3);
+    case 4: return int(w * 1.15);
+    default: return int(w / 1.3);
+    }
+}
+
+TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
+    : TForm("fmWizardThumb"), main_(main), env_(std::move(env)) {
+    SetCaption("Thumbnail Wizard");
+    const char* const* p = kPages;
+    lbTemplates.SetCaption("Templates");
+    Add(lbTemplates, {p[0], "Template"});
+    rgFilling.SetCaption("Picture filling order");
+    rgFilling.SetItems({"image file name", "random"});
+    rgFilling.SetItemIndex(0);
+    Add(rgFilling, {p[0], "Template"});
+    lbTemplates.OnClick = [this] {
+        if (env_.LoadTemplate && lbTemplates.ItemIndex() >= 0) {
+            std::string name = lbTemplates.SelectedText();
+            std::replace(name.begin(), name.end(), ' ', '_');
+            env_.LoadTemplate(name);
+        }
+    };
+
+    eAdd.SetCaption("Picture file or folder");
+    bAdd.SetCaption("Add");
+    Add(eAdd, {p[1], "Images", 0});
+    Add(bAdd, {p[1], "Images", 0});
+    Add(lCount, {p[1], "Images"});
+    bAdd.OnClick = [this] {
+        if (env_.AddPictures && !eAdd.Text().empty()) env_.AddPictures(eAdd.Text());
+        lCount.SetCaption(std::to_string(main_.CellImageFiles().size()) + " files");
+        bNext.SetEnabled(!main_.CellImageFiles().empty());
+    };
+
+    rgMatrix.SetCaption("Picture matrix");
+    Add(rgMatrix, {p[2], "Matrix"});
+    eMatrixX.SetCaption("User defined columns");
+    eMatrixY.SetCaption("rows");
+    Add(eMatrixX, {p[2], "Matrix", 0});
+    Add(eMatrixY, {p[2], "Matrix", 0});
+    seImageWidth.SetCaption("Width in pixels");
+    seImageWidth.SetRange(16, 5000);
+    seImageWidth.SetValue(600);
+    Add(seImageWidth, {p[2], "Size"});
+    rgAspect.SetCaption("Cell shape");
+    rgAspect.SetItems({"square", "landscape", "half-landscape", "portrait", "half-portrait"});
+    rgAspect.SetItemIndex(1);
+    Add(rgAspect, {p[2], "Size"});
+
+    eTitle.SetCaption("Title");
+    eDir.SetCaption("Destination folder");
+    cbIndex.SetCaption("Index file name");
+    cbIndex.SetItems(GalleryIndexNames());
+    cbIndex.SetItemIndex(0);
+    for (TControl* c : std::initializer_list<TControl*>{&eTitle, &eDir, &cbIndex}) Add(*c, {p[3], "Pages"});
+    cbHTML.SetCaption("Generate HTML for each image");
+    cbBar.SetCaption("Show button navigation bar");
+    cbCopy.SetCaption("Copy cell images to destination directory");
+    cbResize.SetCaption("Resize");
+    cbExif.SetCaption("Exif details");
+    for (TCheckBox* c : {&cbHTML, &cbBar, &cbCopy, &cbResize, &cbExif}) {
+        c->SetChecked(true);
+        Add(*c, {p[3], "Pages"});
+    }
+    cbExif.SetChecked(false);
+    cbHTML.OnClick = [this] {
+        if (!cbHTML.Checked()) cbExif.SetChecked(false);
+    };
+    seWidth.SetCaption("Width");
+    seWidth.SetRange(16, 10000);
+    seWidth.SetValue(600);
+    seHeight.SetCaption("Height");
+    seHeight.SetRange(16, 10000);
+    seHeight.SetValue(400);
+    Add(seWidth, {p[3], "Pages", 0});
+    Add(seHeight, {p[3], "Pages", 0});
+    bComments.SetCaption("Comments...");
+    bWatermark.SetCaption("Watermark...");
+    bFooter.SetCaption("Footer...");
+    bBorders.SetCaption("Borders...");
+    bComments.OnClick = [this] { if (env_.OpenComments) env_.OpenComments(); };
+    bWatermark.OnClick = [this] { if (env_.OpenWatermark) env_.OpenWatermark(); };
+    bFooter.OnClick = [this] { if (env_.OpenFooter) env_.OpenFooter(); };
+    bBorders.OnClick = [this] { if (env_.OpenBorders) env_.OpenBorders(); };
+    for (TButton* b : {&bComments, &bWatermark, &bFooter, &bBorders}) Add(*b, {p[3], "More", 0});
+
+    cbScheme.SetCaption("Color scheme");
+    cbScheme.SetItems(GalleryColourSchemes());
+    cbScheme.SetItemIndex(0);
+    Add(cbScheme, {p[4], "Look"});
+    cbAntialias.SetCaption("Antialiasing");
+    cbFixAspect.SetCaption("Fix aspect ratio");
+    cbFixAspect.SetChecked(true);
+    Add(cbAntialias, {p[4], "Look"});
+    Add(cbFixAspect, {p[4], "Look"});
+    tbJpegWizard.SetCaption("JPEG Compression");
+    tbJpegWizard.SetRange(0, 10);
+    tbJpegWizard.SetPosition(5);
+    Add(tbJpegWizard, {p[4], "Look"});
+
+    bBack.SetCaption("< Back");
+    bNext.SetCaption("Next >");
+    bGenerate.SetCaption("Generate");
+    Add(bBack, {"", "", 0});
+    Add(bNext, {"", "", 0});
+    Add(bGenerate, {"", "", 0});
+    bBack.OnClick = [this] { GoTo(page_ - 1); };
+    bNext.OnClick = [this] { GoTo(page_ + 1); };
+    bGenerate.OnClick = [this] { Generate(); };
+}
+
+void TfmWizardThumb::FormShow() {
+    main_.mFileImages.SetItems({});
+    if (!main_.cbThumbFileName.Items().empty()) main_.cbThumbFileName.SetItemIndex(0);
+    if (main_.eThumbDir.Text().empty()) main_.eThumbDir.SetText(env_.WorkFolder + "Thumbnail");
+    eDir.SetText(main_.eThumbDir.Text());
+    main_.rgCellFillingType.SetItemIndex(rgFilling.ItemIndex() == 1 ? 1 : 2);
+    main_.cbCrop.SetChecked(true);
+    if (env_.Templates) {
+        std::vector<std::string> names = env_.Templates();
+        for (std::string& n : names) std::replace(n.begin(), n.end(), '_', ' ');
+        lbTemplates.SetItems(names);
+    }
+    lCount.SetCaption("0 files");
+    GoTo(0);
+}
+
+void TfmWizardThumb::GoTo(int page) {
+    page = std::clamp(page, 0, 4);
+    if (page_ == 0 && page == 1) {
+        // The gallery's mosaic is a JPEG.
+        std::string target = main_.eTarget.Text();
+        const std::size_t dot = target.rfind('.');
+        if (dot == std::string::npos || target.substr(dot) != ".jpg")
+            main_.eTarget.SetText((dot == std::string::npos ? target : target.substr(0, dot)) + ".jpg");
+    }
+    if (page_ == 1 && page == 2) LeaveImages();
+    page_ = page;
+    Pages().SetActivePageIndex(page);
+    bBack.SetEnabled(page > 0);
+    bNext.SetEnabled(page < 4 && (page != 1 || !main_.CellImageFiles().empty()));
+}
+
+void TfmWizardThumb::LeaveImages() {
+    const int n = int(main_.CellImageFiles().size());
+    const int limit = n > 24 ? 20 : 25;
+    std::vector<std::string> choices = PictureMatrices(limit);
+    choices.push_back("User defined");
+    rgMatrix.SetItems(choices);
+    rgMatrix.SetItemIndex(0);
+}
+
+void TfmWizardThumb::Matrix(int& columns, int& rows) const {
+    std::string caption = rgMatrix.ItemIndex() >= 0 ? rgMatrix.Items()[std::size_t(rgMatrix.ItemIndex())] : "";
+    if (caption == "User defined") caption = eMatrixX.Text().substr(0, 4) + " x " + eMatrixY.Text().substr(0, 4);
+    columns = rows = 6;
+    const std::size_t x = caption.find(" x ");
+    if (x == std::string::npos) return;
+    try {
+        columns = std::stoi(caption.substr(0, x));
+        rows = std::stoi(caption.substr(x + 3));
+    } catch (...) {
+        columns = rows = 6;
+    }
+    columns = std::clamp(columns, 1, 1000);
+    rows = std::clamp(rows, 1, 1000);
+}
+
+bool TfmWizardThumb::Generate() {
+    int columns = 6, rows = 6;
+    Matrix(columns, rows);
+    const int width = std::max(1, seImageWidth.Value() / columns);
+    main_.eCX.SetText(std::to_string(columns));
+    main_.eCY.SetText(std::to_string(rows));
+    main_.eCW.SetText(std::to_string(width));
+    main_.eCH.SetText(std::to_string(std::max(1, WizardCellHeight(width, rgAspect.ItemIndex()))));
+    main_.eThumbTitle.SetText(eTitle.Text());
+    if (!eDir.Text().empty()) main_.eThumbDir.SetText(eDir.Text());
+    main_.cbThumbFileName.SetText(cbIndex.Text());
+    main_.cbGenerateHTML.SetChecked(cbHTML.Checked());
+    if (cbBar.Checked()) {
+        main_.rbThumbBar1.SetChecked(true);
+        for (TCheckBox* b : {&main_.cbThumbButton1, &main_.cbThumbButton2, &main_.cbThumbButton3, &main_.cbThumbButton4,
+                             &main_.cbThumbButton5, &main_.cbThumbButton6})
+            b->SetChecked(true);
+    } else {
+        main_.rbThumbBar3.SetChecked(true);
+    }
+    main_.cbCopyThumbImages.SetChecked(cbCopy.Checked());
+    main_.cbResizeThumbCells.SetChecked(cbResize.Checked());
+    main_.seThumbWidth.SetValue(seWidth.Value());
+    main_.seThumbHeight.SetValue(seHeight.Value());
+    main_.rgExif.SetItemIndex(cbExif.Checked() ? 2 : 0);
+    main_.cbAntialias.SetChecked(cbAntialias.Checked());
+    main_.cbFixAspect.SetChecked(cbFixAspect.Checked());
+    ApplyColourScheme(main_, cbScheme.ItemIndex(), nullptr);
+    main_.cbGenerateThumbnail.SetChecked(true);
+    main_.cbCopyMosaicImage.SetChecked(true);
+    const int quality = tbJpegWizard.Position() * 3 + 70;
+    return env_.StartRender && env_.StartRender(quality);
+}
+
+} // namespace tess
