@@ -18,7 +18,7 @@ cd "$work"
 "$cli" crops --out cells --count 2000 --size 96 --seed 5 "$photos"/*.jpg > /dev/null
 echo "pictures: $(ls cells | wc -l)"
 settings=(--source "$photos/YellowFlower.jpg" --cells cells --set CellCountX=80 --set CellCountY=60
-          --set CellWidth=16 --set CellHeight=12 -q)
+          --set CellWidth=16 --set CellHeight=12 --set MaxCellImageRepeat=3 -q)
 t0=$(date +%s.%N)
 "$cli" render "${settings[@]}" --target out/plain.jpg > /dev/null
 t1=$(date +%s.%N)

@@ -493,7 +493,7 @@ struct TGallery::TWriter {
                 p.push_back("<a href=\"" + InfoPage(n) + "\"  target=\"_blank\" > Image Info </a>");
             }
             p.push_back("</b></font>");
-            p.push_back("<p>");
+            p.push_back("<br>");
             return;
         }
         p.push_back(ImageButton(indexName, "INDEX", "_up.gif"));
@@ -545,7 +545,7 @@ struct TGallery::TWriter {
                 p.push_back("&nbsp;&nbsp;&nbsp;");
             }
             p.push_back("</b></font>");
-            p.push_back("<p>");
+            p.push_back("<br>");
             return;
         }
         if (s.ShowHome) p.push_back(ImageButton(homeHref, "Home", "_home.gif", target));
@@ -568,7 +568,7 @@ struct TGallery::TWriter {
 
     void CommentBlock(std::vector<std::string>& p, const std::string& comment) const {
         p.push_back("<div align=\"center\">");
-        p.push_back("<table width=\"400\" border=\"0\">");
+        p.push_back("<table width=\"400\" border=\"0\" summary=\"\">");
         p.push_back("<tr>");
         p.push_back("<td>");
         p.push_back("<div align=\"center\">");
@@ -599,11 +599,11 @@ struct TGallery::TWriter {
         const std::string comment = Comment(a.Key);
         if (s.CommentPosition == 1 && !comment.empty()) {
             CommentBlock(p, comment);
-            p.push_back("<p>");
+            p.push_back("<br>");
         }
         p.push_back("<!-- BEGIN OF THUMBNAIL IMAGE-->");
         if (s.ResizeImages) {
-            p.push_back("<table width=\"" + std::to_string(s.ThumbWidth) + "\" border=\"0\" style=\"height: " +
+            p.push_back("<table width=\"" + std::to_string(s.ThumbWidth) + "\" border=\"0\" summary=\"\" style=\"height: " +
                         std::to_string(s.ThumbHeight) + "px\">");
             p.push_back("<tr>");
             p.push_back("<td valign=\"top\">");
@@ -626,7 +626,7 @@ struct TGallery::TWriter {
             p.push_back("<br>");
             CommentBlock(p, comment);
         }
-        p.push_back("<p>");
+        p.push_back("<br>");
         Footer(p);
         p.push_back("</center>");
         p.push_back("</body>");
@@ -818,7 +818,7 @@ struct TGallery::TWriter {
 
     bool Decomposed(std::vector<std::string>& p, const TFastDIB& whole, double step) {
         const int n = std::clamp(s.DecomposeCount, 2, 10);
-        p.push_back("<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
+        p.push_back("<table border=\"0\" cellspacing=\"0\" cellpadding=\"0\" summary=\"\">");
         // A whole copy left from an earlier gallery is replaced by the tiles.
         const std::string wholeCopy = dest + StemOf(sheet.MosaicFile) + ".jpg";
         if (!SamePath(wholeCopy, sheet.MosaicFile)) std::remove(wholeCopy.c_str());
