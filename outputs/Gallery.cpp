@@ -319,7 +319,9 @@ void TGallery::SheetEnd(TMosaic& m) {
     sheet.MosaicFile = m.TargetImageFileName;
     sheet.Background = m.BackgoundColor;
     sheet.BackgroundFile = m.BackGroundType == 3 ? m.BackgroundFileName : std::string();
-    sheet.JpegQuality = m.Context().ImageIo.JpegQuality;
+    // Web pictures load faster a little compressed: quality 100 becomes 90, as a render from
+    // the window does for its gallery.
+    sheet.JpegQuality = m.Context().ImageIo.JpegQuality >= 100 ? 90 : m.Context().ImageIo.JpegQuality;
     sheet.Threads = m.Context().Options.Threads;
     // The engine's progress handler stands for the window's.
     auto previous = Progress;
