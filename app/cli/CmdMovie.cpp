@@ -156,13 +156,12 @@ int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings&
     services.WorkFolder = WorkFolder();
     services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
     TfmMainMosaic form(options, store, PrivateCacheFolder(), services);
-    TfmText text(&dialogs);
-    TfmAscii ascii(text);
+    TRenderForms satellites(form, dialogs);
 
     // Every frame gets its own target: the project's is never written.
     TProjectArgument project{a.Project, false, true};
     std::vector<std::string> notes;
-    if (auto error = LoadProjectArgument(project, form, options, text, ascii, dialogs, notes))
+    if (auto error = LoadProjectArgument(project, form, options, satellites, dialogs, notes))
         return cli.UsageError(*error);
     for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), note.c_str());
     if (!cells.empty()) form.mFileImages.SetItems(cells);
@@ -178,8 +177,9 @@ int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings&
 
     TMovieWindowEnvironment windowEnv;
     windowEnv.Options = &options;
-    windowEnv.CompleteInputs = [&text, &ascii](TDerivationInputs& in) { FillTextMosaicSettings(text, ascii, in); };
-    windowEnv.BeforeExecute = [&a](TMosaic& m) {
+    windowEnv.CompleteInputs = [&satellites](TDerivationInputs& in) { satellites.CompleteInputs(in); };
+    windowEnv.BeforeExecute = [&a, &satellites](TMosaic& m) {
+        satellites.BeforeExecute(m);
         for (const std::string& set : a.Settings) ApplySetArgument(m, set);
     };
     TWindowFrameRenderer renderer(form, windowEnv);

@@ -519,15 +519,14 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
     services.WorkFolder = WorkFolder();
     services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
     TfmMainMosaic form(options, store, PrivateCacheFolder(), services);
-    TfmText text(&dialogs);
-    TfmAscii ascii(text);
-    TForm* forms[] = {&form, &options, &text, &ascii};
+    TRenderForms satellites(form, dialogs);
+    const std::vector<TForm*> forms = satellites.ControlForms(form, options);
 
     try {
         if (!a.Project.empty()) {
             TProjectArgument project{a.Project, a.TrustProject, !a.Target.empty()};
             std::vector<std::string> notes;
-            if (auto error = LoadProjectArgument(project, form, options, text, ascii, dialogs, notes))
+            if (auto error = LoadProjectArgument(project, form, options, satellites, dialogs, notes))
                 return Refuse(2, *error);
             for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), note.c_str());
         }
@@ -559,8 +558,9 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         renderEnv.Options = &options;
         renderEnv.Progress = &progress;
         renderEnv.DontOverwrite = a.DontOverwrite;
-        renderEnv.CompleteInputs = [&text, &ascii](TDerivationInputs& in) { FillTextMosaicSettings(text, ascii, in); };
-        renderEnv.BeforeExecute = [&a](TMosaic& m) {
+        renderEnv.CompleteInputs = [&satellites](TDerivationInputs& in) { satellites.CompleteInputs(in); };
+        renderEnv.BeforeExecute = [&a, &satellites](TMosaic& m) {
+            satellites.BeforeExecute(m);
             for (const std::string& assignment : a.Settings) ApplySetArgument(m, assignment);
             if (a.Bands) m.Context().Options.InMemoryRender = false;
             m.Context().Options.Threads = a.Threads;

@@ -1,19 +1,40 @@
 #include "ProjectArgument.h"
 
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
+#include "workspace/EditorWindows.h"
+#include "workspace/MosaicDerivation.h"
 #include "workspace/ProjectCommands.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/fm_Ascii.h"
 #include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Text.h"
+#include "workspace/fm_Options.h"
 
 namespace tess::cli {
 
+TRenderForms::TRenderForms(TfmMainMosaic& main, IDialogs& dialogs) : Text(&dialogs), Ascii(Text), AutoSize(main) {
+    AttachSourceCorrectWindow(main, SourceCorrect);
+}
+
+std::vector<TForm*> TRenderForms::ControlForms(TfmMainMosaic& main, TfmOptions& options) {
+    return {&main, &options, &Text, &Ascii, &SourceCorrect, &AutoSize};
+}
+
+void TRenderForms::CompleteInputs(TDerivationInputs& in) const {
+    FillTextMosaicSettings(Text, Ascii, in);
+    in.AutoDivide = AutoSize.Settings();
+}
+
+void TRenderForms::BeforeExecute(TMosaic& mosaic) { mosaic.Context().SourceCorrection = &SourceCorrect; }
+
 std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, TfmMainMosaic& form,
-                                               TfmOptions& options, TfmText& text, TfmAscii& ascii,
-                                               IDialogs& dialogs, std::vector<std::string>& notes) {
+                                               TfmOptions& options, TRenderForms& forms, IDialogs& dialogs,
+                                               std::vector<std::string>& notes) {
     TProjectCommands commands(form, dialogs, nullptr, &options);
-    commands.AddWindow(TProjectWindow::Text, text);
-    commands.AddWindow(TProjectWindow::Ascii, ascii);
+    commands.AddWindow(TProjectWindow::Text, forms.Text);
+    commands.AddWindow(TProjectWindow::Ascii, forms.Ascii);
+    commands.AddWindow(TProjectWindow::SourceCorrect, forms.SourceCorrect);
+    commands.AddWindow(TProjectWindow::AutoDivide, forms.AutoSize);
+    forms.SourceCorrect.ReinitCrop = true;
     TProjectHost host = commands.Host();
     form.Loading = true;
     std::string why;

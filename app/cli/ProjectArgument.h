@@ -2,6 +2,11 @@
 // its Render command runs.
 #pragma once
 
+#include "workspace/fm_Ascii.h"
+#include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_SourceCorrect.h"
+#include "workspace/fm_Text.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,11 +15,31 @@ namespace tess {
 class IDialogs;
 class TfmMainMosaic;
 class TfmOptions;
-class TfmText;
-class TfmAscii;
+class TForm;
+class TMosaic;
+struct TDerivationInputs;
 } // namespace tess
 
 namespace tess::cli {
+
+// The main window's satellite windows whose values a project carries and every render takes,
+// wired as the desktop wires them, so a project renders the same from either program.
+struct TRenderForms {
+    TRenderForms(TfmMainMosaic& main, IDialogs& dialogs);
+    TRenderForms(const TRenderForms&) = delete;
+    TRenderForms& operator=(const TRenderForms&) = delete;
+
+    TfmText Text;
+    TfmAscii Ascii;
+    TfmSourceCorrect SourceCorrect;
+    TfmAutoSizeRender AutoSize;
+
+    // The forms `--control NAME=VALUE` looks in, the main window and the options first.
+    std::vector<TForm*> ControlForms(TfmMainMosaic& main, TfmOptions& options);
+    // What the render environment's hooks of the same names add.
+    void CompleteInputs(TDerivationInputs& in) const;
+    void BeforeExecute(TMosaic& mosaic);
+};
 
 struct TProjectArgument {
     std::string File;
@@ -27,7 +52,7 @@ struct TProjectArgument {
 // folder (unless trusted, or replaced by --target) gives the reason; values the load could
 // not use are added to `notes`.
 std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, TfmMainMosaic& form,
-                                               TfmOptions& options, TfmText& text, TfmAscii& ascii,
-                                               IDialogs& dialogs, std::vector<std::string>& notes);
+                                               TfmOptions& options, TRenderForms& forms, IDialogs& dialogs,
+                                               std::vector<std::string>& notes);
 
 } // namespace tess::cli

@@ -7,7 +7,12 @@
 #include "layout/Container.h"
 #include "layout/GridFile.h"
 #include "ui/ControlText.h"
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
+#include "workspace/EditorWindows.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_SourceCorrect.h"
 #include "workspace/ProjectCommands.h"
 #include "workspace/ProjectFile.h"
 #include "workspace/RenderCommand.h"
@@ -231,6 +236,74 @@ TEST(CliWindowRender, ProjectRendersTheSameInTheWindowAndHeadless) {
     const CliRun refused = RunCli("render -q --yes --project " + Quote(elsewhere / "p.mos"), in.home.Path());
     EXPECT_EQ(refused.status, 2) << refused.out;
     EXPECT_NE(refused.out.find("--trust-project"), std::string::npos) << refused.out;
+}
+
+// The source corrections and the automatic division travel in the project: the headless
+// render applies them as the window does.
+TEST(CliWindowRender, AProjectsSourceCorrectionsReachTheHeadlessRender) {
+    Inputs in;
+    const auto saveProject = [&in](const std::string& path, bool corrected) {
+        test::MainMosaicFixture fx;
+        TfmMainMosaic& f = *fx;
+        TfmSourceCorrect corrections;
+        AttachSourceCorrectWindow(f, corrections);
+        TfmAutoSizeRender autoSize(f);
+        f.mFileImages.SetItems(in.CellFiles());
+        f.eSource.SetText(in.source);
+        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8"}) {
+            TForm* forms[] = {&f};
+            EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
+        }
+        corrections.cbNegative.SetChecked(corrected);
+        corrections.SetCorrectionsOn(corrected);
+        autoSize.tbDividelimit.SetPosition(70);
+        TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
+        commands.AddWindow(TProjectWindow::SourceCorrect, corrections);
+        commands.AddWindow(TProjectWindow::AutoDivide, autoSize);
+        ASSERT_TRUE(SaveProject(commands.Host(), path, false));
+    };
+    const std::string plainProject = in.home / "plain.mos";
+    const std::string correctedProject = in.home / "negative.mos";
+    saveProject(plainProject, false);
+    saveProject(correctedProject, true);
+
+    // The window: the project opened with its corrections window, which every render applies.
+    std::string windowBytes;
+    {
+        test::MainMosaicFixture fx;
+        fx.dialogs.DefaultYesNo = true;
+        TfmSourceCorrect corrections;
+        AttachSourceCorrectWindow(*fx, corrections);
+        TfmAutoSizeRender autoSize(*fx);
+        TProjectCommands commands(*fx, fx.dialogs, nullptr, fx.options.get());
+        commands.AddWindow(TProjectWindow::SourceCorrect, corrections);
+        commands.AddWindow(TProjectWindow::AutoDivide, autoSize);
+        ASSERT_TRUE(commands.OpenFile(correctedProject));
+        EXPECT_TRUE(corrections.CorrectionsOn());
+        EXPECT_EQ(autoSize.tbDividelimit.Position(), 70);
+        fx->eTarget.SetText(in.home / "window.png");
+        TRenderEnvironment env;
+        env.Dialogs = &fx.dialogs;
+        env.Options = fx.options.get();
+        env.CompleteInputs = [&autoSize](TDerivationInputs& inputs) { inputs.AutoDivide = autoSize.Settings(); };
+        env.BeforeExecute = [&corrections](TMosaic& m) { m.Context().SourceCorrection = &corrections; };
+        TRenderCommand command(*fx, env);
+        ASSERT_TRUE(command.Start(1));
+        const TRenderResult& r = command.Wait();
+        ASSERT_FALSE(r.Failed) << r.Error;
+        windowBytes = ReadAll(in.home / "window.png");
+    }
+    ASSERT_FALSE(windowBytes.empty());
+    const CliRun corrected = RunCli("render -q --yes --project " + Quote(correctedProject) + " --target " +
+                                        Quote(in.home / "corrected.png"),
+                                    in.home.Path());
+    ASSERT_EQ(corrected.status, 0) << corrected.out;
+    EXPECT_TRUE(ReadAll(in.home / "corrected.png") == windowBytes);
+    const CliRun plain =
+        RunCli("render -q --yes --project " + Quote(plainProject) + " --target " + Quote(in.home / "plain.png"),
+               in.home.Path());
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_NE(ReadAll(in.home / "plain.png"), windowBytes);
 }
 
 TEST(CliWindowRender, EveryShippedTemplateRenders) {
