@@ -38,6 +38,11 @@
 #include "workspace/RenderCommand.h"
 #include "workspace/UndoHistory.h"
 #include "workspace/fm_Image.h"
+#include "outputs/Gallery.h"
+#include "outputs/GalleryForm.h"
+#include "outputs/fm_Gallery.h"
+#include "outputs/fm_WizardThumb.h"
+#include "base/DataFolder.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -315,6 +320,25 @@ int main(int argc, char** argv) {
             // A render that drew no preview (a text page, a gallery sheet) leaves the target's own.
             return fmProgress.PreviewStripsDone() > 0 ? fmProgress.PreviewCopy() : tess::TFastDIB();
         };
+        // The web gallery ("Generate thumbnail") and the windows that feed it.
+        tess::TfmComment fmComment([&fmMainMosaic] { return fmMainMosaic.CellImageFiles(); });
+        tess::TfmFooter fmFooter(tess::WorkFolder() + "footer.txt");
+        tess::TfmLink fmLink;
+        tess::TfmBorders fmBorders;
+        tess::TfmWater fmWater([&settings] { return settings.Get("WaterMarkText"); },
+                               [&settings](const std::string& text) { settings.Set("WaterMarkText", text); });
+        projects.AddWindow(tess::TProjectWindow::Link, fmLink);
+        projects.AddWindow(tess::TProjectWindow::Borders, fmBorders);
+        tess::TGallery gallery;
+        tess::AttachGallery(renderEnv, fmMainMosaic, gallery,
+                            [&fmComment, &fmFooter, &fmLink, &fmBorders, &fmWater](tess::TGallerySettings& s) {
+                                tess::TGalleryWindows{&fmComment, &fmFooter, &fmLink, &fmBorders, &fmWater}.Apply(s);
+                            });
+        fmMainMosaic.cbColorScheme.OnChange = [&fmMainMosaic, &fmBorders] {
+            tess::TColor border = fmBorders.pBorderColor.Color();
+            tess::ApplyColourScheme(fmMainMosaic, fmMainMosaic.cbColorScheme.ItemIndex(), &border);
+            fmBorders.pBorderColor.SetColor(border);
+        };
         tess::TRenderCommand renderCommand(fmMainMosaic, renderEnv);
         renderCommand.WireMenu();
         fmProgress.Attach(renderCommand);
@@ -404,6 +428,56 @@ int main(int argc, char** argv) {
                     render();
             };
         }
+
+        // Gallery windows, from the Tools menu and the thumbnail wizard.
+        tess::TQtFormWindow commentWindow(fmComment, &mainWindow);
+        tess::TQtFormWindow footerWindow(fmFooter, &mainWindow);
+        tess::TQtFormWindow linkWindow(fmLink, &mainWindow);
+        tess::TQtFormWindow bordersWindow(fmBorders, &mainWindow);
+        tess::TQtFormWindow waterWindow(fmWater, &mainWindow);
+        fmMainMosaic.miTools.Add("miGalleryComments", "Gallery comments...").OnClick = [&fmComment] { fmComment.Show(); };
+        fmMainMosaic.miTools.Add("miGalleryFooter", "Gallery footer...").OnClick = [&fmFooter] { fmFooter.Show(); };
+        fmMainMosaic.miTools.Add("miGalleryLink", "Gallery home link...").OnClick = [&fmLink] { fmLink.Show(); };
+        fmMainMosaic.miTools.Add("miGalleryBorders", "Gallery image borders...").OnClick = [&fmBorders] {
+            fmBorders.Show();
+        };
+        fmMainMosaic.miTools.Add("miGalleryWatermark", "Gallery watermark...").OnClick = [&fmWater] { fmWater.Show(); };
+        tess::TWizardThumbEnvironment wizardEnv;
+        wizardEnv.WorkFolder = tess::WorkFolder();
+        wizardEnv.Templates = [] {
+            std::vector<std::string> names;
+            QDir dir(QString::fromStdString(tess::DataFolder() + "/templates/Thumbnails"));
+            for (const QString& f : dir.entryList({"*.mot"}, QDir::Files, QDir::Name))
+                names.push_back(f.left(f.size() - 4).toStdString());
+            return names;
+        };
+        wizardEnv.LoadTemplate = [&projects](const std::string& name) {
+            projects.OpenFile(tess::DataFolder() + "/templates/Thumbnails/" + name + ".mot");
+        };
+        wizardEnv.AddPictures = [&fmMainMosaic](const std::string& path) {
+            std::vector<std::string> files = fmMainMosaic.CellImageFiles();
+            QDir dir(QString::fromStdString(path));
+            if (dir.exists()) {
+                for (const QString& f : dir.entryList(QDir::Files, QDir::Name))
+                    files.push_back(dir.filePath(f).toStdString());
+            } else {
+                files.push_back(path);
+            }
+            fmMainMosaic.mFileImages.SetItems(files);
+        };
+        wizardEnv.OpenComments = [&fmComment] { fmComment.Show(); };
+        wizardEnv.OpenWatermark = [&fmWater] { fmWater.Show(); };
+        wizardEnv.OpenFooter = [&fmFooter] { fmFooter.Show(); };
+        wizardEnv.OpenBorders = [&fmBorders] { fmBorders.Show(); };
+        wizardEnv.StartRender = [&fmMainMosaic](int) {
+            if (!fmMainMosaic.miFullSize.OnClick) return false;
+            fmMainMosaic.miFullSize.OnClick();
+            return true;
+        };
+        tess::TfmWizardThumb fmWizardThumb(fmMainMosaic, std::move(wizardEnv));
+        tess::TQtFormWindow wizardThumbWindow(fmWizardThumb, &mainWindow);
+        for (tess::TMenuItem* item : {&fmMainMosaic.miThumbWizard, &fmMainMosaic.miThumbWizardPopup})
+            tess::AttachCommand(*item, [&fmWizardThumb] { fmWizardThumb.Show(); });
 
         // Saved image lists and cell groups.
         tess::TImageListCommands imageLists(fmMainMosaic, &dialogs, &shell, &settings);
