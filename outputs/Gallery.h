@@ -157,7 +157,6 @@ public:
     // Engine hooks.
     void AddCellFile(const std::string& fileName) override;
     void AddCellArea(int x, int y, int width, int height) override;
-    void Thumb_AddWaterMark2(TFastDIB&, const std::string&, int, int, int, int) override {}
     void SheetStart(const TMosaic& m) override;
     void RowDone(int cellHeight) override { rowOffset_ += cellHeight; }
     void SheetEnd(TMosaic& m) override;

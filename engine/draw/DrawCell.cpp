@@ -497,6 +497,14 @@ std::string TCellDrawer::CellIdText(int q) const {
     return std::to_string((cell ? cell->Assigned : 0) / per + 1);
 }
 
+void TCellDrawer::StampId(TFastDIB& target, int q, int width, int y, int x, int height) {
+    const std::string text = CellIdText(q);
+    if (Gallery)
+        Gallery->Thumb_AddWaterMark2(target, text, width, y, x, height);
+    else
+        StampCellId(target, text, width, y, x, height);
+}
+
 void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const TCellPlacement& place) {
     TFastDIB& band = *place.Band;
     const TEngineOptions& options = m_.Context().Options;
@@ -557,7 +565,7 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
                 CompositeKeyed(*shapeMask, target, overlay, m_.ColorMaskTransparency, r0, c0, m_.ColorMaskTolerance,
                                TColor(m_.ColorMaskColor), draw);
             }
-            if (DisplayCellId && Gallery) Gallery->Thumb_AddWaterMark2(target, CellIdText(q), w, r0, c0, h);
+            if (DisplayCellId) StampId(target, q, w, r0, c0, h);
             if (Gallery) {
                 // Bitmap rows count from the bottom of the band; the gallery wants the cell's top
                 // row counted from the top of the whole target.
@@ -585,8 +593,7 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
     } else {
         canvas.DrawTo(band, place.X, y);
     }
-    if (DisplayCellId && Gallery)
-        Gallery->Thumb_AddWaterMark2(band, CellIdText(q), canvas.Width(), bottomRow, place.X, canvas.Height());
+    if (DisplayCellId) StampId(band, q, canvas.Width(), bottomRow, place.X, canvas.Height());
     if (Gallery) Gallery->AddCellArea(place.X, 0, canvas.Width(), canvas.Height());
 }
 

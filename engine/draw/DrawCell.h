@@ -5,6 +5,7 @@
 // ChooseColourMask(q) and DrawMosaicCell(q, placement) for every cell it draws.
 #pragma once
 
+#include "engine/draw/CellIdStamp.h"
 #include "engine/library/CellPictures.h"
 #include "imaging/FastDIB.h"
 
@@ -25,16 +26,18 @@ public:
 };
 
 // The thumbnail gallery's hooks: the file and the area of every cell drawn, and the cell
-// number stamped into the target. Areas are in drawing pixels with y counted from the top:
-// plain grid cells give y = 0 and the gallery adds the rows finished so far (RowDone); pattern
-// cells give their place in the whole target.
+// number stamped into the target (the plain stamp unless the gallery draws its own). Areas are
+// in drawing pixels with y counted from the top: plain grid cells give y = 0 and the gallery
+// adds the rows finished so far (RowDone); pattern cells give their place in the whole target.
 class IGalleryHooks {
 public:
     virtual ~IGalleryHooks() = default;
     virtual void AddCellFile(const std::string& fileName) = 0;
     virtual void AddCellArea(int x, int y, int width, int height) = 0;
     virtual void Thumb_AddWaterMark2(TFastDIB& target, const std::string& text, int width, int y, int x,
-                                     int height) = 0;
+                                     int height) {
+        StampCellId(target, text, width, y, x, height);
+    }
     // Drawing starts: the sheet's antialias factor, target name and background.
     virtual void SheetStart(const TMosaic& m) { (void)m; }
     // A row of plain grid cells is finished; the next row lies `cellHeight` drawing pixels lower.
@@ -71,7 +74,7 @@ public:
     TFastDIB ColourMaskPicture; // the current cell's colour-mask picture (empty: none)
     int ColourMaskCounter = 0;  // -1 when a colour-mask file was read at the start
     std::string GlyphFolder;    // glyph bitmaps of text cells, ends with "/"
-    bool DisplayCellId = false;
+    bool DisplayCellId = false; // every drawn cell gets its cell image's number, gallery or not
     ICellMatrixList* Matrix = nullptr; // none: no matrix lines
     IGalleryHooks* Gallery = nullptr;  // none: thumbnail generation is off
 
@@ -114,6 +117,7 @@ private:
     bool MaskedPlacement() const;
     const TFastDIB* PlacementMask(TFastDIB& scratch, int width, int height) const;
     std::string CellIdText(int q) const;
+    void StampId(TFastDIB& target, int q, int width, int y, int x, int height);
 
     TMosaic& m_;
     std::unique_ptr<TCellPictureCache> pictures_;
