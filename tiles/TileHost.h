@@ -11,6 +11,8 @@
 
 namespace tess {
 
+class TfmMainMosaic;
+
 struct TTileHost {
     IDialogs* Dialogs = nullptr;
     // The folder holding "Img_Used.txt" and "Img_matrix.txt" (ends with "/"); the work folder
@@ -20,7 +22,9 @@ struct TTileHost {
     std::function<std::vector<std::string>()> CellImages;
     // Removes one file from that list; false when it was not there.
     std::function<bool(const std::string& path)> RemoveCellImage;
-    // Renders the mosaic again with the current settings and returns when it is done.
+    // Renders the mosaic again with the current settings. The windows reload their table when
+    // it returns; a render that runs on after that (the desktop's) reloads them again when it
+    // is done (TfmPrice::LoadTable).
     std::function<void()> Render;
     std::function<void()> ShowMosaic;
     std::function<void()> ShowImageList;
@@ -40,5 +44,11 @@ struct TTileHost {
     // Date and time of the filling matrix file.
     std::function<std::string()> Now;
 };
+
+// Points the host at the main window: its cell image list (removing a file takes it out of
+// the window's list), its Render command (the Start button, so the progress window shows the
+// run), its source, "Show mosaic" and its "Display cell ID in mosaic" switch.
+// What the window cannot answer (dialogs, settings, printing) is left as it is.
+void ConnectMainWindow(TTileHost& host, TfmMainMosaic& main);
 
 } // namespace tess

@@ -25,6 +25,9 @@ namespace tess {
 class TfmOptions;
 class TFastDIB;
 
+// The file dialog filter of cell pictures (every window that adds cell images uses it).
+extern const char* const kCellImageFilter;
+
 // Gives a command its action and enables it (commands of windows and features built
 // elsewhere stay disabled until then, never a dead click).
 inline void AttachCommand(TMenuItem& item, std::function<void()> onClick) {
@@ -499,6 +502,8 @@ public:
     void LoadTilePalette();
     void LoadPalette();
     void RemoveAllCellImages();
+    // Takes one file out of the list (the selection keeps its place); false when not listed.
+    bool RemoveCellFile(const std::string& path);
     void UpdateCellCount();
     void SelectGrout();
     // Raised after the cell image list changed (material editor, wizards, groups).

@@ -46,11 +46,11 @@ bool IsFile(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-const char* kCellImageFilter =
+} // namespace
+
+const char* const kCellImageFilter =
     "All Files |*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.tga;*.pcx;*.png;*.emf;*.wmf;*.webp|JPEG Image File "
     "|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|TIFF |*.tif;*.tiff|TGA |*.tga|PCX |*.pcx|PNG |*.png|WEBP|*.webp";
-
-} // namespace
 
 // ---- Events --------------------------------------------------------------------------------
 
@@ -437,6 +437,22 @@ void TfmMainMosaic::RemoveAllCellImages() {
     if (OnClearCellGroups) OnClearCellGroups();
     if (had) cellListChanged_.Emit();
     UpdateCellCount();
+}
+
+bool TfmMainMosaic::RemoveCellFile(const std::string& path) {
+    std::vector<std::string> items = mFileImages.Items();
+    const auto it = std::find(items.begin(), items.end(), path);
+    if (it == items.end()) return false;
+    const int removed = int(it - items.begin());
+    int index = mFileImages.ItemIndex();
+    items.erase(it);
+    if (index > removed) --index;
+    mFileImages.SetItems(items);
+    mFileImages.SetItemIndex(std::min(index, int(items.size()) - 1));
+    cellListChanged_.Emit();
+    UpdateCellCount();
+    CalculateMosaicSize();
+    return true;
 }
 
 void TfmMainMosaic::LoadTilePalette() {

@@ -14,6 +14,7 @@
 #include "tiles/fm_Calculator.h"
 #include "tiles/fm_Material.h"
 #include "tiles/fm_Price.h"
+#include "tiles/TileHost.h"
 #include "workspace/LogFile.h"
 #include "workspace/ProjectCommands.h"
 #include "workspace/ShippedTemplates.h"
@@ -281,7 +282,13 @@ int main(int argc, char** argv) {
         // The tile production windows; the material table weights every render's matching.
         tess::TTileHost tileHost;
         tileHost.Dialogs = &dialogs;
-        tileHost.CellImages = [&fmMainMosaic] { return fmMainMosaic.CellImageFiles(); };
+        // The cell list, the Render command (the progress window shows the run) and the
+        // cell-ID switch are the main window's.
+        tess::ConnectMainWindow(tileHost, fmMainMosaic);
+        tess::TImageListCommands* imageListsForTiles = nullptr;
+        tileHost.ShowImageList = [&imageListsForTiles] {
+            if (imageListsForTiles) imageListsForTiles->ShowList();
+        };
         tileHost.Separator = [&settings] { return tess::TUserSettings(settings).Delimiter(); };
         tileHost.GridSize = [&settings] { return tess::TUserSettings(settings).GridSize(); };
         tileHost.Open = [](const std::string& path) {
@@ -482,6 +489,7 @@ int main(int argc, char** argv) {
         // Saved image lists and cell groups.
         tess::TImageListCommands imageLists(fmMainMosaic, &dialogs, &shell, &settings);
         imageLists.Attach();
+        imageListsForTiles = &imageLists;
         tess::TfmCellGroups fmCellGroups(fmMainMosaic);
         tess::TQtFormWindow cellGroupsWindow(fmCellGroups, &mainWindow);
         fmMainMosaic.miTools.Add("miCellGroups", "Cell groups...").OnClick = [&fmCellGroups] { fmCellGroups.Show(); };
@@ -600,6 +608,8 @@ int main(int argc, char** argv) {
             if (commandLineRendered) QTimer::singleShot(0, qApp, &QApplication::quit);
         };
         fmProgress.OnFinished = [&] {
+            // A render started from the price window (or any other) renews its table.
+            if (fmPrice.Visible()) fmPrice.LoadTable();
             if (commandLineRendered) QTimer::singleShot(0, qApp, [&] { startNextCommandLineRender(); });
         };
         if (!commandLine.File.empty())
@@ -626,6 +636,7 @@ int main(int argc, char** argv) {
         progressForm = nullptr;
         batchForm = nullptr;
         movieForm = nullptr;
+        imageListsForTiles = nullptr;
         tess::SetSettingsStore(nullptr);
         return rc;
     } catch (const std::exception& e) {

@@ -99,6 +99,7 @@ TEST(CliWindowRender, SameControlsSamePicture) {
          "cbCellModification=2", "rbColorFast=True", "eRandomSeed=12345"},
         {"eCX=10", "eCY=8", "eCW=8", "eCH=8", "cbAntialias=True", "chColorizeSingle=True", "tbColorIntSingle=60",
          "cbForce=True", "cbFillingOrder=3", "eMaxCellRepeat=15", "seMulti=2"},
+        {"eCX=10", "eCY=8", "eCW=24", "eCH=24", "cbDisplayCellID=True"}, // every cell numbered
     };
     std::string plain; // the first case's picture: the controls of the second must change it
     for (std::size_t i = 0; i < cases.size(); ++i) {

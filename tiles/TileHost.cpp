@@ -1,0 +1,18 @@
+#include "tiles/TileHost.h"
+
+#include "workspace/fm_MainMosaic.h"
+
+namespace tess {
+
+void ConnectMainWindow(TTileHost& host, TfmMainMosaic& main) {
+    TfmMainMosaic* m = &main;
+    host.CellImages = [m] { return m->CellImageFiles(); };
+    host.RemoveCellImage = [m](const std::string& path) { return m->RemoveCellFile(path); };
+    host.Render = [m] { m->sbStart.Click(); };
+    host.ShowMosaic = [m] { m->ShowMosaic(); };
+    host.SourceFile = [m] { return m->cbUseRandomSource.Checked() ? std::string() : m->eSource.Text(); };
+    host.CellIdStamp = [m] { return m->cbDisplayCellID.Checked(); };
+    host.SetCellIdStamp = [m](bool on) { m->cbDisplayCellID.SetChecked(on); };
+}
+
+} // namespace tess
