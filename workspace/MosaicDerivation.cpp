@@ -344,7 +344,9 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     const std::string colorMask = f.eColorMask.Text();
     m.UseColorMask = f.cbUseColorMask.Checked() && FileThere(colorMask);
     m.ColorMaskFileName = colorMask;
-    m.ColorMaskMode = 1; // the colour-mask list window's choice: "Random"
+    m.ColorMaskFileList = in.ColorMaskFileList;
+    m.ColorMaskMode = in.ColorMaskMode;
+    m.ColorMaskRandomFlip = in.ColorMaskRandomFlip;
     m.ColorMaskColor = std::int32_t(f.pColorMaskColor.Color());
     m.ColorMaskTolerance = f.tbColorMaskTolerance.Position();
     m.ColorMaskTransparency = f.tbColorMaskTransparent.Position();

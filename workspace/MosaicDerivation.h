@@ -144,6 +144,11 @@ struct TDerivationInputs {
     bool UsedCellPriority = false;
     // The target the last finished render wrote (the "Last rendered image" background).
     std::string LastRenderedImage;
+    // The colour-mask list window: its images (one a line), how they are picked (0 file
+    // order, 1 random) and their random flips (1 horizontal, 2 vertical).
+    std::string ColorMaskFileList;
+    int ColorMaskMode = 1;
+    int ColorMaskRandomFlip = 0;
 };
 
 // Fills the mosaic's properties, its cell image list and its render context's options from

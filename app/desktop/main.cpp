@@ -24,6 +24,7 @@
 #include "workspace/ImageLists.h"
 #include "workspace/fm_Ascii.h"
 #include "workspace/fm_CellGroups.h"
+#include "workspace/fm_ColorMaskList.h"
 #include "workspace/fm_Gradient.h"
 #include "workspace/fm_AutoSizeRender.h"
 #include "workspace/fm_Grid.h"
@@ -301,9 +302,14 @@ int main(int argc, char** argv) {
         tess::TfmPrice fmPrice(tileHost);
         tess::TfmMaterial fmMaterial(tileHost);
         tess::TRenderEnvironment renderEnv;
-        renderEnv.CompleteInputs = [&fmText, &fmAscii, &fmAutoSizeRender](tess::TDerivationInputs& in) {
+        // The colour mask's own cell images; the project file keeps them.
+        tess::TfmColorMaskList fmColorMaskList(fmMainMosaic, &dialogs);
+        projects.AddWindow(tess::TProjectWindow::ColorMaskList, fmColorMaskList);
+        renderEnv.CompleteInputs = [&fmText, &fmAscii, &fmAutoSizeRender,
+                                    &fmColorMaskList](tess::TDerivationInputs& in) {
             tess::FillTextMosaicSettings(fmText, fmAscii, in);
             in.AutoDivide = fmAutoSizeRender.Settings();
+            tess::FillColorMaskSettings(fmColorMaskList, in);
         };
         // The source corrections: shown from the source page, applied by every render while on.
         tess::TfmSourceCorrect fmSourceCorrect;
@@ -493,6 +499,10 @@ int main(int argc, char** argv) {
         tess::TfmCellGroups fmCellGroups(fmMainMosaic);
         tess::TQtFormWindow cellGroupsWindow(fmCellGroups, &mainWindow);
         fmMainMosaic.miTools.Add("miCellGroups", "Cell groups...").OnClick = [&fmCellGroups] { fmCellGroups.Show(); };
+        tess::TQtFormWindow colorMaskListWindow(fmColorMaskList, &mainWindow);
+        fmMainMosaic.miTools.Add("miColorMaskList", "Color mask list...").OnClick = [&fmColorMaskList] {
+            fmColorMaskList.Show();
+        };
 
         // The filling grid editor paints the grid the render fills by.
         tess::TGridEnvironment gridEnv;
