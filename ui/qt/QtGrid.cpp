@@ -1,11 +1,15 @@
 #include "ui/qt/QtGrid.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -181,7 +185,14 @@ private:
         else
             emit model_->dataChanged(model_->index(0, 0), model_->index(grid_.RowCount() - 2, grid_.ColCount() - 1));
         emit model_->headerDataChanged(Qt::Horizontal, 0, grid_.ColCount() - 1);
-        for (int c = 0; c < grid_.ColCount(); ++c) setColumnWidth(c, grid_.ColWidth(c));
+        // A column is never narrower than its title (fonts here are wider than the sizes the
+        // forms were laid out for).
+        QFont titleFont = horizontalHeader()->font();
+        titleFont.setBold(true);
+        const QFontMetrics titles(titleFont);
+        const int margins = 4 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+        for (int c = 0; c < grid_.ColCount(); ++c)
+            setColumnWidth(c, std::max(grid_.ColWidth(c), titles.horizontalAdvance(Q(grid_.Cell(c, 0))) + margins));
         verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
         if (grid_.SelectionTop() >= 1) {
             const QItemSelection sel(model_->index(grid_.SelectionTop() - 1, 0),
