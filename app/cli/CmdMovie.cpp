@@ -126,37 +126,15 @@ int RunSequence(const TMovieArguments& a, const TMovieSettings& s, IMovieFrameRe
 // The window's questions on a terminal: answered No (a movie asks none of its own).
 class TMovieDialogs final : public TScriptedDialogs {};
 
-// The settings store of a run: private to it, so nothing the window does reaches the user's.
-std::string MovieSettingsPath() {
-    std::string folder = PrivateCacheFolder();
-    if (folder.empty()) folder = TempFolder() + "/";
-    return folder + "cli-movie-settings-" + std::to_string(::getpid()) + ".conf";
-}
-
 // --project: the frames render as the movie window's "Load settings from file" renders them,
 // with the project loaded into the headless main window.
 int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings& s,
                     const std::vector<std::string>& cells) {
-    const std::string settingsPath = MovieSettingsPath();
-    struct TRemove {
-        std::string Path;
-        ~TRemove() { std::remove(Path.c_str()); }
-    } removeSettings{settingsPath};
-    TSettingsStore store(settingsPath);
     TMovieDialogs dialogs;
-    TOptionsEnvironment env;
-    env.Settings = &store;
-    env.Dialogs = &dialogs;
-    env.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
-    env.SetPriority = [](int) { return true; };
-    env.Run = [](const std::vector<std::string>&) { return 0; };
-    TfmOptions options(std::move(env));
-    TMainMosaicServices services;
-    services.Dialogs = &dialogs;
-    services.WorkFolder = WorkFolder();
-    services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
-    TfmMainMosaic form(options, store, PrivateCacheFolder(), services);
-    TRenderForms satellites(form, dialogs);
+    THeadlessMainWindow window("movie-settings", dialogs);
+    TfmMainMosaic& form = window.Form;
+    TfmOptions& options = window.Options;
+    TRenderForms& satellites = window.Satellites;
 
     // Every frame gets its own target: the project's is never written.
     TProjectArgument project{a.Project, false, true};

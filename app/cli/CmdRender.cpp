@@ -485,14 +485,6 @@ private:
     bool quiet_;
 };
 
-// The settings store of a run from the command line: private to the run, so that nothing the
-// window does changes the user's settings.
-std::string ScratchSettingsPath() {
-    std::string folder = PrivateCacheFolder();
-    if (folder.empty()) folder = TempFolder() + "/";
-    return folder + "cli-settings-" + std::to_string(::getpid()) + ".conf";
-}
-
 int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
     // --set values are checked before anything runs.
     {
@@ -500,26 +492,11 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         for (const std::string& assignment : a.Settings)
             if (auto error = ApplySetArgument(scratch, assignment)) return cli.UsageError(*error);
     }
-    const std::string settingsPath = ScratchSettingsPath();
-    struct TRemove {
-        std::string Path;
-        ~TRemove() { std::remove(Path.c_str()); }
-    } removeSettings{settingsPath};
-    TSettingsStore store(settingsPath);
     TCliDialogs dialogs(a.Yes);
-    TOptionsEnvironment env;
-    env.Settings = &store;
-    env.Dialogs = &dialogs;
-    env.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
-    env.SetPriority = [](int) { return true; };
-    env.Run = [](const std::vector<std::string>&) { return 0; };
-    TfmOptions options(std::move(env));
-    TMainMosaicServices services;
-    services.Dialogs = &dialogs;
-    services.WorkFolder = WorkFolder();
-    services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
-    TfmMainMosaic form(options, store, PrivateCacheFolder(), services);
-    TRenderForms satellites(form, dialogs);
+    THeadlessMainWindow window("settings", dialogs);
+    TfmMainMosaic& form = window.Form;
+    TfmOptions& options = window.Options;
+    TRenderForms& satellites = window.Satellites;
     const std::vector<TForm*> forms = satellites.ControlForms(form, options);
 
     try {

@@ -8,8 +8,48 @@
 #include "workspace/ProjectFile.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
+#include "base/WorkFolder.h"
+#include "workspace/Platform.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 namespace tess::cli {
+
+namespace {
+
+std::string ScratchSettingsPath(const std::string& purpose) {
+    std::string folder = PrivateCacheFolder();
+    if (folder.empty()) folder = TempFolder() + "/";
+    return folder + "cli-" + purpose + "-" + std::to_string(::getpid()) + ".conf";
+}
+
+TOptionsEnvironment HeadlessOptions(TSettingsStore& store, IDialogs& dialogs) {
+    TOptionsEnvironment env;
+    env.Settings = &store;
+    env.Dialogs = &dialogs;
+    env.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
+    env.SetPriority = [](int) { return true; };
+    env.Run = [](const std::vector<std::string>&) { return 0; };
+    return env;
+}
+
+TMainMosaicServices HeadlessServices(IDialogs& dialogs) {
+    TMainMosaicServices services;
+    services.Dialogs = &dialogs;
+    services.WorkFolder = WorkFolder();
+    services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
+    return services;
+}
+
+} // namespace
+
+THeadlessMainWindow::THeadlessMainWindow(const std::string& purpose, IDialogs& dialogs)
+    : settings_{ScratchSettingsPath(purpose)}, store_(settings_.Path), Options(HeadlessOptions(store_, dialogs)),
+      Form(Options, store_, PrivateCacheFolder(), HeadlessServices(dialogs)), Satellites(Form, dialogs) {}
+
+THeadlessMainWindow::TScratchFile::~TScratchFile() { std::remove(Path.c_str()); }
 
 TRenderForms::TRenderForms(TfmMainMosaic& main, IDialogs& dialogs) : Text(&dialogs), Ascii(Text), AutoSize(main) {
     AttachSourceCorrectWindow(main, SourceCorrect);

@@ -2,8 +2,11 @@
 // its Render command runs.
 #pragma once
 
+#include "workspace/Settings.h"
 #include "workspace/fm_Ascii.h"
 #include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Options.h"
 #include "workspace/fm_SourceCorrect.h"
 #include "workspace/fm_Text.h"
 
@@ -39,6 +42,29 @@ struct TRenderForms {
     // What the render environment's hooks of the same names add.
     void CompleteInputs(TDerivationInputs& in) const;
     void BeforeExecute(TMosaic& mosaic);
+};
+
+// The main window with its options and satellites, made without a screen for one run of the
+// command line. Its settings store is private to the run (`purpose` names it) and removed at
+// the end, so nothing the window does changes the user's settings.
+class THeadlessMainWindow {
+public:
+    THeadlessMainWindow(const std::string& purpose, IDialogs& dialogs);
+    THeadlessMainWindow(const THeadlessMainWindow&) = delete;
+    THeadlessMainWindow& operator=(const THeadlessMainWindow&) = delete;
+
+private:
+    // Declared first so that it goes last, after the store has written its file.
+    struct TScratchFile {
+        std::string Path;
+        ~TScratchFile();
+    } settings_;
+    TSettingsStore store_;
+
+public:
+    TfmOptions Options;
+    TfmMainMosaic Form;
+    TRenderForms Satellites;
 };
 
 struct TProjectArgument {
