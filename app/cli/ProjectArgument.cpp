@@ -51,17 +51,18 @@ THeadlessMainWindow::THeadlessMainWindow(const std::string& purpose, IDialogs& d
 
 THeadlessMainWindow::TScratchFile::~TScratchFile() { std::remove(Path.c_str()); }
 
-TRenderForms::TRenderForms(TfmMainMosaic& main, IDialogs& dialogs) : Text(&dialogs), Ascii(Text), AutoSize(main) {
+TRenderForms::TRenderForms(TfmMainMosaic& main, IDialogs& dialogs) : Text(&dialogs), Ascii(Text), AutoSize(main), ColorMaskList(main, &dialogs) {
     AttachSourceCorrectWindow(main, SourceCorrect);
 }
 
 std::vector<TForm*> TRenderForms::ControlForms(TfmMainMosaic& main, TfmOptions& options) {
-    return {&main, &options, &Text, &Ascii, &SourceCorrect, &AutoSize};
+    return {&main, &options, &Text, &Ascii, &SourceCorrect, &AutoSize, &ColorMaskList};
 }
 
 void TRenderForms::CompleteInputs(TDerivationInputs& in) const {
     FillTextMosaicSettings(Text, Ascii, in);
     in.AutoDivide = AutoSize.Settings();
+    FillColorMaskSettings(ColorMaskList, in);
 }
 
 void TRenderForms::BeforeExecute(TMosaic& mosaic) { mosaic.Context().SourceCorrection = &SourceCorrect; }
@@ -74,6 +75,7 @@ std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, 
     commands.AddWindow(TProjectWindow::Ascii, forms.Ascii);
     commands.AddWindow(TProjectWindow::SourceCorrect, forms.SourceCorrect);
     commands.AddWindow(TProjectWindow::AutoDivide, forms.AutoSize);
+    commands.AddWindow(TProjectWindow::ColorMaskList, forms.ColorMaskList);
     forms.SourceCorrect.ReinitCrop = true;
     TProjectHost host = commands.Host();
     form.Loading = true;

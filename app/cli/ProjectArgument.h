@@ -5,6 +5,7 @@
 #include "workspace/Settings.h"
 #include "workspace/fm_Ascii.h"
 #include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_ColorMaskList.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
 #include "workspace/fm_SourceCorrect.h"
@@ -36,6 +37,7 @@ struct TRenderForms {
     TfmAscii Ascii;
     TfmSourceCorrect SourceCorrect;
     TfmAutoSizeRender AutoSize;
+    TfmColorMaskList ColorMaskList;
 
     // The forms `--control NAME=VALUE` looks in, the main window and the options first.
     std::vector<TForm*> ControlForms(TfmMainMosaic& main, TfmOptions& options);
