@@ -11,6 +11,7 @@
 #include "engine/U_MosaicComp.h"
 #include "workspace/EditorWindows.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/TestPicture.h"
 #include "workspace/fm_AutoSizeRender.h"
 #include "workspace/fm_SourceCorrect.h"
 #include "workspace/ProjectCommands.h"
@@ -28,13 +29,7 @@
 namespace tess {
 namespace {
 
-void Picture(const std::string& path, int w, int h, const std::function<PixelColour(int x, int y)>& colour) {
-    TFastDIB dib(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib.SetPixel(h - 1 - y, x, colour(x, y));
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(SaveBmpFile(dib, path));
-}
+using test::Picture;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 

@@ -8,6 +8,7 @@
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/TestPicture.h"
 #include "workspace/RenderCommand.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,7 @@ namespace {
 
 using test::MainMosaicFixture;
 
-void Picture(const std::string& path, int w, int h, const std::function<PixelColour(int x, int y)>& colour) {
-    TFastDIB dib(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib.SetPixel(h - 1 - y, x, colour(x, y));
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(SaveBmpFile(dib, path));
-}
+using test::Picture;
 
 // A main window ready to render 5 x 4 cells of 24 px from six plain cell pictures, its Render
 // command wired, and the tile windows' host pointed at it.

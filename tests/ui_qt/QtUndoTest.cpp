@@ -8,6 +8,7 @@
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/TestPicture.h"
 #include "workspace/ProjectCommands.h"
 #include "workspace/RenderCommand.h"
 #include "workspace/UndoHistory.h"
@@ -33,13 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Picture(const std::string& path, int w, int h, const std::function<PixelColour(int x, int y)>& colour) {
-    TFastDIB dib(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib.SetPixel(h - 1 - y, x, colour(x, y));
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(SaveBmpFile(dib, path));
-}
+using test::Picture;
 
 QAction* ActionOf(QToolBar* bar, QWidget* w) {
     for (QAction* a : bar->actions())

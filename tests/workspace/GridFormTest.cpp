@@ -3,6 +3,7 @@
 // divide rules), the keys and the wheel, showing and cancelling, grid files, presets and the
 // automatic division window, and what the box draws.
 #include "MainMosaicFixture.h"
+#include "TestPicture.h"
 
 #include "engine/U_MosaicComp.h"
 #include "imaging/BmpCodec.h"
@@ -28,13 +29,7 @@ namespace {
 
 using test::MainMosaicFixture;
 
-void Picture(const std::string& path, int w, int h, const std::function<PixelColour(int x, int y)>& colour) {
-    TFastDIB dib(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib.SetPixel(h - 1 - y, x, colour(x, y));
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(SaveBmpFile(dib, path));
-}
+using test::Picture;
 
 // The editor over a main window of `columns` x `rows` cells, shown, at zoom 10.
 struct GridFixture {

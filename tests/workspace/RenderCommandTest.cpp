@@ -1,6 +1,7 @@
 // The Render command of the main window, driven headless: its checks and questions, a small
 // render on the worker thread, sheet series, free target names, the menu's sizes and stopping.
 #include "MainMosaicFixture.h"
+#include "TestPicture.h"
 
 #include "base/Log.h"
 #include "imaging/BmpCodec.h"
@@ -22,13 +23,7 @@ namespace {
 
 using test::MainMosaicFixture;
 
-void Picture(const std::string& path, int w, int h, const std::function<PixelColour(int x, int y)>& colour) {
-    TFastDIB dib(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib.SetPixel(h - 1 - y, x, colour(x, y));
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(SaveBmpFile(dib, path));
-}
+using test::Picture;
 
 // A window ready for a small render: an 80 x 64 source, six plain cell pictures, 10 x 8
 // cells of 8 px, the target in the test's folder.

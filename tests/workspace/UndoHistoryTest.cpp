@@ -2,6 +2,7 @@
 // back exactly, the hover preview shows the picture of the step a button would load, Clear
 // deletes only the history's own files, and a damaged step is passed over with a message.
 #include "MainMosaicFixture.h"
+#include "TestPicture.h"
 
 #include "base/WorkFolder.h"
 #include "imaging/BmpCodec.h"
@@ -27,13 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::MainMosaicFixture;
 
-void Picture(const std::string& path, int w, int h, const std::function<PixelColour(int x, int y)>& colour) {
-    TFastDIB dib(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) dib.SetPixel(h - 1 - y, x, colour(x, y));
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(SaveBmpFile(dib, path));
-}
+using test::Picture;
 
 // A main window with its project commands, the preview window and the undo commands, ready
 // for small renders.
