@@ -47,7 +47,8 @@ struct TTileHost {
 
 // Points the host at the main window: its cell image list (removing a file takes it out of
 // the window's list), its Render command (the Start button, so the progress window shows the
-// run), its source, "Show mosaic" and its "Display cell ID in mosaic" switch.
+// run), its source, "Show mosaic", its filling grid editor command and its "Display cell ID in
+// mosaic" switch.
 // What the window cannot answer (dialogs, settings, printing) is left as it is.
 void ConnectMainWindow(TTileHost& host, TfmMainMosaic& main);
 

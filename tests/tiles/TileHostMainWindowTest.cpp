@@ -1,6 +1,7 @@
 // The tile windows on a real main window: "Remove selected tile" takes the file out of the
 // window's cell list and the window's Render command runs again; the cell-ID switch is the
-// main window's own, and the render it starts stamps the cells.
+// main window's own, and the render it starts stamps the cells; "Filling grid" opens the
+// window's grid editor.
 #include "tiles/TileHost.h"
 #include "tiles/fm_Material.h"
 #include "tiles/fm_Price.h"
@@ -10,6 +11,9 @@
 #include "workspace/MainMosaicFixture.h"
 #include "workspace/TestPicture.h"
 #include "workspace/RenderCommand.h"
+#include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_CellGroups.h"
+#include "workspace/fm_Grid.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,36 @@ TEST(TileHostMainWindow, CellIdSwitchIsTheMainWindowsAndStampsTheRender) {
     price.bRenderAgain.Click();
     ASSERT_TRUE(s.Rendered());
     EXPECT_EQ(test::ReadAll(s.target), plain);
+}
+
+TEST(TileHostMainWindow, FillingGridButtonsOpenTheWindowsGridEditor) {
+    Scene s;
+    TfmAutoSizeRender autoSize(s.f);
+    TfmCellGroups groups(s.f);
+    TfmGrid grid(s.f);
+    AttachGridWindows(s.f, grid, autoSize, groups);
+    TfmPrice price(s.host);
+    TfmMaterial material(s.host);
+    // The grid the editor shows covers the window's cells, as when the window opens it.
+    s.f.eCX.SetText("7");
+    s.f.eCY.SetText("3");
+    struct Case {
+        const char* window;
+        TButton& button;
+    };
+    for (const Case& c : {Case{"price", price.bFillingGrid}, Case{"material", material.bFillingGrid}}) {
+        SCOPED_TRACE(c.window);
+        grid.Close();
+        ASSERT_FALSE(grid.Visible());
+        c.button.Click();
+        EXPECT_TRUE(grid.Visible());
+        EXPECT_EQ(s.f.FillingGrid.Columns(), 7);
+        EXPECT_EQ(s.f.FillingGrid.Rows(), 3);
+    }
+    // Without the editor wired the button does nothing (and does not fail).
+    TTileHost bare;
+    TfmPrice alone(bare);
+    alone.bFillingGrid.Click();
 }
 
 } // namespace
