@@ -52,6 +52,9 @@ std::string TWindowFrameRenderer::Begin(const TMovieSettings& s) {
         return *refused;
     }
 
+    // The state the first frame renders from is the undo step of the whole sequence.
+    if (env_.History) env_.History->SequenceStarting();
+
     gap0_ = f.tbPatternErode.Position();
     rotation0_ = f.TrackBarRotate.Position();
     rotationMaximum_ = f.TrackBarRotate.Max();

@@ -9,6 +9,7 @@
 #include "outputs/MovieSequence.h"
 #include "layout/FillingGrid.h"
 #include "workspace/MosaicDerivation.h"
+#include "workspace/RenderCommand.h"
 
 #include <atomic>
 #include <functional>
@@ -29,6 +30,8 @@ struct TMovieWindowEnvironment {
     std::function<void(TMosaic&)> BeforeExecute;
     // From the worker: call Pump() on the window thread soon (the movie window's own wake).
     std::function<void()> Wake;
+    // The undo history: a sequence that starts is one step (none: nothing is recorded).
+    IRenderHistory* History = nullptr;
 };
 
 class TWindowFrameRenderer final : public IMovieFrameRenderer {

@@ -100,6 +100,10 @@ public:
     virtual void RenderPicture(const TFastDIB& picture) = 0;
     // The text of the used cell images list the render wrote.
     virtual void RenderCellUsage(const std::string& text) = 0;
+    // A movie sequence is about to render its first frame: that state is recorded once; the
+    // sequence's frames then record nothing (no picture, no cell usage) until the next
+    // ordinary render starts.
+    virtual void SequenceStarting() {}
 };
 
 struct TRenderResult {

@@ -419,6 +419,12 @@ void TUndoCommands::RenderStarting() {
     if (history_.Recording()) RecordSnapshot();
 }
 
+void TUndoCommands::SequenceStarting() {
+    history_.SetRecording(options_.cbUndoRedo.Checked());
+    if (history_.Recording()) RecordSnapshot();
+    history_.SetRecording(false);
+}
+
 void TUndoCommands::RenderPicture(const TFastDIB& picture) {
     history_.CapturePicture(picture);
     // A render makes the cell usage known again: the commands that need it come back.

@@ -144,6 +144,9 @@ public:
     void RenderStarting() override;
     void RenderPicture(const TFastDIB& picture) override;
     void RenderCellUsage(const std::string& text) override;
+    // One step for a whole movie sequence: its frames would otherwise fill the history with
+    // near-copies. Recording stays off until the next ordinary render or the options close.
+    void SequenceStarting() override;
 
     // Records the window's state as a new step (the render start and the closing window).
     void RecordSnapshot();

@@ -538,6 +538,7 @@ int main(int argc, char** argv) {
         movieEnv.Options = &fmOptions;
         movieEnv.CompleteInputs = renderEnv.CompleteInputs;
         movieEnv.BeforeExecute = renderEnv.BeforeExecute;
+        movieEnv.History = &undoCommands;
         movieEnv.Wake = QueuedOnce(moviePosted, [&] {
             if (movieForm) movieForm->Pump();
         });

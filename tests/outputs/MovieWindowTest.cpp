@@ -1,6 +1,6 @@
 // The movie window's sequence on its worker thread: stopping or closing mid-sequence, the frames
 // rendered with the main window's settings and drift, the grid fitted to every frame, and the
-// settings loaded from a project file.
+// settings loaded from a project file; a sequence is one undo step.
 #include "outputs/MovieWindowRenderer.h"
 #include "outputs/fm_Avi.h"
 #include "outputs/fm_Movie.h"
@@ -12,6 +12,9 @@
 #include "MovieTestSupport.h"
 #include "workspace/MainMosaicFixture.h"
 #include "workspace/ProjectCommands.h"
+#include "workspace/RenderCommand.h"
+#include "workspace/UndoHistory.h"
+#include "workspace/fm_Image.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +368,75 @@ TEST(fmMovie, SettingsLoadedFromAProjectFile) {
     fs::remove(project);
     EXPECT_FALSE(m.StartClick());
     EXPECT_EQ(movie.dialogs.Texts(TScriptedDialogs::Kind::Error).back(), kMovieSelectDefinition);
+}
+
+// The undo history's files of the window: step numbers with a state file, and picture files.
+std::vector<int> UndoSteps(const std::string& folder, const char* suffix) {
+    std::vector<int> steps;
+    for (int n = 0; n < 50; ++n)
+        if (test::Exists(folder + "u_" + std::to_string(n) + suffix)) steps.push_back(n);
+    return steps;
+}
+
+TEST(MovieWindowRenderer, ASequenceIsOneUndoStepAndRecordingReturnsAfterIt) {
+    // What brings the recording back after the sequence.
+    for (const bool byRender : {true, false}) {
+        SCOPED_TRACE(byRender ? "ordinary render" : "options closed");
+        SmallWindow w;
+        TProjectCommands projects(w.f, w.fx.dialogs, &w.fx.store, w.fx.options.get());
+        TfmImage preview;
+        TUndoEnvironment undoEnv;
+        undoEnv.Dialogs = &w.fx.dialogs;
+        undoEnv.Host = [&projects] { return projects.Host(); };
+        TUndoCommands undo(w.f, *w.fx.options, preview, undoEnv);
+        w.fx.options->FormCreate(); // "Enable Undo/Redo" is on by default
+        w.f.FormCreate();
+        projects.Attach();
+        undo.Startup();
+        TRenderEnvironment renderEnv;
+        renderEnv.Dialogs = &w.fx.dialogs;
+        renderEnv.Options = w.fx.options.get();
+        renderEnv.History = &undo;
+        TRenderCommand command(w.f, renderEnv);
+        command.WireMenu();
+        const std::string folder = undo.History().Folder();
+
+        // An ordinary render first: one step with its picture.
+        w.f.sbStart.Click();
+        ASSERT_TRUE(command.Result().Started);
+        ASSERT_FALSE(command.Wait().Failed);
+        command.Complete();
+        ASSERT_EQ(UndoSteps(folder, ".mos"), std::vector<int>{0});
+        ASSERT_EQ(UndoSteps(folder, ".mos.jpg"), std::vector<int>{0});
+
+        TMovieWindowEnvironment env = w.Env();
+        env.History = &undo;
+        TWindowFrameRenderer renderer(w.f, env);
+        MovieWindowHost movie(renderer, [&] { return w.f.CellImageFiles().size(); });
+        movie.AddFrames(w.frames);
+        movie.form->eDir.SetText(w.fx.home / "VIDEO");
+        ASSERT_TRUE(movie.form->StartClick());
+        const TMovieResult& r = movie.form->Wait();
+        ASSERT_EQ(r.JpegFiles.size(), 3u);
+        // Three frames, one new step, and no picture of it.
+        EXPECT_EQ(UndoSteps(folder, ".mos"), (std::vector<int>{0, 1}));
+        EXPECT_EQ(UndoSteps(folder, ".mos.jpg"), std::vector<int>{0});
+        EXPECT_EQ(undo.History().Position(), 1);
+        EXPECT_FALSE(undo.History().Recording());
+
+        if (byRender) {
+            w.f.sbStart.Click();
+            ASSERT_TRUE(command.Result().Started);
+            ASSERT_FALSE(command.Wait().Failed);
+            command.Complete();
+            EXPECT_EQ(UndoSteps(folder, ".mos"), (std::vector<int>{0, 1, 2}));
+            EXPECT_EQ(UndoSteps(folder, ".mos.jpg"), (std::vector<int>{0, 2}));
+        } else {
+            w.fx.options->Show();
+            w.fx.options->Close();
+        }
+        EXPECT_TRUE(undo.History().Recording());
+    }
 }
 
 } // namespace
