@@ -105,6 +105,7 @@ void TSpeedButton::Click() {
 void TPageControl::AddPage(const std::string& caption) {
     if (PageIndexOf(caption) >= 0) return;
     pages_.push_back(caption);
+    captions_.push_back(caption);
     if (active_ < 0) active_ = 0;
     Changed().Emit();
 }
@@ -112,6 +113,15 @@ void TPageControl::AddPage(const std::string& caption) {
 int TPageControl::PageIndexOf(const std::string& caption) const {
     auto it = std::find(pages_.begin(), pages_.end(), caption);
     return it == pages_.end() ? -1 : int(it - pages_.begin());
+}
+
+std::string TPageControl::PageCaption(int index) const {
+    return index >= 0 && index < int(captions_.size()) ? captions_[std::size_t(index)] : std::string();
+}
+
+void TPageControl::SetPageCaption(int index, const std::string& caption) {
+    if (index < 0 || index >= int(captions_.size())) return;
+    Assign(captions_[std::size_t(index)], caption);
 }
 
 void TPageControl::SetActivePageIndex(int v) {

@@ -346,16 +346,21 @@ private:
 class TPageControl : public TControl {
 public:
     explicit TPageControl(std::string name) : TControl(TControlKind::PageControl, std::move(name)) {}
+    // The pages by name (their English caption, which the logic finds them by).
     const std::vector<std::string>& Pages() const { return pages_; }
     // Adds a page with this caption (once); the first page becomes active.
     void AddPage(const std::string& caption);
     int PageIndexOf(const std::string& caption) const;
+    // The caption shown on a page's tab: its name until another is set (a translation).
+    std::string PageCaption(int index) const;
+    void SetPageCaption(int index, const std::string& caption);
     int ActivePageIndex() const { return active_; }
     void SetActivePageIndex(int v);
     TNotifyEvent OnChange;
 
 private:
     std::vector<std::string> pages_;
+    std::vector<std::string> captions_;
     int active_ = -1;
 };
 

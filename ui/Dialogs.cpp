@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "base/Translate.h"
+
 namespace tess {
 
 std::vector<std::string> TScriptedDialogs::Texts(Kind kind) const {
@@ -9,12 +11,12 @@ std::vector<std::string> TScriptedDialogs::Texts(Kind kind) const {
     return out;
 }
 
-void TScriptedDialogs::ShowError(const std::string& text) { Log.push_back({Kind::Error, text}); }
+void TScriptedDialogs::ShowError(const std::string& text) { Log.push_back({Kind::Error, TranslateMessage(text)}); }
 
-void TScriptedDialogs::ShowInformation(const std::string& text) { Log.push_back({Kind::Information, text}); }
+void TScriptedDialogs::ShowInformation(const std::string& text) { Log.push_back({Kind::Information, TranslateMessage(text)}); }
 
 bool TScriptedDialogs::AskYesNo(const std::string& text) {
-    Log.push_back({Kind::Question, text});
+    Log.push_back({Kind::Question, TranslateMessage(text)});
     if (YesNoAnswers.empty()) return DefaultYesNo;
     bool a = YesNoAnswers.front();
     YesNoAnswers.pop_front();

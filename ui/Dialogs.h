@@ -40,7 +40,10 @@ public:
     virtual std::optional<std::uint32_t> PickColor(std::uint32_t current) = 0;
 };
 
-// Answers from queues filled in advance and records everything asked. When a queue is empty,
+// Every implementation shows a message's text through TranslateMessage (base/Translate.h), so
+// the forms pass their English texts.
+//
+// Answers from queues filled in advance and records everything asked (messages as shown). When a queue is empty,
 // questions get DefaultYesNo and dialogs are cancelled.
 class TScriptedDialogs : public IDialogs {
 public:

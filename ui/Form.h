@@ -17,8 +17,8 @@ namespace tess {
 
 class TForm {
 public:
-    explicit TForm(std::string name) : name_(std::move(name)) {}
-    virtual ~TForm() = default;
+    explicit TForm(std::string name);
+    virtual ~TForm();
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
@@ -63,6 +63,21 @@ public:
     // Raised when the caption or the shown state changes.
     TSignal& Changed() { return changed_; }
 
+    // The groups the form's controls sit in (Placement.Group), each once, in the order of
+    // their first control. A group is named by its English caption; the caption shown for it
+    // may differ (a translation) and is set here, so the logic keeps finding it by name.
+    std::vector<std::string> Groups() const;
+    std::string GroupCaption(const std::string& group) const;
+    void SetGroupCaption(const std::string& group, const std::string& caption);
+    // Raised when a shown group caption changes.
+    TSignal& GroupCaptionsChanged() { return groupCaptionsChanged_; }
+
+    // Every form that exists, in the order they were made: the program's texts are found
+    // by walking them, so a new window needs no list to be kept anywhere.
+    static const std::vector<TForm*>& AllForms();
+    // Called with a form just before it is shown (the translation of late windows).
+    static void SetBeforeShow(std::function<void(TForm&)> hook);
+
 protected:
     virtual void FormShow() {}
     virtual void FormClose() {}
@@ -75,6 +90,8 @@ private:
     TPageControl pages_{"PageControl"};
     bool visible_ = false;
     TSignal changed_;
+    std::vector<std::pair<std::string, std::string>> groupCaptions_;
+    TSignal groupCaptionsChanged_;
 };
 
 } // namespace tess

@@ -63,6 +63,8 @@ TfmMainMosaic::TfmMainMosaic(TfmOptions& options, TSettingsStore& settings, std:
       miTextOptions(miTools.Add("miTextOptions", "Text mosaic options...")),
       miAsciiOptions(miTools.Add("miAsciiOptions", "ASCII art options...")),
       miHtmlAscii(miTools.Add("miHtmlAscii", "HTML ASCII art...")),
+      miLanguage(Menu.Add("miLanguage", "&Language")),
+      EnglishLanguage(miLanguage.Add("EnglishLanguage", "English")),
       miPhotoWizardPopup(pmPhotoMode.Add("miPhotoWizardPopup", "Photo Mosaic Wizard")),
       miPhotoTemplate(pmPhotoMode.Add("miPhotoTemplate", "Select template")),
       miPhotoCalculator(pmPhotoMode.Add("miPhotoCalculator", "Size calculator")),

@@ -109,6 +109,9 @@ public:
     TMenuItem& miTextOptions;
     TMenuItem& miAsciiOptions;
     TMenuItem& miHtmlAscii;
+    // The interface language: "English", then one item per language file (workspace/Language).
+    TMenuItem& miLanguage;
+    TMenuItem& EnglishLanguage;
 
     // Pop-up ("arrow") menus of the mode buttons; PopupMenuOf gives a button's menu.
     TMenuItem pmPhotoMode{"pmPhotoMode"};

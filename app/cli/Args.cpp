@@ -1,5 +1,7 @@
 #include "Args.h"
 
+#include "base/Translate.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -121,12 +123,12 @@ std::optional<int> TCommandLine::Parse(int argc, const char* const* argv) {
 }
 
 int TCommandLine::UsageError(const std::string& message) const {
-    std::fprintf(stderr, "tessarion-cli %s: %s\n", command_.c_str(), message.c_str());
+    std::fprintf(stderr, "tessarion-cli %s: %s\n", command_.c_str(), TranslateMessage(message).c_str());
     return kExitUsage;
 }
 
 int TCommandLine::Failure(const std::string& message) const {
-    std::fprintf(stderr, "tessarion-cli %s: %s\n", command_.c_str(), message.c_str());
+    std::fprintf(stderr, "tessarion-cli %s: %s\n", command_.c_str(), TranslateMessage(message).c_str());
     return kExitFailed;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
+#include "base/Translate.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 #include "layout/Container.h"
@@ -278,7 +279,7 @@ std::optional<int> ApplyRenderArguments(TCommandLine& cli, const TRenderArgument
 }
 
 int Refuse(int status, const std::string& why) {
-    std::fprintf(stderr, "tessarion-cli render: %s\n", why.c_str());
+    std::fprintf(stderr, "tessarion-cli render: %s\n", TranslateMessage(why).c_str());
     return status;
 }
 
@@ -432,11 +433,11 @@ struct TQuestionRefused {
 class TCliDialogs final : public IDialogs {
 public:
     explicit TCliDialogs(bool yes) : yes_(yes) {}
-    void ShowError(const std::string& text) override { Messages.push_back(text); }
-    void ShowInformation(const std::string& text) override { Messages.push_back(text); }
+    void ShowError(const std::string& text) override { Messages.push_back(TranslateMessage(text)); }
+    void ShowInformation(const std::string& text) override { Messages.push_back(TranslateMessage(text)); }
     bool AskYesNo(const std::string& text) override {
-        if (!yes_) throw TQuestionRefused{text};
-        Answered.push_back(text);
+        if (!yes_) throw TQuestionRefused{TranslateMessage(text)};
+        Answered.push_back(TranslateMessage(text));
         return true;
     }
     std::optional<std::string> OpenFile(const TFileDialogOptions&) override { return std::nullopt; }

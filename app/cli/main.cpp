@@ -1,5 +1,6 @@
 // tessarion-cli: the headless renderer.
 #include "Args.h"
+#include "CliLanguage.h"
 #include "CmdCrops.h"
 #include "CmdHtmlAscii.h"
 #include "CmdImage.h"
@@ -13,6 +14,9 @@
 #include "CmdTiles.h"
 #include "Version.h"
 #include "CmdZoom.h"
+
+#include "base/WorkFolder.h"
+#include "workspace/Language.h"
 
 #include <cstdio>
 #include <string_view>
@@ -91,7 +95,11 @@ int main(int argc, char** argv) {
         char* args[] = {argv[2], help, nullptr};
         return c->run(2, args);
     }
-    if (const Command* c = FindCommand(name)) return c->run(argc - 1, argv + 1);
+    if (const Command* c = FindCommand(name)) {
+        tess::TLanguage language(tess::WorkFolder());
+        tess::cli::UseInterfaceLanguage(language);
+        return c->run(argc - 1, argv + 1);
+    }
     if (name.size() > 1 && name[0] == '-') {
         std::fprintf(stderr, "tessarion-cli: unknown option \"%s\" (tessarion-cli --help lists the commands)\n",
                      argv[1]);

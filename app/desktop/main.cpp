@@ -15,6 +15,8 @@
 #include "tiles/fm_Material.h"
 #include "tiles/fm_Price.h"
 #include "tiles/TileHost.h"
+#include "base/DataFolder.h"
+#include "workspace/Language.h"
 #include "workspace/LogFile.h"
 #include "workspace/ProjectCommands.h"
 #include "workspace/ShippedTemplates.h"
@@ -54,6 +56,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <atomic>
@@ -124,10 +127,12 @@ void FitToScreen(QWidget& window) {
 void FollowModeLayout(tess::TfmMainMosaic& form, QWidget& window) {
     auto apply = [&form, &window] {
         if (auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("PageControl")))
-            for (int i = 0; i < tabs->count(); ++i) tabs->setTabVisible(i, form.PageVisible(tabs->tabText(i).toStdString()));
-        // Boxes of a page have no name; radio groups carry their control's name.
+            for (int i = 0; i < tabs->count(); ++i)
+                tabs->setTabVisible(i, form.PageVisible(tabs->tabBar()->tabData(i).toString().toStdString()));
+        // Boxes of a page carry their group's name (their title may be a translation).
         for (QGroupBox* box : window.findChildren<QGroupBox*>())
-            if (box->objectName().isEmpty()) box->setVisible(form.GroupVisible(box->title().toStdString()));
+            if (const QVariant group = box->property("tessGroup"); group.isValid())
+                box->setVisible(form.GroupVisible(group.toString().toStdString()));
     };
     const int id = form.LayoutChanged().Connect(apply);
     QObject::connect(&window, &QObject::destroyed, [&form, id] { form.LayoutChanged().Disconnect(id); });
@@ -145,7 +150,8 @@ void SaveScreenshots(QWidget& window, const QString& dir) {
             tabs->setCurrentIndex(i);
         }
         QApplication::processEvents();
-        QString name = tabs ? tabs->tabText(i).toLower().replace('&', "").replace(' ', '-') : QStringLiteral("window");
+        QString name = tabs ? tabs->tabBar()->tabData(i).toString().toLower().replace('&', "").replace(' ', '-')
+                            : QStringLiteral("window");
         window.grab().save(QStringLiteral("%1/main-%2-%3.png").arg(dir).arg(i, 2, 10, QChar('0')).arg(name));
     }
     QApplication::quit();
@@ -357,6 +363,18 @@ int main(int argc, char** argv) {
         fmProgress.Attach(renderCommand);
         tess::TfmGradient fmGradient(dialogs, work + "Images/gradient.bmp");
         tess::AttachGradientWindow(fmMainMosaic, fmGradient);
+
+        // The interface language: its menu exists before the window shows the menu bar.
+        tess::TLanguage language(work);
+        language.Install();
+        tess::InstallShippedLanguages(language, tess::DataFolder() + "/lang");
+        tess::FillLanguageMenu(fmMainMosaic.miLanguage, fmMainMosaic.EnglishLanguage, language, settings);
+        fmOptions.SetUpdateLanguageHandler([&language] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            language.UpdateFiles();
+            QApplication::restoreOverrideCursor();
+            QApplication::beep();
+        });
 
         tess::TQtMainWindow mainWindow(fmMainMosaic);
         FitToScreen(mainWindow);
@@ -599,6 +617,10 @@ int main(int argc, char** argv) {
             return fmProgress.MainWindowMayClose();
         };
 
+        // Every window exists now: the English texts are known and the language is applied.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        tess::StartLanguage(language, settings);
+        QApplication::restoreOverrideCursor();
         fmMainMosaic.Show();
         // "tessarion FILE.mos [render|fast]": the project opens, then the render starts.
         std::vector<std::string> words;

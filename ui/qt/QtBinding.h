@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSignalBlocker>
 #include <QString>
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +34,7 @@ public:
         if (widget_->parentWidget()) widget_->setVisible(control_.Visible());
         widget_->setToolTip(Q(ShortHint(control_.Hint())));
         if (label) {
+            if (auto* text = qobject_cast<QLabel*>(label)) text->setText(Q(control_.Caption()));
             label->setEnabled(control_.Enabled());
             if (label->parentWidget()) label->setVisible(control_.Visible());
         }

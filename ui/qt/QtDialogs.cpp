@@ -1,6 +1,7 @@
 #include "ui/qt/QtDialogs.h"
 
 #include "ui/qt/QtForm.h"
+#include "base/Translate.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tess {
 
@@ -26,23 +28,38 @@ QString StartPath(const TFileDialogOptions& o) {
 
 } // namespace
 
-void TQtDialogs::ShowError(const std::string& text) { QMessageBox::critical(parent_, Title(), Q(text)); }
+namespace {
+// A message box whose buttons speak the interface language too.
+int ShowMessage(QWidget* parent, QMessageBox::Icon icon, const std::string& text, bool question) {
+    QMessageBox box(icon, Title(), Q(TranslateMessage(text)), QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    if (question) {
+        box.addButton(QMessageBox::Yes)->setText(Q(TranslateMessage("&Yes")));
+        box.addButton(QMessageBox::No)->setText(Q(TranslateMessage("&No")));
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.addButton(QMessageBox::Ok)->setText(Q(TranslateMessage("OK")));
+    }
+    return box.exec();
+}
+} // namespace
 
-void TQtDialogs::ShowInformation(const std::string& text) { QMessageBox::information(parent_, Title(), Q(text)); }
+void TQtDialogs::ShowError(const std::string& text) { ShowMessage(parent_, QMessageBox::Critical, text, false); }
+
+void TQtDialogs::ShowInformation(const std::string& text) { ShowMessage(parent_, QMessageBox::Information, text, false); }
 
 bool TQtDialogs::AskYesNo(const std::string& text) {
-    return QMessageBox::question(parent_, Title(), Q(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-           QMessageBox::Yes;
+    return ShowMessage(parent_, QMessageBox::Question, text, true) == QMessageBox::Yes;
 }
 
 std::optional<std::string> TQtDialogs::OpenFile(const TFileDialogOptions& o) {
-    QString name = QFileDialog::getOpenFileName(parent_, Q(o.Title), StartPath(o), QtFileFilter(o.Filter));
+    QString name = QFileDialog::getOpenFileName(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
 }
 
 std::optional<std::vector<std::string>> TQtDialogs::OpenFiles(const TFileDialogOptions& o) {
-    QStringList names = QFileDialog::getOpenFileNames(parent_, Q(o.Title), StartPath(o), QtFileFilter(o.Filter));
+    QStringList names = QFileDialog::getOpenFileNames(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
     if (names.isEmpty()) return std::nullopt;
     std::vector<std::string> out;
     for (const QString& n : names) out.push_back(n.toStdString());
@@ -50,7 +67,7 @@ std::optional<std::vector<std::string>> TQtDialogs::OpenFiles(const TFileDialogO
 }
 
 std::optional<std::string> TQtDialogs::SaveFile(const TFileDialogOptions& o) {
-    QFileDialog dialog(parent_, Q(o.Title), StartPath(o), QtFileFilter(o.Filter));
+    QFileDialog dialog(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(Q(o.DefaultExt));
     if (!o.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -59,7 +76,7 @@ std::optional<std::string> TQtDialogs::SaveFile(const TFileDialogOptions& o) {
 }
 
 std::optional<std::string> TQtDialogs::SelectFolder(const std::string& title, const std::string& startFolder) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, Q(title), Q(startFolder));
+    QString dir = QFileDialog::getExistingDirectory(parent_, Q(TranslateMessage(title)), Q(startFolder));
     if (dir.isEmpty()) return std::nullopt;
     return dir.toStdString();
 }

@@ -632,6 +632,8 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
             LayPlace(byGroup[group], form, block, widgets);
         } else {
             auto* box = new QGroupBox(Q(group), parent);
+            // The group's name: the form may show another caption for it (a translation).
+            box->setProperty("tessGroup", Q(group));
             auto* form = new QFormLayout(box);
             form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
             LayPlace(byGroup[group], form, box, widgets);
@@ -679,6 +681,11 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
 
 void BindPages(TPageControl& pages, QTabWidget* tabs) {
     new Binding(pages, tabs, [&pages, tabs] {
+        // Each tab keeps its page's name; the text shown is the page's caption.
+        for (int i = 0; i < tabs->count() && i < int(pages.Pages().size()); ++i) {
+            tabs->tabBar()->setTabData(i, Q(pages.Pages()[std::size_t(i)]));
+            if (tabs->tabText(i) != Q(pages.PageCaption(i))) tabs->setTabText(i, Q(pages.PageCaption(i)));
+        }
         if (tabs->currentIndex() != pages.ActivePageIndex()) tabs->setCurrentIndex(pages.ActivePageIndex());
     });
     QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&pages, tabs](int i) {
@@ -847,6 +854,17 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
 
     RunFormTimers(form, host);
 
+    // Group boxes show the caption the form gives their group.
+    auto retitle = [&form, host] {
+        for (QGroupBox* box : host->findChildren<QGroupBox*>()) {
+            const QVariant group = box->property("tessGroup");
+            if (group.isValid()) box->setTitle(Q(form.GroupCaption(group.toString().toStdString())));
+        }
+    };
+    retitle();
+    const int groupsId = form.GroupCaptionsChanged().Connect(retitle);
+    QObject::connect(host, &QObject::destroyed, [&form, groupsId] { form.GroupCaptionsChanged().Disconnect(groupsId); });
+
     // Labels whose accelerator moves the focus elsewhere.
     for (TControl* c : form.Controls())
         if (c->Kind() == TControlKind::Label)
@@ -857,10 +875,23 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
     return widgets;
 }
 
+namespace {
+// A menu's title follows its item's caption.
+void BindMenuTitle(TMenuItem& item, QMenu* menu) {
+    const int id = item.Changed().Connect([&item, menu] {
+        menu->setTitle(Q(item.Caption()));
+        menu->menuAction()->setVisible(item.Visible());
+        menu->setEnabled(item.Enabled());
+    });
+    QObject::connect(menu, &QObject::destroyed, [&item, id] { item.Changed().Disconnect(id); });
+}
+} // namespace
+
 void BuildMenuBar(TMenuItem& menu, QMenuBar* bar) {
     for (auto& top : menu.Items()) {
         QMenu* m = bar->addMenu(Q(top->Caption()));
         m->setObjectName(Q(top->Name()));
+        BindMenuTitle(*top, m);
         FillMenu(*top, m);
     }
 }
@@ -874,6 +905,7 @@ void FillMenu(TMenuItem& menu, QMenu* into) {
             } else if (!mi.Items().empty()) {
                 QMenu* sub = into->addMenu(Q(mi.Caption()));
                 sub->setObjectName(Q(mi.Name()));
+                BindMenuTitle(mi, sub);
                 fill(mi, sub);
             } else {
                 QAction* a = into->addAction(Q(mi.Caption()));

@@ -1,0 +1,170 @@
+// The real main window in German: every page still fits a 1366 × 768 screen, no caption is cut
+// off, the tabs, boxes and menus show the German texts and go back to English; a message box
+// asks in German. With TESS_SHOT_DIR set, pictures of the pages and of the message box are
+// saved there.
+#include "ui/qt/QtDialogs.h"
+#include "ui/qt/QtForm.h"
+
+#include "workspace/Language.h"
+#include "workspace/RenderCommand.h"
+#include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Options.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tess {
+namespace {
+
+QString ShotDir() {
+    const char* dir = std::getenv("TESS_SHOT_DIR");
+    return dir && *dir ? QString::fromUtf8(dir) : QString();
+}
+
+// Buttons, check boxes and labels narrower than their text need.
+std::string ClippedIn(QWidget* page) {
+    std::string out;
+    for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(page) || b->text().isEmpty()) continue;
+        if (b->width() < b->sizeHint().width())
+            out += b->text().toStdString() + " (" + std::to_string(b->width()) + " < " + std::to_string(b->sizeHint().width()) + ")\n";
+    }
+    for (QLabel* l : page->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(page) || l->text().isEmpty() || l->wordWrap()) continue;
+        if (l->width() < l->minimumSizeHint().width()) out += l->text().toStdString() + "\n";
+    }
+    for (QGroupBox* g : page->findChildren<QGroupBox*>()) {
+        if (!g->isVisibleTo(page) || g->title().isEmpty()) continue;
+        if (g->width() < g->fontMetrics().horizontalAdvance(g->title()) + 16) out += g->title().toStdString() + "\n";
+    }
+    return out;
+}
+
+TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
+    ASSERT_NE(QApplication::instance(), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tess-lang-XXXXXX").string();
+    const std::string home = mkdtemp(pattern.data());
+    {
+        TSettingsStore store(home + "/Tessarion.conf");
+        TScriptedDialogs dialogs;
+        TQtDialogs qtDialogs;
+        TRecordingShell shell;
+        TOptionsEnvironment env;
+        env.Settings = &store;
+        env.Dialogs = &dialogs;
+        env.Desktop = {home + "/data", home + "/config"};
+        env.ProgramPath = "/usr/bin/tessarion";
+        env.CacheFolder = home + "/cache/";
+        env.MemoryKB = 2000000;
+        env.SetPriority = [](int) { return true; };
+        env.Run = [](const std::vector<std::string>&) { return 0; };
+        TfmOptions options(env);
+        TMainMosaicServices services;
+        services.Dialogs = &dialogs;
+        services.Shell = &shell;
+        services.WorkFolder = home + "/Tessarion/";
+        services.MemoryKB = 2000000;
+        TfmMainMosaic form(options, store, home + "/cache/", services);
+        options.FormCreate();
+        form.FormCreate();
+        for (TControl* c : form.Controls())
+            if (c->Kind() == TControlKind::SpeedButton) {
+                auto* button = static_cast<TSpeedButton*>(c);
+                if (!button->DropDownMenu) button->DropDownMenu = form.PopupMenuOf(*button);
+            }
+        std::filesystem::create_directories(home + "/Tessarion");
+        TLanguage language(home + "/Tessarion/");
+        language.Install();
+        InstallShippedLanguages(language, std::string(TESS_SOURCE_DIR) + "/data/lang");
+        FillLanguageMenu(form.miLanguage, form.EnglishLanguage, language, store);
+
+        TQtMainWindow window(form, TQtMainWindow::LayoutForScreen(1366, 736));
+        window.resize(1360, 700);
+        form.Show();
+        form.sbExpert.Click(); // every page shown
+        auto* tabs = window.findChild<QTabWidget*>("PageControl");
+        ASSERT_NE(tabs, nullptr);
+        std::vector<QString> english;
+        for (int i = 0; i < tabs->count(); ++i) english.push_back(tabs->tabText(i));
+        const QString fileMenu = window.menuBar()->actions().at(0)->text();
+
+        ASSERT_EQ(form.miLanguage.Items().size(), 2u);
+        form.miLanguage.Items()[1]->Click(); // German
+        ASSERT_FALSE(language.LanguageFile().empty());
+        QApplication::processEvents();
+        EXPECT_EQ(tabs->tabText(0).toStdString(), "Quellbild");
+        EXPECT_EQ(window.menuBar()->actions().at(0)->text().toStdString(), "&Datei");
+        // Tabs keep the page's name for the logic that shows and hides them.
+        EXPECT_EQ(tabs->tabBar()->tabData(0).toString().toStdString(), form.Pages().Pages()[0]);
+        EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->width()) << "the German tabs need more room than the window has";
+
+        const QString shots = ShotDir();
+        if (!shots.isEmpty()) QDir().mkpath(shots);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            auto* scroll = qobject_cast<QScrollArea*>(tabs->widget(i));
+            ASSERT_NE(scroll, nullptr);
+            const std::string name = tabs->tabText(i).toStdString();
+            EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width()) << name;
+            EXPECT_LE(scroll->widget()->minimumSizeHint().height(), scroll->viewport()->height()) << name;
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << name;
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << name;
+            const std::string clipped = ClippedIn(scroll->widget());
+            EXPECT_TRUE(clipped.empty()) << name << ":\n" << clipped;
+            if (!shots.isEmpty())
+                window.grab().save(QStringLiteral("%1/german-%2.png").arg(shots).arg(i, 2, 10, QChar('0')));
+        }
+
+        // A question of the render command, in German, with German buttons.
+        QString asked, yes;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+            if (!box) return;
+            poll.stop();
+            asked = box->text();
+            if (QAbstractButton* b = box->button(QMessageBox::Yes)) yes = b->text();
+            if (!shots.isEmpty()) box->grab().save(shots + QStringLiteral("/german-message-box.png"));
+            box->button(QMessageBox::No)->click();
+        });
+        poll.start();
+        qtDialogs.SetParent(&window);
+        EXPECT_FALSE(qtDialogs.AskYesNo(kLimitedImagesQuestion));
+        EXPECT_EQ(asked.toStdString(),
+                  "Die Zahl der Zellbilder ist begrenzt. Teile des Mosaiks können leer bleiben.\r\nTrotzdem fortfahren?");
+        EXPECT_EQ(yes.toStdString(), "&Ja");
+
+        // And back: every tab and the menu as they were.
+        form.EnglishLanguage.Click();
+        QApplication::processEvents();
+        for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabText(i), english[std::size_t(i)]);
+        EXPECT_EQ(window.menuBar()->actions().at(0)->text(), fileMenu);
+        form.Close();
+    }
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
+} // namespace tess
