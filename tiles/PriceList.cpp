@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Text.h"
+#include "base/Translate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -351,11 +352,15 @@ std::string CellListReportHtml(const std::vector<TPriceRow>& rows, const TPriceR
 
     std::string h = "<html><head><meta charset=\"utf-8\">" + std::string(kReportStyle) + "</head><body>";
     auto masterHeader = [&](int page) {
-        std::string s = "<h2>Tile price list</h2>";
-        s += "<p>Source picture: " + EscapeHtmlText(source) + "<br>Tile folder: " + EscapeHtmlText(tileDir) +
-             "<br>Page " + std::to_string(page) + " of " + std::to_string(pages) + "</p>";
-        s += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr><th>#</th><th>Tile</th>"
-             "<th>Name</th><th>Used</th><th>Rounded</th><th>Price (USD)</th></tr>";
+        // The headings in the interface language (a translation is text, never markup).
+        auto T = [](const char* text) { return EscapeHtmlText(TranslateMessage(text)); };
+        std::string s = "<h2>" + T("Tile price list") + "</h2>";
+        s += "<p>" + T("Source picture:") + " " + EscapeHtmlText(source) + "<br>" + T("Tile folder:") + " " +
+             EscapeHtmlText(tileDir) + "<br>" + T("Page") + " " + std::to_string(page) + " " + T("of") + " " +
+             std::to_string(pages) + "</p>";
+        s += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr><th>#</th><th>" + T("Tile") +
+             "</th><th>" + T("Name") + "</th><th>" + T("Used") + "</th><th>" + T("Rounded") + "</th><th>" +
+             T("Price (USD)") + "</th></tr>";
         return s;
     };
     int page = 1;

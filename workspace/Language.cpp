@@ -132,6 +132,17 @@ const std::vector<std::string> kMessageList = {
     "Used count  ",
     "Round count  ",
     "Price  ",
+    " inch",
+    "Tile price list",
+    "Source picture:",
+    "Tile folder:",
+    "Page",
+    "of",
+    "Tile",
+    "Name",
+    "Used",
+    "Rounded",
+    "Price (USD)",
     "&Yes",
     "&No",
     "OK",
@@ -919,6 +930,7 @@ std::string TLanguage::Translate(const std::string& message) {
     const std::string lowered = Lower(encoded);
     for (const auto& entry : messages_)
         if (entry.first.size() >= 6 && entry.first.size() < lowered.size() && lowered.compare(0, entry.first.size(), entry.first) == 0 &&
+            !std::isalnum(static_cast<unsigned char>(lowered[entry.first.size()])) &&
             (!best || entry.first.size() > best->first.size()))
             best = &entry;
     if (!best) return message;

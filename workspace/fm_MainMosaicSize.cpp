@@ -1,6 +1,7 @@
 // The main window's size logic: the mosaic size and its labels, the colour detail limit,
 // cell size shortcuts, paper fitting, the aspect ratio fix, repetition shortcuts and presets.
 #include "workspace/fm_MainMosaic.h"
+#include "base/Translate.h"
 
 #include "workspace/MainMosaicMath.h"
 
@@ -76,7 +77,7 @@ TfmMainMosaic::TMosaicSize TfmMainMosaic::CalculateMosaicSize() {
 
     const long double d = ResolutionDpi();
     const long double wi = size.Width / d, hi = size.Height / d;
-    lFileSizeinch.SetCaption(FormatGrouped(wi, 2, 2) + " x " + FormatGrouped(hi, 2, 2) + " inch");
+    lFileSizeinch.SetCaption(FormatGrouped(wi, 2, 2) + " x " + FormatGrouped(hi, 2, 2) + TranslateMessage(" inch"));
     lFileSizeCm.SetCaption(FormatGrouped(wi * 2.54L, 2, 2) + " x " + FormatGrouped(hi * 2.54L, 2, 2) + " cm");
     lFileSizeM.SetCaption(FormatGrouped(wi * 2.54L / 100, 3, 2) + " x " + FormatGrouped(hi * 2.54L / 100, 3, 2) +
                           " m");

@@ -186,6 +186,7 @@ TEST(Language, AppliesDisplayTextsAndGoesBackToEnglish) {
     EXPECT_EQ(language.Translate("Width"), "Breite");
     EXPECT_EQ(language.Translate("Height"), "Height");
     EXPECT_EQ(language.Translate("Cannot write /tmp/x.txt"), "Kann nicht schreiben: /tmp/x.txt");
+    EXPECT_EQ(language.Translate("Cannot writer"), "Cannot writer"); // only a whole beginning
 
     // The texts go through the one hook every message box, dialog filter and table uses.
     language.Install();
