@@ -46,7 +46,6 @@
 #include "outputs/GalleryForm.h"
 #include "outputs/fm_Gallery.h"
 #include "outputs/fm_WizardThumb.h"
-#include "base/DataFolder.h"
 
 #include <QApplication>
 #include <QCursor>
