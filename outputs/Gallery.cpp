@@ -228,7 +228,7 @@ std::string GalleryTextColour(TColor font, TColor background) {
     return Colour(differs ? font : (~background & 0xFFFFFF));
 }
 
-std::string GalleryEscape(const std::string& text) { return HtmlEscape(text); }
+std::string GalleryEscape(const std::string& text) { return NonAsciiAsReferences(HtmlEscape(text)); }
 
 std::string GalleryUrl(const std::string& relativePath) {
     std::string out;
@@ -430,7 +430,7 @@ struct TGallery::TWriter {
         while (!own.empty() && std::isspace(static_cast<unsigned char>(own.back()))) own.pop_back();
         if (s.OwnFooter && !own.empty()) {
             p.push_back("<font face=\"Verdana, Arial, Helvetica, sans-serif\"><font size=\"-2\">");
-            p.push_back(s.FooterText); // the user's own HTML, as the feature promises
+            p.push_back(NonAsciiAsReferences(s.FooterText)); // the user's own HTML, as the feature promises
             p.push_back("</font></font>");
             return;
         }

@@ -130,7 +130,9 @@ std::string GalleryCopyNumber(const std::string& path);
 std::string GalleryCopyName(const std::string& path, const std::string& ext);
 // "#RRGGBB" of the page text: the font colour unless it is too close to the background.
 std::string GalleryTextColour(TColor font, TColor background);
-// Escapes text for HTML (&, <, >, ", ').
+// Escapes text for HTML (&, <, >, ", '), with every character beyond ASCII as a numeric
+// reference: pages declare the user's code page (ISO-8859-1 unless chosen) while names,
+// comments and metadata are UTF-8.
 std::string GalleryEscape(const std::string& text);
 // A relative path with every segment percent-encoded (unreserved characters kept).
 std::string GalleryUrl(const std::string& relativePath);

@@ -424,7 +424,7 @@ std::string ExifPageText(const std::vector<std::string>& lines, const std::strin
         "<html>",
         "<head>",
         kGalleryMarker,
-        "<title>EXIF INFO FOR FILE - " + HtmlEscape(pageName) + "</title>",
+        "<title>EXIF INFO FOR FILE - " + NonAsciiAsReferences(HtmlEscape(pageName)) + "</title>",
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
         "</head>",
         "",
@@ -465,8 +465,8 @@ std::string ExifPageText(const std::vector<std::string>& lines, const std::strin
         else if (!heading && counter % 2 == 0) colour = "#333333";
         const auto cell = [&](const std::string& text) {
             if (Trimmed(text).empty()) return std::string("&nbsp;");
-            if (heading) return "<b>" + HtmlEscape(text) + "</b>";
-            return "&nbsp;&nbsp;" + HtmlEscape(Trimmed(text));
+            if (heading) return "<b>" + NonAsciiAsReferences(HtmlEscape(text)) + "</b>";
+            return "&nbsp;&nbsp;" + NonAsciiAsReferences(HtmlEscape(Trimmed(text)));
         };
         p.push_back("        <tr>");
         p.push_back("          <td width=\"250\" bgcolor=\"" + colour + "\">" + font2 + cell(name) + "</font></td>");

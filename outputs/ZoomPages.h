@@ -32,6 +32,10 @@ struct TZoomPageOptions {
 };
 
 std::string HtmlEscape(const std::string& text);
+// Every character beyond ASCII as a numeric character reference ("&#233;"), so a page reads the
+// same whatever code page it declares. Text is taken as UTF-8; a byte that does not start a
+// well-formed UTF-8 sequence is taken as Latin-1, as older picture metadata often is.
+std::string NonAsciiAsReferences(const std::string& text);
 // One path segment for a URL: everything but unreserved characters as %XX.
 std::string PercentEncodeSegment(const std::string& text);
 // "#RRGGBB" of a window colour.

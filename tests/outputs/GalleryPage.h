@@ -31,6 +31,21 @@ inline std::string DecodeEntities(const std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '&') {
             const std::size_t semi = s.find(';', i);
+            if (semi != std::string::npos && semi - i <= 9 && s[i + 1] == '#' && semi > i + 2 &&
+                std::isdigit(static_cast<unsigned char>(s[i + 2]))) {
+                // A numeric reference, written back as UTF-8.
+                const unsigned long code = std::stoul(s.substr(i + 2, semi - i - 2));
+                if (code < 0x80) out += static_cast<char>(code);
+                else if (code < 0x800) out += {static_cast<char>(0xC0 | code >> 6), static_cast<char>(0x80 | (code & 0x3F))};
+                else if (code < 0x10000)
+                    out += {static_cast<char>(0xE0 | code >> 12), static_cast<char>(0x80 | (code >> 6 & 0x3F)),
+                            static_cast<char>(0x80 | (code & 0x3F))};
+                else
+                    out += {static_cast<char>(0xF0 | code >> 18), static_cast<char>(0x80 | (code >> 12 & 0x3F)),
+                            static_cast<char>(0x80 | (code >> 6 & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+                i = semi;
+                continue;
+            }
             if (semi != std::string::npos && semi - i <= 6) {
                 auto it = named.find(s.substr(i + 1, semi - i - 1));
                 if (it != named.end()) {

@@ -8,6 +8,7 @@
 #include "layout/ShippedPatterns.h"
 #include "outputs/Gallery.h"
 #include "outputs/GalleryImages.h"
+#include "outputs/ZoomPages.h"
 
 #include <exiv2/exiv2.hpp>
 
@@ -400,6 +401,61 @@ TEST_F(GalleryTexts, MarkupInNamesCommentsAndMetadataIsShownAsText) {
     EXPECT_NE(info.Text.find("<b>bold</b> & \"quoted\""), std::string::npos);
     EXPECT_NE(info.Text.find("<i>caption</i>"), std::string::npos);
     for (const TTag& t : info.Tags) EXPECT_NE(t.Name, "i");
+}
+
+TEST(GalleryText, CharactersBeyondAsciiBecomeReferencesAndStrayBytesAreLatin1) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {Case{"plain <ascii>", "plain <ascii>"},
+                          Case{"caf\xC3\xA9", "caf&#233;"},                 // two bytes
+                          Case{"\xD0\xB6\xE2\x82\xAC", "&#1078;&#8364;"},   // Cyrillic, three bytes
+                          Case{"\xF0\x9F\x98\x80!", "&#128512;!"},         // four bytes
+                          Case{"caf\xE9 ", "caf&#233; "},                    // a Latin-1 byte
+                          Case{"\xC0\xAF", "&#192;&#175;"},                 // overlong '/'
+                          Case{"\xED\xA0\x80", "&#237;&#160;&#128;"},       // a surrogate
+                          Case{"x\xE2\x82", "x&#226;&#130;"},               // cut off at the end
+                          Case{"\xF4\x90\x80\x80", "&#244;&#144;&#128;&#128;"}}) // beyond U+10FFFF
+        EXPECT_EQ(NonAsciiAsReferences(c.in), c.out) << c.in;
+}
+
+TEST_F(GalleryTexts, NamesBeyondAsciiReadTheSameUnderTheDefaultCodePage) {
+    // The pages declare ISO-8859-1 unless the user picks another code page; a UTF-8 title,
+    // comment or file name written as raw bytes would show as "GrÃ¼ÃŸe" there.
+    const std::string picture = dir_ / "Gr\xC3\xBC\xC3\x9F" "e \xD0\xB6.jpg";
+    ASSERT_TRUE(SaveJpeg(Solid(80, 60, 0x336699), 90, picture));
+    TGallery g;
+    g.Settings.DestDir = dir_ / "web";
+    ASSERT_EQ(g.Settings.Charset, "iso-8859-1");
+    g.Settings.Title = "Stra\xC3\x9F" "e \xE2\x82\xAC";
+    g.Settings.Comments[picture] = "caf\xC3\xA9 \xF0\x9F\x98\x80";
+    g.Settings.OwnFooter = true;
+    g.Settings.FooterText = "<i>\xC2\xA9 K\xC3\xB6ln</i>";
+    g.StartSheet(1, true);
+    g.AddCellFile(picture);
+    g.AddCellArea(0, 0, 40, 30);
+    ASSERT_TRUE(SaveJpeg(Solid(40, 30, 0x808080), 90, dir_ / "m.jpg"));
+    TGallerySheet sheet;
+    sheet.MosaicFile = dir_ / "m.jpg";
+    ASSERT_TRUE(g.WriteThumbIndex(sheet)) << g.Error();
+
+    for (const char* name : {"web/thumb.html", "web/image_1.html"}) {
+        const std::string html = ReadWholeFile(dir_ / name);
+        for (unsigned char c : html) ASSERT_LT(c, 0x80) << name;
+        const TPage page = ParsePage(html);
+        EXPECT_EQ(page.Error, "");
+        EXPECT_NE(page.Text.find("Stra\xC3\x9F" "e \xE2\x82\xAC"), std::string::npos) << name;
+        EXPECT_NE(page.Text.find("\xC2\xA9 K\xC3\xB6ln"), std::string::npos) << name;
+    }
+    const TPage image = ParsePage(ReadWholeFile(dir_ / "web/image_1.html"));
+    EXPECT_NE(image.Text.find("caf\xC3\xA9 \xF0\x9F\x98\x80"), std::string::npos);
+    // The copy's link still finds the file: percent-encoded UTF-8, as browsers send it.
+    bool linked = false;
+    for (const TTag& t : image.Tags)
+        if (t.Name == "img" && t.Attributes.count("src") && t.Attributes.at("src").rfind("Gr%C3%BC%C3%9Fe%20%D0%B6_", 0) == 0)
+            linked = fs::exists(dir_ / ("web/" + PercentDecode(t.Attributes.at("src"))));
+    EXPECT_TRUE(linked);
 }
 
 TEST_F(GalleryTexts, PagesWeDidNotWriteAreNeitherReplacedNorDeleted) {
