@@ -72,6 +72,7 @@ std::string TWindowFrameRenderer::Begin(const TMovieSettings& s) {
             o.PatternErode = 0;
             o.RotationAngle = 0;
             RederiveCellLayout(m, layout_, grid_.HasMergedCells());
+            if (env_.Host) m.SetHost(env_.Host);
             if (env_.BeforeExecute) env_.BeforeExecute(m);
         },
         gap0_, rotation0_, &grid_);

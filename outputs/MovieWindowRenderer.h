@@ -32,6 +32,9 @@ struct TMovieWindowEnvironment {
     std::function<void()> Wake;
     // The undo history: a sequence that starts is one step (none: nothing is recorded).
     IRenderHistory* History = nullptr;
+    // Shows each frame's target growing (the progress window's preview); called from the
+    // worker.
+    IMosaicHost* Host = nullptr;
 };
 
 class TWindowFrameRenderer final : public IMovieFrameRenderer {

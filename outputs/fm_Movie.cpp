@@ -253,6 +253,7 @@ void TfmMovie::ShowProgress() {
     lProgress.SetCaption(std::to_string(std::min(frame + 1, std::max(frames, 1))) + " / " + std::to_string(frames));
     pbFrame.SetPosition(position);
     pbFrames.SetPosition(frames > 0 ? int((std::int64_t(std::min(frame, frames)) * 100 + position) / frames) : 0);
+    if (host_.Progress) host_.Progress(frame, frames, position);
 }
 
 void TfmMovie::Pump() {

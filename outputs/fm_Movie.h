@@ -48,6 +48,9 @@ struct TMovieHost {
     // A sequence starts (true) or has ended (false): the main window's own render commands
     // wait meanwhile.
     std::function<void(bool running)> Running;
+    // On the window thread, as the window shows it: frame `frame` (from 0) of `frames` has
+    // reached `position` (0..100); frame == frames once the sequence is through.
+    std::function<void(int frame, int frames, int position)> Progress;
 };
 
 class TfmMovie : public TForm {

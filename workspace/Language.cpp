@@ -138,6 +138,7 @@ const std::vector<std::string> kMessageList = {
     "Tile folder:",
     "Page",
     "of",
+    "Frame",
     "Tile",
     "Name",
     "Used",

@@ -1,6 +1,7 @@
 #include "workspace/fm_Progress.h"
 
 #include "base/Log.h"
+#include "base/Translate.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Resize.h"
 #include "workspace/PaintBitmap.h"
@@ -20,6 +21,19 @@ std::string ShortenForLabel(const std::string& text) {
 
 double EstimatedSeconds(double elapsed, int progress) {
     return progress > 0 ? elapsed * (200 - progress) / progress : 0;
+}
+
+int SequencePercent(int frame, int frames, int position) {
+    if (frames <= 0) return 0;
+    const std::int64_t done = std::int64_t(std::clamp(frame, 0, frames)) * 100 + std::clamp(position, 0, 100);
+    return int(std::min<std::int64_t>(100, done / frames));
+}
+
+double SequenceEstimatedSeconds(double elapsed, int frame, int frames, int position) {
+    if (frames <= 0) return 0;
+    const double done = (std::clamp(frame, 0, frames) + std::clamp(position, 0, 100) / 100.0) / frames;
+    if (done <= 0) return 0;
+    return done >= 1 ? elapsed : elapsed / done;
 }
 
 int PreviewStripHeight(int height, int parts) {
@@ -100,8 +114,19 @@ void TfmProgress::BuildControls() {
         Add(name, {"", preview, 0});
         Add(*value, {"", preview, 0});
     }
-    lVideo.SetVisible(false);
-    Add(lVideo, {"", preview});
+    // The movie sequence's own progress, under the frame's.
+    const std::string video = GroupVideo;
+    Add(lVideoFrame, {"", video, -1, right});
+    lVideoElapsed.SetHint("Elapsed time of the sequence");
+    lVideoEstimated.SetHint("Estimated time of the sequence");
+    for (auto [value, caption] : {Info{&lVideoElapsed, "Elapsed"}, Info{&lVideoEstimated, "Estimated"}}) {
+        auto& name = *names_.emplace_back(std::make_unique<TLabel>(value->Name() + "Name"));
+        name.SetCaption(std::string(caption) + ":");
+        Add(name, {"", video, 0, right});
+        Add(*value, {"", video, 0, right});
+    }
+    Add(gVideo, {"", video, -1, right});
+    ShowVideoGroup(false);
 
     cbPriority.SetCaption("Priority");
     cbPriority.SetItems({"High", "Normal", "Low"});
@@ -241,7 +266,7 @@ void TfmProgress::WireTweaks() {
     move(bColorDetailPlus, main_.tbColorInt, +1);
     move(bColorDetailMinus, main_.tbColorInt, -1);
     bRenderAgain.OnClick = [this] {
-        if (!rendering_) main_.sbStart.Click();
+        if (!rendering_ && !sequence_) main_.sbStart.Click();
     };
 }
 
@@ -284,8 +309,7 @@ void TfmProgress::BeginRender() {
     lElapsed.SetCaption("00:00:00");
     lEstimated.SetCaption("00:00:00");
     started_ = Now();
-    const bool movie = env_.MovieWindowOpen && env_.MovieWindowOpen();
-    lVideo.SetVisible(movie);
+    ShowVideoGroup(false);
     SetCaption("Mosaic generating in progress");
     FillSummary();
     bStop.SetCaption("Stop");
@@ -392,6 +416,7 @@ void TfmProgress::Pump() {
 
 void TfmProgress::ClockTick() {
     Pump();
+    if (sequence_) SequenceClock();
     if (!rendering_) return;
     const double elapsed = Now() - started_;
     lElapsed.SetCaption(ElapsedText(elapsed));
@@ -440,6 +465,12 @@ void TfmProgress::AfterRender() {
 }
 
 void TfmProgress::StopClick() {
+    if (sequence_) {
+        // The sequence ends after its frame's next check; EndSequence closes the window.
+        if (stopSequence_) stopSequence_();
+        bStop.SetCaption("Stopping...");
+        return;
+    }
     if (rendering_) {
         // The render ends at its next check; the window stays to say so.
         if (command_) command_->Stop();
@@ -453,6 +484,7 @@ void TfmProgress::FormShow() {}
 
 void TfmProgress::FormClose() {
     tmStart.SetEnabled(false);
+    if (sequence_ && stopSequence_) stopSequence_();
     if (rendering_ && command_) command_->Stop();
 }
 
@@ -467,6 +499,83 @@ bool TfmProgress::MainWindowMayClose() {
     }
     AfterRender();
     return true;
+}
+
+// ---- Movie sequences ---------------------------------------------------------------------------
+
+void TfmProgress::ShowVideoGroup(bool on) {
+    for (TControl* c : Controls())
+        if (c->Placement.Group == GroupVideo) c->SetVisible(on);
+}
+
+bool TfmProgress::BeginSequence(std::function<void()> stop) {
+    if (rendering_) return false;
+    sequence_ = true;
+    stopSequence_ = std::move(stop);
+    sequenceFrame_ = -1, sequenceFrames_ = 0, sequencePosition_ = 0;
+    started_ = sequenceStarted_ = Now();
+    Gauge.SetVisible(true);
+    Gauge.SetPosition(0);
+    lFinished.SetVisible(false);
+    for (TLabel* l : {&lElapsed, &lEstimated, &lVideoElapsed, &lVideoEstimated}) l->SetCaption("00:00:00");
+    lVideoFrame.SetCaption("");
+    gVideo.SetPosition(0);
+    ShowVideoGroup(true);
+    SetCaption("Mosaic generating in progress");
+    FillSummary();
+    bStop.SetCaption("Stop");
+    for (TButton* b : {&bShowMosaic, &bShowThumbnail, &bShowDir}) b->SetVisible(false);
+    for (TControl* c : Controls())
+        if (c->Placement.Group == GroupTweaks) c->SetVisible(false);
+    FillTweaks();
+    tmClock.SetEnabled(true);
+    EnableRenderCommands(false);
+    Show();
+    return true;
+}
+
+void TfmProgress::SequenceProgress(int frame, int frames, int position) {
+    if (!sequence_) return;
+    if (frame != sequenceFrame_) {
+        // Each frame is a render of its own: its gauge and times start again.
+        sequenceFrame_ = frame;
+        started_ = Now();
+        lElapsed.SetCaption("00:00:00");
+        lEstimated.SetCaption("00:00:00");
+    }
+    sequenceFrames_ = frames;
+    sequencePosition_ = position;
+    Gauge.SetPosition(position);
+    const int shown = std::clamp(frame + 1, 1, std::max(frames, 1));
+    lVideoFrame.SetCaption(TranslateMessage("Frame") + " " + std::to_string(shown) + " " + TranslateMessage("of") + " " +
+                           std::to_string(frames));
+    gVideo.SetPosition(SequencePercent(frame, frames, position));
+}
+
+void TfmProgress::SequenceClock() {
+    const double now = Now();
+    const double frameElapsed = now - started_;
+    lElapsed.SetCaption(ElapsedText(frameElapsed));
+    if (Gauge.Position() >= 100)
+        lEstimated.SetCaption(lElapsed.Caption());
+    else if (Gauge.Position() > 0)
+        lEstimated.SetCaption(ElapsedText(EstimatedSeconds(frameElapsed, Gauge.Position())));
+    const double elapsed = now - sequenceStarted_;
+    lVideoElapsed.SetCaption(ElapsedText(elapsed));
+    const double estimated = SequenceEstimatedSeconds(elapsed, sequenceFrame_, sequenceFrames_, sequencePosition_);
+    if (estimated > 0) lVideoEstimated.SetCaption(ElapsedText(estimated));
+}
+
+void TfmProgress::EndSequence() {
+    if (!sequence_) return;
+    SequenceClock();
+    sequence_ = false;
+    stopSequence_ = nullptr;
+    tmClock.SetEnabled(false);
+    ShowVideoGroup(false);
+    EnableRenderCommands(true);
+    // As after a render the movie window started: the window goes.
+    Close();
 }
 
 // ---- Worker thread ------------------------------------------------------------------------------

@@ -8,6 +8,11 @@
 // the engine's host (IMosaicHost) and as the command's observer (IRenderProgress). Those calls
 // only store what arrived, under a lock, and call Wake; Pump() moves it into the controls on
 // the window thread. The desktop makes Wake post a queued Pump(); tests call Pump() themselves.
+//
+// A movie sequence renders its frames outside the Render command; the movie window tells this
+// window about it (BeginSequence, SequenceProgress, EndSequence, on the window thread), and
+// the window shows the frame being rendered and, in its "Video rendering progress" group, the
+// whole sequence. The group is hidden at any other time.
 #pragma once
 
 #include "engine/U_MosaicComp.h"
@@ -39,7 +44,6 @@ struct TProgressEnvironment {
     std::function<void()> Wake;                  // from the worker: call Pump() on the window thread soon
     std::function<bool(int)> SetPriority;        // 1 high, 2 normal, 3 low; SetProcessPriority when empty
     std::function<bool()> Shutdown;              // powers the computer off; never set in tests
-    std::function<bool()> MovieWindowOpen;       // shows the "Video rendering progress" group
     std::function<bool()> AutoShowMosaic;        // the options' "show the mosaic when finished"
 };
 
@@ -47,6 +51,11 @@ struct TProgressEnvironment {
 std::string ShortenForLabel(const std::string& text);
 // Elapsed seconds and progress p (1..99) → the estimated seconds, elapsed × (200 − p) / p.
 double EstimatedSeconds(double elapsed, int progress);
+// A movie sequence's whole estimated time: the elapsed time spread over the part done so far
+// (frame `frame`, from 0, of `frames` at `position` 0..100); 0 while nothing is done.
+double SequenceEstimatedSeconds(double elapsed, int frame, int frames, int position);
+// The sequence's gauge, 0..100, for the same values.
+int SequencePercent(int frame, int frames, int position);
 // The strip height of a preview `height` pixels high drawn in `parts` strips (at least 1).
 int PreviewStripHeight(int height, int parts);
 // The least time between two refreshes of a progressive preview of this many pixels.
@@ -75,6 +84,17 @@ public:
     bool MainWindowMayClose();
     // The number of auto-divide passes after the first (rescales the gauge below 56).
     void SetExtraPasses(int n) { extraPasses_ = n < 0 ? 0 : n; }
+
+    // ---- Movie sequences (window thread) -----------------------------------------------------
+    // A sequence starts: the window shows for all its frames; Stop calls `stop`. Refused
+    // (false) while a render of the Render command runs.
+    bool BeginSequence(std::function<void()> stop);
+    // Frame `frame` (from 0) of `frames` is rendering and has reached `position` (0..100);
+    // frame == frames when the sequence is through.
+    void SequenceProgress(int frame, int frames, int position);
+    // The sequence ended: the group hides and the window closes.
+    void EndSequence();
+    bool SequenceRunning() const { return sequence_; }
 
     // Told after the closing steps of every render (the command line ends the program).
     std::function<void()> OnFinished;
@@ -105,7 +125,11 @@ public:
     TLabel lFinished{"lFinished"};
     TLabel lElapsed{"lElapsed"};
     TLabel lEstimated{"lEstimated"};
-    TLabel lVideo{"lVideo"};
+    // Video rendering progress: the frame, the sequence's times and its gauge.
+    TLabel lVideoFrame{"lVideoFrame"};
+    TLabel lVideoElapsed{"lVideoElapsed"};
+    TLabel lVideoEstimated{"lVideoEstimated"};
+    TProgressBar gVideo{"gVideo"};
     TComboBox cbPriority{"cbPriority"};
     TCheckBox cbShutdown{"cbShutdown"};
 
@@ -169,6 +193,8 @@ private:
     void FillSummary();
     void FillTweaks();
     void ClockTick();
+    void SequenceClock();
+    void ShowVideoGroup(bool on);
     void AfterRender();
     void StopClick();
     // The main window's commands that would start another render or change the running one.
@@ -198,6 +224,11 @@ private:
     bool progressive_ = false;
     double lastRefresh_ = -1e9;
     std::vector<std::unique_ptr<TLabel>> names_; // the fixed names shown before values
+    // The movie sequence being shown.
+    bool sequence_ = false;
+    std::function<void()> stopSequence_;
+    double sequenceStarted_ = 0;
+    int sequenceFrame_ = -1, sequenceFrames_ = 0, sequencePosition_ = 0;
     int stripsDone_ = 0;
 };
 

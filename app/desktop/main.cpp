@@ -556,6 +556,8 @@ int main(int argc, char** argv) {
         movieEnv.CompleteInputs = renderEnv.CompleteInputs;
         movieEnv.BeforeExecute = renderEnv.BeforeExecute;
         movieEnv.History = &undoCommands;
+        // The progress window shows every frame as it grows.
+        movieEnv.Host = &fmProgress;
         movieEnv.Wake = QueuedOnce(moviePosted, [&] {
             if (movieForm) movieForm->Pump();
         });
@@ -587,13 +589,23 @@ int main(int argc, char** argv) {
         };
         movieHost.Renderer = &movieRenderer;
         movieHost.Wake = movieEnv.Wake;
-        // The main window's own renders wait while a sequence runs.
-        movieHost.Running = [&fmMainMosaic](bool running) {
+        // The main window's own renders wait while a sequence runs; the progress window shows
+        // the sequence, and its Stop stops it.
+        movieHost.Running = [&fmMainMosaic, &fmProgress, &movieForm](bool running) {
+            if (running)
+                fmProgress.BeginSequence([&movieForm] {
+                    if (movieForm) movieForm->StopClick();
+                });
+            else
+                fmProgress.EndSequence();
             for (tess::TMenuItem* item : {&fmMainMosaic.miFullSize, &fmMainMosaic.miFastRender,
                                           &fmMainMosaic.miHalfSize, &fmMainMosaic.miQuarterSize,
                                           &fmMainMosaic.miEighthSize, &fmMainMosaic.miSixteenthSize})
                 if (item->OnClick) item->SetEnabled(!running);
             if (fmMainMosaic.sbStart.OnClick) fmMainMosaic.sbStart.SetEnabled(!running);
+        };
+        movieHost.Progress = [&fmProgress](int frame, int frames, int position) {
+            fmProgress.SequenceProgress(frame, frames, position);
         };
         tess::TfmMovie fmMovie(dialogs, fmAvi, movieHost);
         movieForm = &fmMovie;

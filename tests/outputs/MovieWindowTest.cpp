@@ -15,6 +15,7 @@
 #include "workspace/RenderCommand.h"
 #include "workspace/UndoHistory.h"
 #include "workspace/fm_Image.h"
+#include "workspace/fm_Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -437,6 +438,29 @@ TEST(MovieWindowRenderer, ASequenceIsOneUndoStepAndRecordingReturnsAfterIt) {
         }
         EXPECT_TRUE(undo.History().Recording());
     }
+}
+
+TEST(MovieWindowRenderer, ThePreviewOfTheFramesLeavesThemAsTheyWere) {
+    SmallWindow w;
+    TProgressEnvironment progressEnv;
+    progressEnv.SetPriority = [](int) { return true; };
+    TfmProgress progress(w.f, progressEnv);
+    std::vector<std::string> runs[2];
+    for (const bool preview : {false, true}) {
+        TMovieWindowEnvironment env = w.Env();
+        if (preview) env.Host = &progress;
+        TWindowFrameRenderer renderer(w.f, env);
+        MovieWindowHost movie(renderer, [&] { return w.f.CellImageFiles().size(); });
+        movie.AddFrames(w.frames);
+        movie.form->eDir.SetText(w.fx.home / (preview ? "VIDEO2" : "VIDEO1"));
+        ASSERT_TRUE(movie.form->StartClick());
+        const TMovieResult& r = movie.form->Wait();
+        ASSERT_EQ(r.JpegFiles.size(), 3u);
+        for (const std::string& jpeg : r.JpegFiles) runs[preview].push_back(ReadAll(jpeg));
+    }
+    EXPECT_GT(progress.PreviewStripsDone(), 0);
+    EXPECT_FALSE(progress.PreviewCopy().Empty());
+    EXPECT_TRUE(runs[0] == runs[1]);
 }
 
 } // namespace

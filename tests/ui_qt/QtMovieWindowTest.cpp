@@ -1,7 +1,8 @@
 // The movie window as a real Qt window: the animation options shown modally, the frames
 // rendered with the main window's settings on the worker thread while the window stays live,
-// the news arriving as queued calls, and an AVI that ffprobe reads. With TESS_SHOT_DIR set it
-// also saves pictures of the movie window while it renders and of the animation options.
+// the news arriving as queued calls, the progress window showing the frames and the sequence,
+// and an AVI that ffprobe reads. With TESS_SHOT_DIR set it also saves pictures of the movie
+// window and the progress window while it renders and of the animation options.
 #include "ui/qt/QtForm.h"
 
 #include "imaging/ImageWrite.h"
@@ -9,11 +10,13 @@
 #include "outputs/fm_Avi.h"
 #include "outputs/fm_Movie.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/fm_Progress.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -75,11 +78,34 @@ TEST(QtMovieWindow, AShortMovieFromTheWindow) {
     f.eCH.SetText("10");
     f.eTarget.SetText(main.home / "out/mosaic.png");
 
+    // The progress window, wired as the desktop program wires it.
+    TfmProgress* progressForm = nullptr;
+    std::atomic<bool> progressPosted{false};
+    TProgressEnvironment progressEnv;
+    progressEnv.Dialogs = &main.dialogs;
+    progressEnv.SetPriority = [](int) { return true; };
+    progressEnv.Wake = [&] {
+        if (progressPosted.exchange(true)) return;
+        QMetaObject::invokeMethod(qApp, [&] {
+            progressPosted = false;
+            if (progressForm) progressForm->Pump();
+        }, Qt::QueuedConnection);
+    };
+    TfmProgress progress(f, progressEnv);
+    progressForm = &progress;
+    TQtFormWindow progressWindow(progress);
+    QGroupBox* videoBox = nullptr;
+    for (QGroupBox* box : progressWindow.findChildren<QGroupBox*>())
+        if (box->title() == TfmProgress::GroupVideo) videoBox = box;
+    ASSERT_NE(videoBox, nullptr);
+    EXPECT_TRUE(videoBox->isHidden());
+
     TfmMovie* form = nullptr;
     std::atomic<bool> posted{false};
     std::atomic<int> pumps{0};
     TMovieWindowEnvironment env;
     env.Options = main.options.get();
+    env.Host = &progress;
     env.Wake = [&] {
         if (posted.exchange(true)) return;
         QMetaObject::invokeMethod(qApp, [&] {
@@ -109,6 +135,15 @@ TEST(QtMovieWindow, AShortMovieFromTheWindow) {
     };
     host.Renderer = &renderer;
     host.Wake = env.Wake;
+    host.Running = [&](bool running) {
+        if (running)
+            progress.BeginSequence([&] {
+                if (form) form->StopClick();
+            });
+        else
+            progress.EndSequence();
+    };
+    host.Progress = [&](int frame, int frames, int position) { progress.SequenceProgress(frame, frames, position); };
     TScriptedDialogs dialogs;
     TfmMovie movie(dialogs, avi, host);
     form = &movie;
@@ -123,13 +158,18 @@ TEST(QtMovieWindow, AShortMovieFromTheWindow) {
     movie.Show();
     QApplication::processEvents();
 
-    bool shot = false;
+    bool shot = false, groupSeen = false;
+    int previewStrips = 0;
     QElapsedTimer clock;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] {
-        if (shots && !shot && movie.pbFrames.Position() >= 50) {
+        if (progressWindow.isVisible() && videoBox->isVisible()) groupSeen = true;
+        previewStrips = std::max(previewStrips, progress.PreviewStripsDone());
+        // Half way, while a frame's preview shows.
+        if (shots && !shot && movie.pbFrames.Position() >= 50 && progress.PreviewStripsDone() > 0) {
             shot = true;
             movieWindow.grab().save(QString::fromStdString(std::string(shots) + "/movie-rendering.png"));
+            progressWindow.grab().save(QString::fromStdString(std::string(shots) + "/movie-progress-window.png"));
         }
     });
     clock.start();
@@ -149,6 +189,14 @@ TEST(QtMovieWindow, AShortMovieFromTheWindow) {
     EXPECT_EQ(r.FramesWritten, 6);
     EXPECT_EQ(movie.lProgress.Caption(), "6 / 6");
     EXPECT_EQ(f.tbPatternErode.Position(), 0); // the drift is undone
+    // The progress window showed the sequence, and each frame's preview, and went with it.
+    EXPECT_TRUE(groupSeen);
+    EXPECT_GT(previewStrips, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(progressWindow.isVisible());
+    EXPECT_TRUE(videoBox->isHidden());
+    EXPECT_EQ(progress.lVideoFrame.Caption(), "Frame 6 of 6");
+    EXPECT_EQ(progress.gVideo.Position(), 100);
     if (std::system("ffprobe -version >/dev/null 2>&1") == 0) {
         EXPECT_EQ(Probe(r.Output), "rawvideo,640,480,30000/1001,6");
     }

@@ -92,6 +92,11 @@ TEST(Progress, RenderShowsProgressInOrderThePreviewAndTheSummary) {
     EXPECT_TRUE(rig.progress->Rendering());
     EXPECT_EQ(rig.progress->bStop.Caption(), "Stop");
     EXPECT_EQ(rig.progress->lCellsInfo.Caption().rfind("16 x 12 = ", 0), 0u);
+    // An ordinary render is no movie sequence: no video progress.
+    EXPECT_FALSE(rig.progress->lVideoFrame.Visible());
+    EXPECT_FALSE(rig.progress->gVideo.Visible());
+    EXPECT_FALSE(rig.progress->SequenceRunning());
+    EXPECT_FALSE(rig.progress->BeginSequence([] {}));
     // Nothing may start another render or change this one while it runs.
     EXPECT_FALSE(rig.main->miFullSize.Enabled());
     EXPECT_FALSE(rig.main->sbStart.Enabled());

@@ -608,6 +608,31 @@ std::vector<std::size_t> SplitIntoColumns(const std::vector<int>& heights, int s
     return starts;
 }
 
+// A group box shows only while one of its controls is visible: a window that hides a whole
+// group leaves no empty frame. A box hidden this way comes back with its first visible
+// control; a box hidden by anyone else stays as they left it.
+void HideWhileEmpty(QGroupBox* box, const std::vector<TControl*>& controls) {
+    auto follow = [box, controls] {
+        const bool any = std::any_of(controls.begin(), controls.end(), [](const TControl* c) { return c->Visible(); });
+        const char* const mark = "tessHiddenEmpty";
+        // isHidden() is also true of a box whose window has not been shown yet.
+        const bool hiddenByOthers = box->testAttribute(Qt::WA_WState_ExplicitShowHide) && box->isHidden() &&
+                                    !box->property(mark).toBool();
+        if (!any && !hiddenByOthers && !box->property(mark).toBool()) {
+            box->setProperty(mark, true);
+            box->setVisible(false);
+        } else if (any && box->property(mark).toBool()) {
+            box->setProperty(mark, false);
+            box->setVisible(true);
+        }
+    };
+    for (TControl* c : controls) {
+        const int id = c->Changed().Connect(follow);
+        QObject::connect(box, &QObject::destroyed, [c, id] { c->Changed().Disconnect(id); });
+    }
+    follow();
+}
+
 // Lays a page's controls: each group in a group box (ungrouped controls in a plain block), the
 // blocks one under the other, in columns when the placements ask for them or when the page
 // would be taller than `options.MaxPageHeight`.
@@ -637,6 +662,7 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
             auto* form = new QFormLayout(box);
             form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
             LayPlace(byGroup[group], form, box, widgets);
+            HideWhileEmpty(box, byGroup[group]);
             block = box;
         }
         blocks.push_back(block);
