@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QPixmap>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -167,9 +168,12 @@ TEST(QtMovieWindow, AShortMovieFromTheWindow) {
         previewStrips = std::max(previewStrips, progress.PreviewStripsDone());
         // Half way, while a frame's preview shows.
         if (shots && !shot && movie.pbFrames.Position() >= 50 && progress.PreviewStripsDone() > 0) {
+            // The next frame may have cleared the preview meanwhile: then the next beat tries again.
+            const QPixmap picture = progressWindow.grab();
+            if (progress.PreviewStripsDone() == 0) return;
             shot = true;
+            picture.save(QString::fromStdString(std::string(shots) + "/movie-progress-window.png"));
             movieWindow.grab().save(QString::fromStdString(std::string(shots) + "/movie-rendering.png"));
-            progressWindow.grab().save(QString::fromStdString(std::string(shots) + "/movie-progress-window.png"));
         }
     });
     clock.start();
