@@ -14,10 +14,34 @@ namespace {
 const std::vector<std::string> kUnits = {"inch", "foot", "yard", "mm", "cm", "m"};
 const std::vector<std::string> kPaperUnits = {"inch", "foot", "yard", "mm", "cm", "m", "pixels"};
 
+const std::vector<std::string> kDpis = {"50 DPI",  "72 DPI",  "100 DPI", "150 DPI",  "200 DPI", "250 DPI", "300 DPI",
+                                        "400 DPI", "450 DPI", "500 DPI", "600 DPI",  "1200 DPI", "25 DPI",  "60 DPI",
+                                        "75 DPI",  "90 DPI",  "360 DPI", "720 DPI", "1440 DPI"};
+
+std::vector<std::string> PaperNames() {
+    std::vector<std::string> papers;
+    for (const char* p : {"Letter", "A4", "Legal", "Ledger", "A3", "A2", "A1", "A0", "2A0", "4A0", "B4", "B3", "B2",
+                          "B1", "B0"}) {
+        papers.push_back(std::string(p) + " - portrait");
+        papers.push_back(std::string(p) + " - landscape");
+    }
+    papers.push_back("Custom size");
+    return papers;
+}
+const std::vector<std::string> kPapers = PaperNames();
+
+// The chosen item as the program wrote it: the list on screen may be in another language, the
+// sizes, units and resolutions are read from the English words.
+std::string EnglishChoice(const TComboBox& list, const std::vector<std::string>& english) {
+    const int i = list.ItemIndex();
+    return i >= 0 && std::size_t(i) < english.size() ? english[std::size_t(i)] : list.SelectedText();
+}
+
 // The list item of a unit code (pixels are the seventh item of the paper lists).
 int ItemOfUnit(int unit) { return unit == kUnitPixels ? 6 : unit >= 0 && unit <= 5 ? unit : -1; }
 
-int UnitOf(const TComboBox& list) { return ReadUnitCode("_" + list.SelectedText()); }
+// The tile page's unit lists are the first six items of the paper page's.
+int UnitOf(const TComboBox& list) { return ReadUnitCode("_" + EnglishChoice(list, kPaperUnits)); }
 
 std::string NoBlanks(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
@@ -84,14 +108,7 @@ TfmCalculator::TfmCalculator(IDialogs& dialogs) : TForm("fmCalculator"), dialogs
 
     // Paper page
     cbPredefPaperSize.SetCaption("Presets - paper dimensions");
-    std::vector<std::string> papers;
-    for (const char* p : {"Letter", "A4", "Legal", "Ledger", "A3", "A2", "A1", "A0", "2A0", "4A0", "B4", "B3", "B2",
-                          "B1", "B0"}) {
-        papers.push_back(std::string(p) + " - portrait");
-        papers.push_back(std::string(p) + " - landscape");
-    }
-    papers.push_back("Custom size");
-    cbPredefPaperSize.SetItems(papers);
+    cbPredefPaperSize.SetItems(kPapers);
     Add(cbPredefPaperSize, {Q, "Paper size"});
     eWidth2.SetCaption("Width");
     eHeight2.SetCaption("Height");
@@ -118,9 +135,7 @@ TfmCalculator::TfmCalculator(IDialogs& dialogs) : TForm("fmCalculator"), dialogs
     Add(bClearPaper, {Q, "Paper size", 14});
 
     cbSelectDPI.SetCaption("Select printing DPI");
-    cbSelectDPI.SetItems({"50 DPI", "72 DPI", "100 DPI", "150 DPI", "200 DPI", "250 DPI", "300 DPI", "400 DPI",
-                          "450 DPI", "500 DPI", "600 DPI", "1200 DPI", "25 DPI", "60 DPI", "75 DPI", "90 DPI",
-                          "360 DPI", "720 DPI", "1440 DPI"});
+    cbSelectDPI.SetItems(kDpis);
     cbSelectDPI.SetItemIndex(6);
     bRecommendDPI.SetCaption("Recommend DPI");
     Add(cbSelectDPI, {Q, "Printing", 20});
@@ -269,15 +284,15 @@ void TfmCalculator::Info(const std::string& text) {
 }
 
 double TfmCalculator::Length(const TEdit& e, const TComboBox& unit) const {
-    return ReadLength(e.Text() + " " + unit.SelectedText(), dpi_);
+    return ReadLength(e.Text() + " " + EnglishChoice(unit, kPaperUnits), dpi_);
 }
 
 double TfmCalculator::Length(const TComboBox& e, const TComboBox& unit) const {
-    return ReadLength(e.Text() + " " + unit.SelectedText(), dpi_);
+    return ReadLength(e.Text() + " " + EnglishChoice(unit, kPaperUnits), dpi_);
 }
 
 double TfmCalculator::ReadDpi() {
-    dpi_ = ReadLength(cbSelectDPI.SelectedText(), 0);
+    dpi_ = ReadLength(EnglishChoice(cbSelectDPI, kDpis), 0);
     return dpi_;
 }
 
@@ -435,8 +450,8 @@ void TfmCalculator::RecommendDpi() {
     }
     const int dpi = tess::RecommendDpi(std::max(W, H) / 25.4);
     const std::string prefix = std::to_string(dpi) + " ";
-    for (int i = 0; i < cbSelectDPI.Count(); ++i)
-        if (cbSelectDPI.Items()[std::size_t(i)].rfind(prefix, 0) == 0) {
+    for (int i = 0; i < int(kDpis.size()); ++i)
+        if (kDpis[std::size_t(i)].rfind(prefix, 0) == 0) {
             if (cbSelectDPI.ItemIndex() == i) {
                 const bool m = Messages;
                 Messages = false;
@@ -450,8 +465,8 @@ void TfmCalculator::RecommendDpi() {
 }
 
 void TfmCalculator::ChoosePaper(int index) {
-    if (index < 0 || index >= cbPredefPaperSize.Count()) return;
-    const std::string caption = cbPredefPaperSize.Items()[std::size_t(index)];
+    if (index < 0 || index >= cbPredefPaperSize.Count() || std::size_t(index) >= kPapers.size()) return;
+    const std::string caption = kPapers[std::size_t(index)];
     auto size = PaperSize(caption);
     if (!size) return;
     if (caption.rfind("Custom ", 0) == 0) dialogs_.ShowInformation("Enter any paper size");

@@ -95,6 +95,9 @@ bool AnswerHelpOrVersion(int argc, char** argv) {
                         "options:\n"
                         "  --screenshot DIR   save a picture of every page of the main window into\n"
                         "                     DIR and end\n"
+                        "  --english-file FILE  write every window's English texts and the messages\n"
+                        "                     as a language file FILE (a start for a translation)\n"
+                        "                     and end\n"
                         "  --help             this text\n"
                         "  --version          the program's version\n"
                         "Qt's own options (-platform, -style, ...) are accepted too.\n"
@@ -209,6 +212,10 @@ int main(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments();
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot")); at >= 0 && at + 1 < arguments.size())
         screenshotDir = arguments[at + 1];
+    // --english-file FILE: writes the English language file, as a translator's start, and ends.
+    QString englishFile;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--english-file")); at >= 0 && at + 1 < arguments.size())
+        englishFile = arguments[at + 1];
     QApplication::setApplicationName(QStringLiteral("Tessarion"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessarion"));
     QApplication::setOrganizationName(QStringLiteral("Quorvane"));
@@ -629,6 +636,23 @@ int main(int argc, char** argv) {
         };
 
         // Every window exists now: the English texts are known and the language is applied.
+        // The windows go in reverse order; nothing may call back into one already gone.
+        auto forgetWindows = [&] {
+            undoWindow = nullptr;
+            progressForm = nullptr;
+            batchForm = nullptr;
+            movieForm = nullptr;
+            imageListsForTiles = nullptr;
+            tess::SetSettingsStore(nullptr);
+        };
+        if (!englishFile.isEmpty()) {
+            std::string error;
+            const bool written = language.Write(englishFile.toStdString(), true, &error);
+            if (!written)
+                std::fprintf(stderr, "tessarion: cannot write %s: %s\n", englishFile.toUtf8().constData(), error.c_str());
+            forgetWindows();
+            return written ? 0 : 1;
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         tess::StartLanguage(language, settings);
         QApplication::restoreOverrideCursor();
@@ -676,12 +700,7 @@ int main(int argc, char** argv) {
                 SaveScreenshots(mainWindow, screenshotDir);
             });
         const int rc = QApplication::exec();
-        undoWindow = nullptr;
-        progressForm = nullptr;
-        batchForm = nullptr;
-        movieForm = nullptr;
-        imageListsForTiles = nullptr;
-        tess::SetSettingsStore(nullptr);
+        forgetWindows();
         return rc;
     } catch (const std::exception& e) {
         tess::LogError("main", e.what());

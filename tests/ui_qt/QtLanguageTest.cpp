@@ -166,5 +166,36 @@ TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
     std::filesystem::remove_all(home);
 }
 
+// The program itself writes its English language file (every window it creates, every message
+// it lists); the shipped German file has an entry for each text in it and none for a text that
+// is gone, so a new window or a renamed control cannot slip through untranslated.
+TEST(QtLanguage, TheShippedGermanCoversEveryEnglishTextOfTheProgram) {
+    const std::string program = std::string(TESS_BIN_DIR) + "/tessarion";
+    if (!std::filesystem::exists(program)) GTEST_SKIP() << "no desktop program built";
+    std::string pattern = (std::filesystem::temp_directory_path() / "tess-english-XXXXXX").string();
+    const std::string home = mkdtemp(pattern.data());
+    const std::string english = home + "/English.lng";
+    const std::string command = "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/config' TESSARION_HOME='" + home +
+                                "/work/' QT_QPA_PLATFORM=offscreen '" + program + "' --english-file '" + english +
+                                "' >'" + home + "/out.txt' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    TLanguageFile written, german;
+    ASSERT_TRUE(written.Load(english));
+    ASSERT_TRUE(german.Load(std::string(TESS_SOURCE_DIR) + "/data/lang/German.lng"));
+    EXPECT_GT(written.Keys("Translations").size(), 1000u); // every window, not just the main one
+    std::string missing, stale;
+    for (const char* section : {"Translations", "Messages"})
+        for (const std::string& key : written.Keys(section)) {
+            const std::string* text = written.Find(section, key);
+            if (text && !IsBlankLanguageText(*text) && !german.Find(section, key))
+                missing += std::string(section) + ": " + key + "=" + *text + "\n";
+        }
+    for (const std::string& key : german.Keys("Translations"))
+        if (!written.Find("Translations", key)) stale += key + "\n";
+    EXPECT_TRUE(missing.empty()) << "German.lng has no entry for:\n" << missing;
+    EXPECT_TRUE(stale.empty()) << "German.lng translates texts the program no longer has:\n" << stale;
+    std::filesystem::remove_all(home);
+}
+
 } // namespace
 } // namespace tess
