@@ -1,4 +1,6 @@
 #include "CmdCrops.h"
+#include "base/Translate.h"
+#include "CliLanguage.h"
 
 #include "Args.h"
 
@@ -33,7 +35,7 @@ int RunCrops(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (!std::filesystem::is_directory(out, ec)) {
-        std::fprintf(stderr, "tessarion-cli crops: cannot make the folder \"%s\"\n", out.c_str());
+        Complain("crops", Translated("cannot make the folder \"%s\"", out.c_str()));
         return 1;
     }
 
@@ -49,7 +51,7 @@ int RunCrops(int argc, char** argv) {
         ReadImage(pictures[std::size_t(f)], picture);
         const int shortSide = std::min(picture.Width(), picture.Height());
         if (shortSide < 8) {
-            std::fprintf(stderr, "tessarion-cli crops: \"%s\" is not a readable picture\n", pictures[std::size_t(f)].c_str());
+            Complain("crops", Translated("\"%s\" is not a readable picture", pictures[std::size_t(f)].c_str()));
             return 1;
         }
         for (int k = 0; k < share; ++k) {
@@ -65,7 +67,7 @@ int RunCrops(int argc, char** argv) {
             const std::string path = (std::filesystem::path(out) / name).string();
             std::string writeError;
             if (!SaveJpeg(crop, 90, path, &writeError)) {
-                std::fprintf(stderr, "tessarion-cli crops: cannot write \"%s\": %s\n", path.c_str(), writeError.c_str());
+                Complain("crops", Translated("cannot write \"%s\": %s", path.c_str(), TranslateMessage(writeError).c_str()));
                 return 1;
             }
             ++written;

@@ -1,4 +1,6 @@
 #include "CmdImage.h"
+#include "base/Translate.h"
+#include "CliLanguage.h"
 
 #include "Args.h"
 
@@ -37,7 +39,7 @@ int RunConvert(int argc, char** argv) {
     const bool read = TryReadImage(in, picture, &why, options);
     SetLogSink(std::move(previous));
     if (!read) {
-        std::fprintf(stderr, "tessarion-cli %s: cannot read \"%s\": %s\n", cmd, in.c_str(), why.c_str());
+        Complain(cmd, Translated("cannot read \"%s\": %s", in.c_str(), TranslateMessage(why).c_str()));
         return 1;
     }
 
@@ -46,7 +48,7 @@ int RunConvert(int argc, char** argv) {
     std::string writeError;
     const bool ok = WriteImageFileInBands(picture, out, bandRows, &writeError, options);
     if (!ok) {
-        std::fprintf(stderr, "tessarion-cli %s: cannot write %s: %s\n", cmd, out.c_str(), writeError.c_str());
+        Complain(cmd, Translated("cannot write %s: %s", out.c_str(), TranslateMessage(writeError).c_str()));
         return 1;
     }
     return 0;

@@ -1,4 +1,6 @@
 #include "CmdLayout.h"
+#include "base/Translate.h"
+#include "CliLanguage.h"
 
 #include "Args.h"
 
@@ -165,13 +167,12 @@ int RunLayout(int argc, char** argv) {
     if (!gridFile.empty()) {
         const TGridLoadResult loaded = LoadGridFile(grid, gridFile, DefaultLockKeys().Project, [] { return true; });
         if (loaded.Status != TGridLoadStatus::Loaded) {
-            std::fprintf(stderr, "tessarion-cli layout: %s: %s %s\n", gridFile.c_str(), kNotValidGridFile,
-                         loaded.Detail.c_str());
+            Complain("layout", gridFile + ": " + TranslateMessage(kNotValidGridFile) + " " + TranslateMessage(loaded.Detail));
             return 1;
         }
         if (grid.Columns() != test.CountX || grid.Rows() != test.CountY) {
-            std::fprintf(stderr, "tessarion-cli layout: the grid is %d x %d but the layout has %d x %d cells\n",
-                         grid.Columns(), grid.Rows(), test.CountX, test.CountY);
+            Complain("layout", Translated("the grid is %d x %d but the layout has %d x %d cells", grid.Columns(), grid.Rows(),
+                                          test.CountX, test.CountY));
             return 1;
         }
         mosaic.UseDifferentCellSizes = true;
@@ -182,12 +183,12 @@ int RunLayout(int argc, char** argv) {
 
     const TPatternTestResult result = DrawPatternTest(test);
     if (!result.Drawn) {
-        std::fprintf(stderr, "tessarion-cli layout: %s\n", result.Error.c_str());
+        Complain("layout", TranslateMessage(result.Error));
         return 1;
     }
     std::string writeError;
     if (!SavePng(result.Canvas, out, &writeError)) {
-        std::fprintf(stderr, "tessarion-cli layout: cannot write \"%s\": %s\n", out.c_str(), writeError.c_str());
+        Complain("layout", Translated("cannot write \"%s\": %s", out.c_str(), TranslateMessage(writeError).c_str()));
         return 1;
     }
     std::printf("%d %d cell %d %d\n", result.Canvas.Width(), result.Canvas.Height(), result.CellWidth,

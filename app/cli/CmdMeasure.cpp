@@ -1,4 +1,5 @@
 #include "CmdMeasure.h"
+#include "CliLanguage.h"
 
 #include "Args.h"
 
@@ -119,9 +120,11 @@ int RunMeasure(int argc, char** argv) {
 
     if (!failure.empty()) return cli.Failure(failure);
     if (!completed) {
-        std::fprintf(stderr, "Stopped after %d of %d files\n",
-                     report.Items / std::max(1, int(1 + CellVariantIds(mosaic.CellModificationType).size())),
-                     report.Files);
+        std::fprintf(stderr, "%s\n",
+                     Translated("Stopped after %d of %d files",
+                                report.Items / std::max(1, int(1 + CellVariantIds(mosaic.CellModificationType).size())),
+                                report.Files)
+                         .c_str());
         return kExitStopped;
     }
     std::printf("files: %d\n", report.Files);
@@ -134,8 +137,8 @@ int RunMeasure(int argc, char** argv) {
     const std::size_t unreadable = mosaic.Context().Run.UnreadableCellImages.size();
     if (unreadable > 0) {
         std::printf("unreadable files: %zu\n", unreadable);
-        std::fprintf(stderr, "tessarion-cli measure: %zu of %d cell images could not be read and were left out\n",
-                     unreadable, mosaic.Context().Run.CellImageFilesTried);
+        Complain("measure", Translated("%zu of %d cell images could not be read and were left out", unreadable,
+                                           mosaic.Context().Run.CellImageFilesTried));
         return kExitDone;
     }
     if (!report.CacheReused && !report.CacheWritten) {

@@ -1,4 +1,6 @@
 #include "CmdMovie.h"
+#include "base/Translate.h"
+#include "CliLanguage.h"
 #include "CmdRender.h"
 
 #include "Args.h"
@@ -111,15 +113,19 @@ int RunSequence(const TMovieArguments& a, const TMovieSettings& s, IMovieFrameRe
     SetLogSink({});
 
     if (!r.AudioMessage.empty())
-        std::fprintf(stderr, "tessarion-cli movie: the sound track was left out: %s\n", r.AudioMessage.c_str());
+        Complain("movie", Translated("the sound track was left out: %s", TranslateMessage(r.AudioMessage).c_str()));
     const double perFrame = r.FramesRendered ? r.Seconds / r.FramesRendered : 0.0;
     if (!r.Error.empty()) {
-        std::fprintf(stderr, "tessarion-cli movie: %s\n", r.Error.c_str());
+        Complain("movie", TranslateMessage(r.Error));
         return kExitFailed;
     }
     if (!r.Output.empty()) std::printf("%s\n", r.Output.c_str());
-    std::fprintf(stderr, "%s %d of %zu frames in %.1f s (%.2f s a frame)\n", r.Stopped ? "Stopped after" : "Finished",
-                 r.FramesRendered, s.Frames.size(), r.Seconds, perFrame);
+    const std::string summary =
+        r.Stopped ? Translated("Stopped after %d of %zu frames in %.1f s (%.2f s a frame)", r.FramesRendered,
+                               s.Frames.size(), r.Seconds, perFrame)
+                  : Translated("Finished %d of %zu frames in %.1f s (%.2f s a frame)", r.FramesRendered, s.Frames.size(),
+                               r.Seconds, perFrame);
+    std::fprintf(stderr, "%s\n", summary.c_str());
     return r.Stopped ? kExitStopped : kExitDone;
 }
 
@@ -141,7 +147,7 @@ int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings&
     std::vector<std::string> notes;
     if (auto error = LoadProjectArgument(project, form, options, satellites, dialogs, notes))
         return cli.UsageError(*error);
-    for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), note.c_str());
+    for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), TranslateMessage(note).c_str());
     if (!cells.empty()) form.mFileImages.SetItems(cells);
     if (!a.GridFile.empty())
         if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);

@@ -1,4 +1,5 @@
 #include "CmdRender.h"
+#include "CliLanguage.h"
 #include "CmdZoom.h"
 #include "outputs/Gallery.h"
 #include "outputs/GalleryForm.h"
@@ -279,7 +280,7 @@ std::optional<int> ApplyRenderArguments(TCommandLine& cli, const TRenderArgument
 }
 
 int Refuse(int status, const std::string& why) {
-    std::fprintf(stderr, "tessarion-cli render: %s\n", TranslateMessage(why).c_str());
+    Complain("render", TranslateMessage(why));
     return status;
 }
 
@@ -307,8 +308,8 @@ std::string CheckSourceAndTarget(const TMosaic& mosaic, int& sourceWidth, int& s
 // then, with the reason on stderr.
 std::optional<int> CheckBeforeRender(TMosaic& mosaic, const TRenderArguments& a, const TFillingGrid* grid) {
     if (grid && (grid->Columns() != mosaic.CellCountX || grid->Rows() != mosaic.CellCountY)) {
-        std::fprintf(stderr, "tessarion-cli render: the grid is %d x %d but the mosaic has %d x %d cells\n",
-                     grid->Columns(), grid->Rows(), mosaic.CellCountX, mosaic.CellCountY);
+        Complain("render", Translated("the grid is %d x %d but the mosaic has %d x %d cells", grid->Columns(),
+                                      grid->Rows(), mosaic.CellCountX, mosaic.CellCountY));
         return 2;
     }
     // Settings that came together (the window's defaults, every --set) are checked as a whole.
@@ -371,7 +372,7 @@ int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar) {
         mosaic.Execute();
     } catch (const std::exception& e) {
         bar.Finish();
-        std::fprintf(stderr, "tessarion-cli render: %s\n", e.what());
+        Complain("render", TranslateMessage(e.what()));
         status = 1;
     }
     // ASCII art's font colour tile is only needed while the render draws.
@@ -390,22 +391,23 @@ int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const T
         for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (status == 0 && dumping && !mosaic.StopRequested() && !dumping->Written()) {
-        std::fprintf(stderr, "tessarion-cli render: %s\n",
-                     dumping->Error().empty() ? "no cells were matched, nothing to dump" : dumping->Error().c_str());
+        Complain("render", TranslateMessage(dumping->Error().empty() ? "no cells were matched, nothing to dump"
+                                                                     : dumping->Error()));
         status = 1;
     }
     // The run went on without the cell images it could not read: say how many here, which in the log.
     if (status == 0 && !mosaic.Context().Run.UnreadableCellImages.empty()) {
-        std::fprintf(stderr, "tessarion-cli render: %zu of %d cell images could not be read and were left out%s\n",
-                     mosaic.Context().Run.UnreadableCellImages.size(), mosaic.Context().Run.CellImageFilesTried,
-                     a.LogFile.empty() ? " (--log FILE lists them)" : " (the log lists them)");
+        Complain("render", Translated("%zu of %d cell images could not be read and were left out",
+                                      mosaic.Context().Run.UnreadableCellImages.size(),
+                                      mosaic.Context().Run.CellImageFilesTried) +
+                               TranslateMessage(a.LogFile.empty() ? " (--log FILE lists them)" : " (the log lists them)"));
     }
     if (status == 0 && mosaic.StopRequested()) {
-        std::fprintf(stderr, "Stopped after %s\n", FormatElapsed(elapsed).c_str());
+        std::fprintf(stderr, "%s\n", Translated("Stopped after %s", FormatElapsed(elapsed).c_str()).c_str());
         return 130;
     }
     if (status == 0) {
-        std::fprintf(stderr, "Finished in %s\n", FormatElapsed(elapsed).c_str());
+        std::fprintf(stderr, "%s\n", Translated("Finished in %s", FormatElapsed(elapsed).c_str()).c_str());
         if (strips > 1)
             std::printf("%s ... %s\n", StripFileName(target, 1, int(strips)).c_str(),
                         StripFileName(target, int(strips), int(strips)).c_str());
@@ -506,7 +508,8 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             std::vector<std::string> notes;
             if (auto error = LoadProjectArgument(project, form, options, satellites, dialogs, notes))
                 return Refuse(2, *error);
-            for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), note.c_str());
+            for (const std::string& note : notes)
+                std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), TranslateMessage(note).c_str());
         }
         if (!a.Cells.empty()) {
             std::vector<std::string> files;
@@ -567,7 +570,8 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         bar.Finish();
         SetLogSink({});
 
-        for (const std::string& text : dialogs.Answered) std::fprintf(stderr, "Yes: %s\n", OneLine(text).c_str());
+        for (const std::string& text : dialogs.Answered)
+            std::fprintf(stderr, "%s\n", Translated("Yes: %s", OneLine(text).c_str()).c_str());
         if (!started) {
             const std::string why = dialogs.Messages.empty() ? "the render did not start" : dialogs.Messages.back();
             return Refuse(2, OneLine(why));
@@ -575,10 +579,10 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
         if (result.Failed) return Refuse(1, result.Error);
         if (result.Stopped) {
-            std::fprintf(stderr, "Stopped after %s\n", result.Elapsed.c_str());
+            std::fprintf(stderr, "%s\n", Translated("Stopped after %s", result.Elapsed.c_str()).c_str());
             return kExitStopped;
         }
-        std::fprintf(stderr, "Finished in %s\n", result.Elapsed.c_str());
+        std::fprintf(stderr, "%s\n", Translated("Finished in %s", result.Elapsed.c_str()).c_str());
         const int strips = std::max(1, form.seMulti.Value());
         for (const std::string& target : result.Targets) {
             if (strips > 1)
@@ -590,8 +594,7 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         return kExitDone;
     } catch (const TQuestionRefused& q) {
         SetLogSink({});
-        std::fprintf(stderr, "tessarion-cli render: the window asks (give --yes to answer Yes): %s\n",
-                     OneLine(q.Text).c_str());
+        Complain("render", Translated("the window asks (give --yes to answer Yes): %s", OneLine(q.Text).c_str()));
         return kExitUsage;
     }
 }
@@ -651,8 +654,9 @@ int RunRender(int argc, char** argv) {
     const int rendered = ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started);
     if (!a.Gallery.empty() && rendered == kExitDone) {
         if (gallery.IndexPage().empty()) {
-            std::fprintf(stderr, "tessarion-cli render: no gallery written%s\n",
-                         gallery.Error().empty() ? "" : (": " + gallery.Error()).c_str());
+            Complain("render", gallery.Error().empty()
+                                   ? TranslateMessage("no gallery written")
+                                   : Translated("no gallery written: %s", TranslateMessage(gallery.Error()).c_str()));
             return ReportRenderZoom(zoom.get(), 1);
         }
         std::printf("%s\n", gallery.IndexPage().c_str());

@@ -1,4 +1,6 @@
 #include "CmdTiles.h"
+#include "base/Translate.h"
+#include "CliLanguage.h"
 
 #include "Args.h"
 
@@ -107,7 +109,7 @@ int RunPrice(int argc, char** argv) {
         std::string error;
         if (path.empty()) return true;
         if (!WriteFileAtomic(path, data, &error)) {
-            std::fprintf(stderr, "tessarion-cli tiles price: cannot write %s: %s\n", path.c_str(), error.c_str());
+            Complain("tiles price", Translated("cannot write %s: %s", path.c_str(), TranslateMessage(error).c_str()));
             return false;
         }
         return true;
@@ -147,11 +149,11 @@ int RunPrice(int argc, char** argv) {
 class TCliDialogs : public TScriptedDialogs {
 public:
     void ShowError(const std::string& text) override {
-        std::fprintf(stderr, "tessarion-cli tiles calc: %s\n", text.c_str());
+        Complain("tiles calc", TranslateMessage(text));
         failed = true;
     }
     void ShowInformation(const std::string& text) override {
-        std::fprintf(stderr, "tessarion-cli tiles calc: %s\n", text.c_str());
+        Complain("tiles calc", TranslateMessage(text));
         failed = true;
     }
     bool failed = false;

@@ -1,4 +1,6 @@
 #include "CmdZoom.h"
+#include "base/Translate.h"
+#include "CliLanguage.h"
 
 #include "Args.h"
 
@@ -87,20 +89,22 @@ int RunZoom(int argc, char** argv) {
             continue;
         }
         if (!r.Made) {
-            std::fprintf(stderr, "tessarion-cli zoom: %s\n", r.Error.c_str());
+            Complain("zoom", TranslateMessage(r.Error));
             status = kExitFailed;
             continue;
         }
         ++made;
-        if (!r.Error.empty()) std::fprintf(stderr, "tessarion-cli zoom: %s\n", r.Error.c_str());
+        if (!r.Error.empty()) Complain("zoom", TranslateMessage(r.Error));
         std::printf("%s\n", r.Page.empty() ? r.Folder.c_str() : r.Page.c_str());
         if (verbose)
-            std::fprintf(stderr, "%s: %d x %d, %d tiles written, %d kept\n", file.c_str(), r.Width, r.Height,
-                         r.TilesSaved, r.TilesSkipped);
+            std::fprintf(stderr, "%s\n",
+                         Translated("%s: %d x %d, %d tiles written, %d kept", file.c_str(), r.Width, r.Height,
+                                    r.TilesSaved, r.TilesSkipped)
+                             .c_str());
     }
     sigaction(SIGINT, &previous, nullptr);
     sigaction(SIGTERM, &previousTerm, nullptr);
-    if (status == kExitStopped) std::fprintf(stderr, "Stopped\n");
+    if (status == kExitStopped) std::fprintf(stderr, "%s\n", TranslateMessage("Stopped").c_str());
     return status;
 }
 
@@ -142,11 +146,11 @@ int ReportRenderZoom(const TZoomRenderSink* sink, int status) {
     if (!sink || status != kExitDone) return status;
     const TZoomResult& r = sink->Result();
     if (!r.Made) {
-        std::fprintf(stderr, "tessarion-cli render: no zoom pyramid: %s\n",
-                     r.Error.empty() ? "the target was not assembled" : r.Error.c_str());
+        Complain("render", Translated("no zoom pyramid: %s",
+                                      TranslateMessage(r.Error.empty() ? "the target was not assembled" : r.Error).c_str()));
         return kExitFailed;
     }
-    if (!r.Error.empty()) std::fprintf(stderr, "tessarion-cli render: %s\n", r.Error.c_str());
+    if (!r.Error.empty()) Complain("render", TranslateMessage(r.Error));
     std::printf("%s\n", r.Page.c_str());
     return status;
 }

@@ -62,8 +62,10 @@ const Command* FindCommand(std::string_view name) {
 }
 
 int UnknownCommand(std::string_view name) {
-    std::fprintf(stderr, "tessarion-cli: unknown command \"%.*s\" (tessarion-cli --help lists them)\n",
-                 int(name.size()), name.data());
+    std::fprintf(stderr, "tessarion-cli: %s\n",
+                 tess::cli::Translated("unknown command \"%s\" (tessarion-cli --help lists them)",
+                                       std::string(name).c_str())
+                     .c_str());
     return tess::cli::kExitUsage;
 }
 
@@ -101,8 +103,9 @@ int main(int argc, char** argv) {
         return c->run(argc - 1, argv + 1);
     }
     if (name.size() > 1 && name[0] == '-') {
-        std::fprintf(stderr, "tessarion-cli: unknown option \"%s\" (tessarion-cli --help lists the commands)\n",
-                     argv[1]);
+        std::fprintf(stderr, "tessarion-cli: %s\n",
+                     tess::cli::Translated("unknown option \"%s\" (tessarion-cli --help lists the commands)", argv[1])
+                         .c_str());
         return tess::cli::kExitUsage;
     }
     return UnknownCommand(name);

@@ -1,7 +1,8 @@
 // The image commands of the command line, run through their functions. The CLI's sources
 // are not in a library, so the command file and the argument parser it uses are compiled
-// into this test directly.
+// into this test directly, with the translation of its messages.
 #include "app/cli/Args.cpp"
+#include "app/cli/CliLanguage.cpp"
 #include "app/cli/CmdImage.cpp"
 
 #include "imaging/BmpCodec.h"
