@@ -1,9 +1,13 @@
 // The size calculator: units and lengths, the physical and the paper page, what OK hands on.
 #include "tiles/SizeCalc.h"
 #include "tiles/fm_Calculator.h"
+#include "workspace/Language.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace tess {
 namespace {
@@ -232,6 +236,46 @@ TEST_F(Calculator, UnitSwitchRewritesTheLengthsAndAspectIsKeptOnLeavingAnEdit) {
     form_.eHeight.SetText("10");
     form_.ExitSize(form_.eHeight);
     EXPECT_EQ(form_.eWidth.Text(), "15.00");
+}
+
+// The lists of units, resolutions and paper sizes show German words; the lengths, the
+// recommended resolution and the paper sizes come out as they do in English.
+TEST_F(Calculator, InGermanThePaperPageComputesAsInEnglish) {
+    auto run = [this] {
+        std::vector<std::string> out;
+        form_.ShowPage(true);
+        form_.SwitchPaperUnits(kUnitInch);
+        form_.cbFixSource2.SetChecked(false);
+        form_.cbPredefPaperSize.SetItemIndex(-1);
+        form_.cbPredefPaperSize.SetItemIndex(3); // A4 landscape
+        out.push_back(form_.eWidth2.Text() + " x " + form_.eHeight2.Text());
+        form_.eWidth2.SetText("40");
+        form_.eHeight2.SetText("30");
+        form_.bRecommendDPI.Click();
+        out.push_back(std::to_string(form_.cbSelectDPI.ItemIndex()));
+        form_.cbTileWidth2.SetText("0.5");
+        form_.cbTileHeight2.SetText("0.5");
+        form_.bTiles.Click();
+        out.push_back(form_.eRow2.Text() + " " + form_.eCol2.Text() + " " + form_.lPixelW.Caption());
+        form_.SwitchPaperUnits(kUnitCm);
+        out.push_back(form_.eWidth2.Text() + " x " + form_.eHeight2.Text());
+        return out;
+    };
+    const std::vector<std::string> english = run();
+    EXPECT_EQ(english[1], "4"); // 200 DPI
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "tess-calc-XXXXXX").string();
+    const std::string work = std::string(mkdtemp(pattern.data())) + "/";
+    {
+        TLanguage language(work);
+        InstallShippedLanguages(language, std::string(TESS_SOURCE_DIR) + "/data/lang");
+        ASSERT_TRUE(language.Choose("German"));
+        ASSERT_EQ(form_.cbMeasure5.Items().front(), "Zoll");
+        ASSERT_EQ(form_.cbPredefPaperSize.Items()[3], "A4 – quer");
+        EXPECT_EQ(run(), english);
+        language.SetLanguageFile({});
+    }
+    std::filesystem::remove_all(work);
 }
 
 } // namespace
