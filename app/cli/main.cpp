@@ -97,11 +97,10 @@ int main(int argc, char** argv) {
         char* args[] = {argv[2], help, nullptr};
         return c->run(2, args);
     }
-    if (const Command* c = FindCommand(name)) {
-        tess::TLanguage language(tess::WorkFolder());
-        tess::cli::UseInterfaceLanguage(language);
-        return c->run(argc - 1, argv + 1);
-    }
+    // A mistyped command or option is told in the interface language too.
+    tess::TLanguage language(tess::WorkFolder());
+    tess::cli::UseInterfaceLanguage(language);
+    if (const Command* c = FindCommand(name)) return c->run(argc - 1, argv + 1);
     if (name.size() > 1 && name[0] == '-') {
         std::fprintf(stderr, "tessarion-cli: %s\n",
                      tess::cli::Translated("unknown option \"%s\" (tessarion-cli --help lists the commands)", argv[1])

@@ -158,6 +158,37 @@ TEST_F(CliCommandLine, TheProgramListsItsCommandsAndRefusesUnknownOnesWithOneLin
     EXPECT_TRUE(StartsWith(none.err, "usage: tessarion-cli COMMAND")) << none.err;
 }
 
+// With the shipped German file chosen, the command line's own messages come in German, the
+// names and values they carry unchanged; without it they are the English ones, word for word.
+TEST_F(CliCommandLine, MessagesComeInTheChosenLanguage) {
+    fs::copy_file(std::string(TESS_SOURCE_DIR) + "/data/lang/German.lng", dir_ + "/home/German.lng");
+    struct Case {
+        const char* args;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"paint", "tessarion-cli: unknown command \"paint\" (tessarion-cli --help lists them)\n",
+         "tessarion-cli: unbekannter Befehl „paint“ (tessarion-cli --help führt sie auf)\n"},
+        {"--paint", "tessarion-cli: unknown option \"--paint\" (tessarion-cli --help lists the commands)\n",
+         "tessarion-cli: unbekannte Option „--paint“ (tessarion-cli --help führt die Befehle auf)\n"},
+        {"convert missing.bmp out.png", "tessarion-cli convert: cannot read \"missing.bmp\": the file cannot be opened\n",
+         "tessarion-cli convert: „missing.bmp“ kann nicht gelesen werden: die Datei lässt sich nicht öffnen\n"},
+        {"crops --out d --count 3 missing.jpg", "tessarion-cli crops: \"missing.jpg\" is not a readable picture\n",
+         "tessarion-cli crops: „missing.jpg“ ist kein lesbares Bild\n"},
+    };
+    for (const Case& c : cases) {
+        setenv("TESSARION_LANGUAGE", "English", 1); // whatever the system's language
+        const CliRun english = Cli(c.args);
+        EXPECT_EQ(english.err, c.english) << c.args;
+        setenv("TESSARION_LANGUAGE", "German", 1);
+        const CliRun german = Cli(c.args);
+        unsetenv("TESSARION_LANGUAGE");
+        EXPECT_EQ(german.err, c.german) << c.args;
+        EXPECT_EQ(german.status, english.status) << c.args;
+    }
+}
+
 TEST_F(CliCommandLine, HelpShowsEveryOptionWithItsRangeAndDefault) {
     struct Case {
         const char* command;
