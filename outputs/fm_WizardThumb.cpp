@@ -1,5 +1,6 @@
 #include "outputs/fm_WizardThumb.h"
 
+#include "base/Translate.h"
 #include "outputs/Gallery.h"
 #include "outputs/GalleryForm.h"
 #include "workspace/fm_MainMosaic.h"
@@ -71,7 +72,7 @@ TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
     Add(lCount, {p[1], "Images"});
     bAdd.OnClick = [this] {
         if (env_.AddPictures && !eAdd.Text().empty()) env_.AddPictures(eAdd.Text());
-        lCount.SetCaption(std::to_string(main_.CellImageFiles().size()) + " files");
+        lCount.SetCaption(std::to_string(main_.CellImageFiles().size()) + " " + TranslateMessage("files"));
         bNext.SetEnabled(!main_.CellImageFiles().empty());
     };
 
@@ -164,7 +165,7 @@ void TfmWizardThumb::FormShow() {
         for (std::string& n : names) std::replace(n.begin(), n.end(), '_', ' ');
         lbTemplates.SetItems(names);
     }
-    lCount.SetCaption("0 files");
+    lCount.SetCaption("0 " + TranslateMessage("files"));
     GoTo(0);
 }
 

@@ -1,8 +1,9 @@
 #include "tiles/fm_Material.h"
 
+#include "base/Translate.h"
+#include "base/WorkFolder.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
-#include "base/WorkFolder.h"
 #include "tiles/PriceList.h"
 
 #include <algorithm>
@@ -111,8 +112,8 @@ void TfmMaterial::Rebuild() {
 }
 
 void TfmMaterial::Recount() {
-    lTileCount.SetCaption("Tiles count: " + std::to_string(StringGrid.RowCount() - 1));
-    lSum.SetCaption("Used tiles: " + std::to_string(UsedTiles()));
+    lTileCount.SetCaption(TranslateMessage("Tiles count:") + " " + std::to_string(StringGrid.RowCount() - 1));
+    lSum.SetCaption(TranslateMessage("Used tiles:") + " " + std::to_string(UsedTiles()));
     StringGrid.Invalidate();
 }
 

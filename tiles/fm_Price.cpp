@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Log.h"
+#include "base/Translate.h"
 #include "base/WorkFolder.h"
 
 #include <algorithm>
@@ -212,10 +213,10 @@ void TfmPrice::FillGrid() {
     cells.reserve(rows_.size());
     for (const TPriceRow& r : rows_) cells.push_back({r.Name, r.UsedCount, r.RoundCount, r.Price, r.Path});
     StringGrid.SetRows(cells);
-    lTileCount.SetCaption("Tile count: " + tileCount_);
+    lTileCount.SetCaption(TranslateMessage("Tile count:") + " " + tileCount_);
     lSum2.SetCaption("MIN: " + totals_.Min);
     lSum.SetCaption("MAX: " + totals_.Max);
-    lTypes.SetCaption("Tile types: " + std::to_string(totals_.Types));
+    lTypes.SetCaption(TranslateMessage("Tile types:") + " " + std::to_string(totals_.Types));
 }
 
 TGridCellStyle TfmPrice::DrawCell(int col, int row) const {

@@ -1,6 +1,7 @@
 #include "workspace/fm_ColorMaskList.h"
 
 #include "base/CellFolderScan.h"
+#include "base/Translate.h"
 #include "ui/Dialogs.h"
 #include "workspace/MosaicDerivation.h"
 #include "workspace/fm_MainMosaic.h"
@@ -98,7 +99,7 @@ void TfmColorMaskList::ClearAll() {
 
 void TfmColorMaskList::UpdateCount() {
     const int n = mFileImages.Count();
-    lCount.SetCaption(std::to_string(n) + " files");
+    lCount.SetCaption(std::to_string(n) + " " + TranslateMessage("files"));
     bClear.SetEnabled(n > 0);
     bClearAll.SetEnabled(n > 0);
 }

@@ -1,6 +1,7 @@
 #include "workspace/fm_Grid.h"
 
 #include "base/Log.h"
+#include "base/Translate.h"
 #include "engine/source/SourceCorrection.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Resize.h"
@@ -364,8 +365,8 @@ std::pair<int, int> TfmGrid::MainCellCounts() const {
 
 void TfmGrid::Refresh() {
     const TFillingGrid& g = main_.FillingGrid;
-    lFilled.SetCaption("Filled: " + std::to_string(g.FilledCount()));
-    lEmpty.SetCaption("Empty: " + std::to_string(g.EmptyCount()));
+    lFilled.SetCaption(TranslateMessage("Filled:") + " " + std::to_string(g.FilledCount()));
+    lEmpty.SetCaption(TranslateMessage("Empty:") + " " + std::to_string(g.EmptyCount()));
     const bool images = !main_.CellImageFiles().empty();
     TSpeedButton* buttons[] = {&sbGroup1, &sbGroup2, &sbGroup3, &sbGroup4, &sbGroup5};
     for (int i = 0; i < 5; ++i) buttons[i]->SetEnabled(images && !g.GroupLists[std::size_t(i)].empty());
@@ -381,8 +382,8 @@ void TfmGrid::Refresh() {
 
 void TfmGrid::Edited() {
     const TFillingGrid& g = main_.FillingGrid;
-    lFilled.SetCaption("Filled: " + std::to_string(g.FilledCount()));
-    lEmpty.SetCaption("Empty: " + std::to_string(g.EmptyCount()));
+    lFilled.SetCaption(TranslateMessage("Filled:") + " " + std::to_string(g.FilledCount()));
+    lEmpty.SetCaption(TranslateMessage("Empty:") + " " + std::to_string(g.EmptyCount()));
     UpdateScrollRange();
     pbGrid.Invalidate();
 }

@@ -5,7 +5,13 @@
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
 
+#include "outputs/fm_WizardThumb.h"
+#include "tiles/fm_Calculator.h"
+#include "tiles/fm_Price.h"
 #include "workspace/Language.h"
+#include "workspace/MainMosaicFixture.h"
+#include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_Grid.h"
 #include "workspace/RenderCommand.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
@@ -30,6 +36,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace tess {
 namespace {
@@ -195,6 +202,75 @@ TEST(QtLanguage, TheShippedGermanCoversEveryEnglishTextOfTheProgram) {
     EXPECT_TRUE(missing.empty()) << "German.lng has no entry for:\n" << missing;
     EXPECT_TRUE(stale.empty()) << "German.lng translates texts the program no longer has:\n" << stale;
     std::filesystem::remove_all(home);
+}
+
+// The grid editor, the price window, the gallery wizard and the calculator in German: no
+// caption of any of their pages is cut off. With TESS_SHOT_DIR set, each page is saved.
+TEST(QtLanguage, SatelliteWindowsInGermanFit) {
+    test::MainMosaicFixture fx;
+    TfmMainMosaic& main = *fx;
+    fx.options->FormCreate();
+    main.FormCreate();
+    main.eCX.SetText("40");
+    main.eCY.SetText("30");
+    std::filesystem::create_directories(fx.work);
+    // A price list of a few tiles, as a render leaves it.
+    {
+        std::ofstream used(fx.work + "Img_Used.txt", std::ios::binary);
+        used << "List of used tiles\r\n\r\nTotal tiles count - 1200\r\n\r\n";
+        for (int i = 0; i < 8; ++i) used << 100 + 25 * i << " - /tiles/glass-" << i << ".png\r\n";
+    }
+    TGridEnvironment gridEnv;
+    gridEnv.Dialogs = &fx.dialogs;
+    TfmGrid grid(main, gridEnv);
+    TfmAutoSizeRender autoSize(main);
+    grid.AttachAutoSize(autoSize);
+    TTileHost host;
+    host.Dialogs = &fx.dialogs;
+    host.WorkFolder = [&fx] { return fx.work; };
+    host.CellImages = [] { return std::vector<std::string>{}; };
+    host.GridSize = [] { return 15; };
+    TfmPrice price(host);
+    TWizardThumbEnvironment wizardEnv;
+    wizardEnv.WorkFolder = fx.work;
+    wizardEnv.Templates = [] { return std::vector<std::string>{"Simple", "Dark frames", "Polaroid"}; };
+    TfmWizardThumb wizard(main, wizardEnv);
+    TfmCalculator calculator(fx.dialogs);
+
+    TLanguage language(fx.work);
+    InstallShippedLanguages(language, std::string(TESS_SOURCE_DIR) + "/data/lang");
+    ASSERT_TRUE(language.Choose("German"));
+    language.Install();
+    ASSERT_EQ(price.bRecalculate.Caption(), "Neu rechnen");
+
+    const QString shots = ShotDir();
+    if (!shots.isEmpty()) QDir().mkpath(shots);
+    struct Window {
+        TForm& form;
+        const char* name;
+        QSize size;
+    };
+    for (const Window& w : {Window{grid, "grid-editor", {1200, 720}}, Window{price, "price", {1000, 640}},
+                            Window{wizard, "thumbnail-wizard", {0, 0}}, Window{calculator, "calculator", {0, 0}}}) {
+        TQtFormWindow window(w.form);
+        if (w.size.isValid() && !w.size.isEmpty()) window.resize(w.size);
+        w.form.Show();
+        QApplication::processEvents();
+        const QList<QTabWidget*> tabs = window.findChildren<QTabWidget*>();
+        const int pages = tabs.empty() ? 1 : tabs.front()->count();
+        for (int i = 0; i < pages; ++i) {
+            if (!tabs.empty()) tabs.front()->setCurrentIndex(i);
+            QApplication::processEvents();
+            const std::string page = std::string(w.name) + (tabs.empty() ? "" : " page " + std::to_string(i));
+            const std::string clipped = ClippedIn(&window);
+            EXPECT_TRUE(clipped.empty()) << page << ":\n" << clipped;
+            if (!shots.isEmpty())
+                window.grab().save(tabs.empty() ? QStringLiteral("%1/german-%2.png").arg(shots, w.name)
+                                                : QStringLiteral("%1/german-%2-%3.png").arg(shots, w.name).arg(i));
+        }
+        w.form.Close();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
