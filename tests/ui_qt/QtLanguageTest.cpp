@@ -5,13 +5,28 @@
 #include "ui/qt/QtDialogs.h"
 #include "ui/qt/QtForm.h"
 
+#include "outputs/fm_Avi.h"
+#include "outputs/fm_BatchConvert.h"
+#include "outputs/fm_Gallery.h"
+#include "outputs/fm_HTMLAscii.h"
+#include "outputs/fm_Movie.h"
 #include "outputs/fm_WizardThumb.h"
 #include "tiles/fm_Calculator.h"
+#include "tiles/fm_Material.h"
 #include "tiles/fm_Price.h"
 #include "workspace/Language.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/fm_Ascii.h"
 #include "workspace/fm_AutoSizeRender.h"
+#include "workspace/fm_CellGroups.h"
+#include "workspace/fm_ColorMaskList.h"
+#include "workspace/fm_DefMosaic.h"
+#include "workspace/fm_Gradient.h"
 #include "workspace/fm_Grid.h"
+#include "workspace/fm_Progress.h"
+#include "workspace/fm_SourceCorrect.h"
+#include "workspace/fm_Test.h"
+#include "workspace/fm_Text.h"
 #include "workspace/RenderCommand.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
@@ -204,8 +219,8 @@ TEST(QtLanguage, TheShippedGermanCoversEveryEnglishTextOfTheProgram) {
     std::filesystem::remove_all(home);
 }
 
-// The grid editor, the price window, the gallery wizard and the calculator in German: no
-// caption of any of their pages is cut off. With TESS_SHOT_DIR set, each page is saved.
+// Every window besides the main one in German: no caption of any of their pages is cut off.
+// With TESS_SHOT_DIR set, each page is saved.
 TEST(QtLanguage, SatelliteWindowsInGermanFit) {
     test::MainMosaicFixture fx;
     TfmMainMosaic& main = *fx;
@@ -236,6 +251,32 @@ TEST(QtLanguage, SatelliteWindowsInGermanFit) {
     wizardEnv.Templates = [] { return std::vector<std::string>{"Simple", "Dark frames", "Polaroid"}; };
     TfmWizardThumb wizard(main, wizardEnv);
     TfmCalculator calculator(fx.dialogs);
+    TfmMaterial material(host);
+    TfmProgress progress(main, TProgressEnvironment{});
+    TfmText text(&fx.dialogs);
+    TfmAscii ascii(text);
+    TfmColorMaskList masks(main, &fx.dialogs);
+    TfmSourceCorrect correct;
+    TfmComment comments([] { return std::vector<std::string>{"/cells/a.jpg", "/cells/b.jpg"}; });
+    TfmFooter footer(fx.work + "footer.txt");
+    TfmLink link;
+    TfmBorders borders;
+    TfmWater water;
+    TfmGradient gradient(fx.dialogs, fx.work + "gradient.bmp");
+    TfmDefMosaic patterns(fx.dialogs, fx.work + "Pat/");
+    TPatternTestEnvironment testEnv;
+    testEnv.Dialogs = &fx.dialogs;
+    testEnv.PatternFolder = fx.work + "Pat/";
+    TfmTest patternTest(testEnv);
+    THtmlAsciiEnvironment htmlEnv;
+    htmlEnv.Dialogs = &fx.dialogs;
+    TfmHTMLAscii htmlAscii(htmlEnv);
+    TfmCellGroups groups(main);
+    TfmBatchConvert batch;
+    TfmAvi avi;
+    TMovieHost movieHost;
+    movieHost.CellImageCount = [] { return std::size_t(3); };
+    TfmMovie movie(fx.dialogs, avi, movieHost);
 
     TLanguage language(fx.work);
     InstallShippedLanguages(language, std::string(TESS_SOURCE_DIR) + "/data/lang");
@@ -250,8 +291,19 @@ TEST(QtLanguage, SatelliteWindowsInGermanFit) {
         const char* name;
         QSize size;
     };
-    for (const Window& w : {Window{grid, "grid-editor", {1200, 720}}, Window{price, "price", {1000, 640}},
-                            Window{wizard, "thumbnail-wizard", {0, 0}}, Window{calculator, "calculator", {0, 0}}}) {
+    const QSize natural(0, 0);
+    for (const Window& w :
+         {Window{grid, "grid-editor", {1200, 720}}, Window{autoSize, "auto-size", natural},
+          Window{price, "price", {1000, 640}}, Window{material, "material", {1000, 640}},
+          Window{wizard, "thumbnail-wizard", natural}, Window{calculator, "calculator", natural},
+          Window{progress, "progress", natural}, Window{text, "text", natural}, Window{ascii, "ascii", natural},
+          Window{masks, "colour-masks", natural}, Window{correct, "source-correct", natural},
+          Window{comments, "comments", natural}, Window{footer, "footer", natural}, Window{link, "link", natural},
+          Window{borders, "borders", natural}, Window{water, "watermark", natural},
+          Window{gradient, "gradient", natural}, Window{patterns, "pattern-editor", natural},
+          Window{patternTest, "pattern-test", natural}, Window{htmlAscii, "html-ascii", natural},
+          Window{groups, "cell-groups", natural}, Window{batch, "batch", natural}, Window{avi, "animation", natural},
+          Window{movie, "movie", natural}}) {
         TQtFormWindow window(w.form);
         if (w.size.isValid() && !w.size.isEmpty()) window.resize(w.size);
         w.form.Show();
