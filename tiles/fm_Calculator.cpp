@@ -1,5 +1,6 @@
 #include "tiles/fm_Calculator.h"
 
+#include "base/Translate.h"
 #include "tiles/PriceList.h"
 #include "tiles/SizeCalc.h"
 
@@ -425,10 +426,11 @@ void TfmCalculator::PaperCalculate() {
 
     cellW_ = int(w * dpi_ / 25.4 + 0.00001);
     cellH_ = int(h * dpi_ / 25.4 + 0.00001);
-    lCellWidth.SetCaption(FormatCount(cellW_) + " pixels");
-    lCelHeight.SetCaption(FormatCount(cellH_) + " pixels");
-    lPixelW.SetCaption(FormatCount(R * cellW_) + " pixels");
-    lPixelH.SetCaption(FormatCount(C * cellH_) + " pixels");
+    const std::string pixels = " " + TranslateMessage("pixels");
+    lCellWidth.SetCaption(FormatCount(cellW_) + pixels);
+    lCelHeight.SetCaption(FormatCount(cellH_) + pixels);
+    lPixelW.SetCaption(FormatCount(R * cellW_) + pixels);
+    lPixelH.SetCaption(FormatCount(C * cellH_) + pixels);
     fileSize_ = double(R) * cellW_ * double(C) * cellH_ * 3 / 1048576.0;
     lFileSize.SetCaption(FormatGrouped(fileSize_, 1) + " MB");
     fileSizeColor_ = 0x000000;

@@ -344,26 +344,29 @@ void TfmProgress::EnableRenderCommands(bool on) {
 
 void TfmProgress::FillSummary() {
     const TfmMainMosaic& m = main_;
-    lSource.SetCaption(m.cbUseRandomSource.Checked() ? "RANDOM SOURCE IMAGE" : ShortenForLabel(m.eSource.Text()));
+    lSource.SetCaption(m.cbUseRandomSource.Checked() ? TranslateMessage("RANDOM SOURCE IMAGE")
+                                                  : ShortenForLabel(m.eSource.Text()));
     lTarget.SetCaption(ShortenForLabel(m.eTarget.Text()));
-    lCellsInfo.SetCaption(m.eCX.Text() + " x " + m.eCY.Text() + " = " + m.lCells.Caption() + " cells ");
-    lImageSize.SetCaption(m.lWidth.Caption() + "  x " + m.lHeight.Caption() + "  pixels");
+    lCellsInfo.SetCaption(m.eCX.Text() + " x " + m.eCY.Text() + " = " + m.lCells.Caption() + " " + TranslateMessage("cells") +
+                          " ");
+    lImageSize.SetCaption(m.lWidth.Caption() + "  x " + m.lHeight.Caption() + "  " + TranslateMessage("pixels"));
     lFileSizeInfo.SetCaption(m.lFileSize.Caption() + " KB");
     lPatternInfo.SetCaption(FileNameOf(m.lPatternName.Caption()));
     lRepetitionInfo.SetCaption(std::to_string(m.tbRepetition.Position()) + "0 %");
+    const std::string notUsed = TranslateMessage("Not used");
     lColorizeSingleInfo.SetCaption(m.chColorizeSingle.Checked() ? std::to_string(m.tbColorIntSingle.Position()) + " %"
-                                                                : "Not used");
+                                                                : notUsed);
     lColorizeDetailInfo.SetCaption(m.chColorizeDetail.Checked() ? std::to_string(m.tbColorInt.Position()) + " %"
-                                                                : "Not used");
-    std::string borders = "Not used";
+                                                                : notUsed);
+    std::string borders = notUsed;
     if (m.cbUseBorders.Checked()) {
-        borders = "Width=" + std::to_string(m.tbBorderWidth.Position());
-        if (m.cbBlur.Checked()) borders += ", 3D effect";
+        borders = TranslateMessage("Width") + "=" + std::to_string(m.tbBorderWidth.Position());
+        if (m.cbBlur.Checked()) borders += ", " + TranslateMessage("3D effect");
     }
     lBordersInfo.SetCaption(borders);
     lCellImagesInfo.SetCaption(std::to_string(m.CellImageFiles().size()));
-    lCellSizeInfo.SetCaption(m.eCW.Text() + " x " + m.eCH.Text() + "  pixels");
-    lAntialiasInfo.SetCaption(m.cbAntialias.Checked() ? "on" : "off");
+    lCellSizeInfo.SetCaption(m.eCW.Text() + " x " + m.eCH.Text() + "  " + TranslateMessage("pixels"));
+    lAntialiasInfo.SetCaption(TranslateMessage(m.cbAntialias.Checked() ? "on" : "off"));
 }
 
 void TfmProgress::FillTweaks() {
@@ -408,7 +411,9 @@ void TfmProgress::Pump() {
     }
     if (positionChanged) {
         Gauge.SetPosition(position);
-        if (sheets > 1) SetCaption("Mosaic generating in progress (" + std::to_string(sheet) + " / " + std::to_string(sheets) + ")");
+        if (sheets > 1)
+            SetCaption(TranslateMessage("Mosaic generating in progress") + " (" + std::to_string(sheet) + " / " +
+                       std::to_string(sheets) + ")");
     }
     if (previewChanged) pbPreview.Invalidate();
     if (done) AfterRender();
