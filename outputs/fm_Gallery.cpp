@@ -164,8 +164,9 @@ void TfmBorders::Apply(TGallerySettings& s) const {
 
 // ---- Watermark ---------------------------------------------------------------------------------
 
-TfmWater::TfmWater(std::function<std::string()> loadText, std::function<void(const std::string&)> saveText)
-    : TForm("fmWater"), saveText_(std::move(saveText)) {
+TfmWater::TfmWater(std::function<std::string()> loadText, std::function<void(const std::string&)> saveText,
+                   IDialogs* dialogs)
+    : TForm("fmWater"), saveText_(std::move(saveText)), dialogs_(dialogs) {
     SetCaption("Watermark properties");
     cbAddWatermark.SetCaption("Add watermark");
     Add(cbAddWatermark, {"", "Watermark"});
@@ -186,6 +187,13 @@ TfmWater::TfmWater(std::function<std::string()> loadText, std::function<void(con
     seFontSize.SetRange(1, 400);
     seFontSize.SetValue(10);
     Add(seFontSize, {"Text", "Font", 0});
+    bFont.SetCaption("Font...");
+    bFont.SetEnabled(dialogs_ != nullptr);
+    bFont.OnClick = [this] {
+        if (!dialogs_) return;
+        if (const auto chosen = dialogs_->PickFont(Font())) SetFont(*chosen);
+    };
+    Add(bFont, {"Text", "Font", 0});
     pFontColor.SetCaption("Color");
     pFontColor.SetColor(0xFFFFFF);
     Add(pFontColor, {"Text", "Font", 1});
@@ -194,6 +202,10 @@ TfmWater::TfmWater(std::function<std::string()> loadText, std::function<void(con
     cbItalic.SetCaption("Italic");
     Add(cbBold, {"Text", "Font", 1});
     Add(cbItalic, {"Text", "Font", 1});
+    cbUnderline.SetCaption("Underline");
+    cbStrikeOut.SetCaption("Strike out");
+    Add(cbUnderline, {"Text", "Font", 1});
+    Add(cbStrikeOut, {"Text", "Font", 1});
     cbAntialias.SetCaption("Text smooth");
     cbAntialias.SetChecked(true);
     Add(cbAntialias, {"Text", "Font"});
@@ -224,12 +236,34 @@ TGalleryWatermark TfmWater::Watermark() const {
     w.FontColour = TColor(pFontColor.Color());
     w.Bold = cbBold.Checked();
     w.Italic = cbItalic.Checked();
+    w.Underline = cbUnderline.Checked();
+    w.StrikeOut = cbStrikeOut.Checked();
     w.Position = rgPosition.ItemIndex() < 0 ? -1 : rgPosition.ItemIndex() + 1;
     w.Transparency = tbWaterTransparent.Position();
     w.Smooth = cbAntialias.Checked();
     w.LogoFile = eLogo.Text();
     w.MaskColor = pColorMaskColor.Color();
     return w;
+}
+
+TFontChoice TfmWater::Font() const {
+    TFontChoice f;
+    f.Name = eFontName.Text().empty() ? "Verdana" : eFontName.Text();
+    f.Size = seFontSize.Value();
+    f.Bold = cbBold.Checked();
+    f.Italic = cbItalic.Checked();
+    f.Underline = cbUnderline.Checked();
+    f.StrikeOut = cbStrikeOut.Checked();
+    return f;
+}
+
+void TfmWater::SetFont(const TFontChoice& f) {
+    if (!f.Name.empty()) eFontName.SetText(f.Name);
+    seFontSize.SetValue(f.Size); // the spin edit keeps it in its range
+    cbBold.SetChecked(f.Bold);
+    cbItalic.SetChecked(f.Italic);
+    cbUnderline.SetChecked(f.Underline);
+    cbStrikeOut.SetChecked(f.StrikeOut);
 }
 
 void TfmWater::FormClose() {

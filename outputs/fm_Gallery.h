@@ -4,6 +4,7 @@
 #pragma once
 
 #include "outputs/Gallery.h"
+#include "ui/Dialogs.h"
 #include "ui/Form.h"
 
 #include <functional>
@@ -79,8 +80,10 @@ public:
 // "Watermark properties".
 class TfmWater : public TForm {
 public:
-    // settings: where "WaterMarkText" is kept between runs (none: nowhere).
-    explicit TfmWater(std::function<std::string()> loadText = {}, std::function<void(const std::string&)> saveText = {});
+    // loadText, saveText: where "WaterMarkText" is kept between runs (none: nowhere); dialogs:
+    // the font dialog of "Font..." (none: the font is typed in).
+    explicit TfmWater(std::function<std::string()> loadText = {}, std::function<void(const std::string&)> saveText = {},
+                      IDialogs* dialogs = nullptr);
 
     TCheckBox cbAddWatermark{"cbAddWatermark"};
     TRadioGroup rgType{"rgType"};
@@ -91,6 +94,9 @@ public:
     TColorPanel pFontColor{"pFontColor"};
     TCheckBox cbBold{"cbBold"};
     TCheckBox cbItalic{"cbItalic"};
+    TCheckBox cbUnderline{"cbUnderline"};
+    TCheckBox cbStrikeOut{"cbStrikeOut"};
+    TButton bFont{"bFont"};
     TRadioGroup rgPosition{"rgPosition"};
     TTrackBar tbWaterTransparent{"tbWaterTransparent"};
     TCheckBox cbAntialias{"cbAntialias"};
@@ -99,12 +105,16 @@ public:
 
     TGalleryWatermark Watermark() const;
     void Apply(TGallerySettings& s) const;
+    // The font the controls describe, and a font put into them.
+    TFontChoice Font() const;
+    void SetFont(const TFontChoice& font);
 
 protected:
     void FormClose() override;
 
 private:
     std::function<void(const std::string&)> saveText_;
+    IDialogs* dialogs_;
 };
 
 // All five, applied together.

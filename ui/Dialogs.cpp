@@ -61,4 +61,13 @@ std::optional<std::uint32_t> TScriptedDialogs::PickColor(std::uint32_t) {
     return a;
 }
 
+std::optional<TFontChoice> TScriptedDialogs::PickFont(const TFontChoice& current) {
+    Log.push_back({Kind::PickFont, current.Name});
+    FontsOffered.push_back(current);
+    if (FontAnswers.empty()) return std::nullopt;
+    auto a = FontAnswers.front();
+    FontAnswers.pop_front();
+    return a;
+}
+
 } // namespace tess

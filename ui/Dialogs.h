@@ -1,4 +1,4 @@
-// Message boxes and file, folder and colour dialogs as an interface a form calls.
+// Message boxes and file, folder, colour and font dialogs as an interface a form calls.
 // The desktop program shows real ones (ui/qt), the CLI answers from its flags, tests script
 // the answers (TScriptedDialogs).
 #pragma once
@@ -23,6 +23,15 @@ struct TFileDialogOptions {
     bool OverwritePrompt = true;
 };
 
+// A font as a font dialog shows it: face, size in points and style. (The colour is chosen
+// with PickColor: not every desktop's font dialog offers one.)
+struct TFontChoice {
+    std::string Name;
+    int Size = 10; // points
+    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
+    bool operator==(const TFontChoice&) const = default;
+};
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
@@ -38,6 +47,11 @@ public:
     virtual std::optional<std::string> SelectFolder(const std::string& title, const std::string& startFolder) = 0;
     // Colours in the window packing (red | green << 8 | blue << 16).
     virtual std::optional<std::uint32_t> PickColor(std::uint32_t current) = 0;
+    // A font dialog starting at `current`. A front end without one (the command line) cancels.
+    virtual std::optional<TFontChoice> PickFont(const TFontChoice& current) {
+        (void)current;
+        return std::nullopt;
+    }
 };
 
 // Every implementation shows a message's text through TranslateMessage (base/Translate.h), so
@@ -47,7 +61,7 @@ public:
 // questions get DefaultYesNo and dialogs are cancelled.
 class TScriptedDialogs : public IDialogs {
 public:
-    enum class Kind { Error, Information, Question, OpenFile, OpenFiles, SaveFile, SelectFolder, PickColor };
+    enum class Kind { Error, Information, Question, OpenFile, OpenFiles, SaveFile, SelectFolder, PickColor, PickFont };
     struct Shown {
         Kind What;
         std::string Text; // message text, dialog title, or the folder a folder dialog started in
@@ -57,6 +71,8 @@ public:
     std::deque<std::optional<std::string>> PathAnswers;               // open, save, folder
     std::deque<std::optional<std::vector<std::string>>> MultiPathAnswers; // open several
     std::deque<std::optional<std::uint32_t>> ColorAnswers;
+    std::deque<std::optional<TFontChoice>> FontAnswers;
+    std::vector<TFontChoice> FontsOffered; // the font each font dialog started at
     bool DefaultYesNo = false;
     std::vector<Shown> Log;
 
@@ -71,6 +87,7 @@ public:
     std::optional<std::string> SaveFile(const TFileDialogOptions& options) override;
     std::optional<std::string> SelectFolder(const std::string& title, const std::string& startFolder) override;
     std::optional<std::uint32_t> PickColor(std::uint32_t current) override;
+    std::optional<TFontChoice> PickFont(const TFontChoice& current) override;
 
 private:
     std::optional<std::string> NextPath();

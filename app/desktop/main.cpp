@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
         tess::TfmLink fmLink;
         tess::TfmBorders fmBorders;
         tess::TfmWater fmWater([&settings] { return settings.Get("WaterMarkText"); },
-                               [&settings](const std::string& text) { settings.Set("WaterMarkText", text); });
+                               [&settings](const std::string& text) { settings.Set("WaterMarkText", text); }, &dialogs);
         projects.AddWindow(tess::TProjectWindow::Link, fmLink);
         projects.AddWindow(tess::TProjectWindow::Borders, fmBorders);
         tess::TGallery gallery;

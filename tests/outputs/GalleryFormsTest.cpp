@@ -1,5 +1,7 @@
+#include "outputs/GalleryImages.h"
 #include "outputs/fm_Gallery.h"
 #include "outputs/fm_WizardThumb.h"
+#include "ui/Dialogs.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +79,82 @@ TEST(GalleryForms, WindowsHandTheirValuesToTheGallery) {
     comment.Apply(t);
     EXPECT_EQ(t.Comments.at("/p/a.jpg"), "a.jpg");
     fs::remove(footer);
+}
+
+// Pixels of a black picture the text watermark lit, and the rows holding any.
+struct TStamp {
+    int Lit = 0, Rows = 0;
+};
+TStamp StampOf(const TGalleryWatermark& w) {
+    TFastDIB picture(240, 120, 24);
+    picture.Fill(0x000000);
+    Thumb_AddWaterText(picture, w);
+    TStamp s;
+    for (int y = 0; y < picture.Height(); ++y) {
+        bool any = false;
+        for (int x = 0; x < picture.Width(); ++x)
+            if (picture.GetPixel(y, x) != 0) {
+                ++s.Lit;
+                any = true;
+            }
+        s.Rows += any;
+    }
+    return s;
+}
+
+TEST(GalleryForms, WatermarkFontComesFromTheFontDialog) {
+    TScriptedDialogs dialogs;
+    TfmWater water({}, {}, &dialogs);
+    water.cbAddWatermark.SetChecked(true);
+    water.eText.SetText("Tessarion");
+    water.rgPosition.SetItemIndex(3); // centred
+    const TGalleryWatermark before = water.Watermark();
+
+    TFontChoice serif;
+    serif.Name = "DejaVu Serif";
+    serif.Size = 28;
+    serif.Italic = true;
+    serif.Underline = true;
+    dialogs.FontAnswers = {serif, std::nullopt};
+    water.bFont.Click();
+    // The dialog starts at the window's font: Verdana, 10 points, bold.
+    ASSERT_EQ(dialogs.FontsOffered.size(), 1u);
+    EXPECT_EQ(dialogs.FontsOffered[0].Name, "Verdana");
+    EXPECT_EQ(dialogs.FontsOffered[0].Size, 10);
+    EXPECT_TRUE(dialogs.FontsOffered[0].Bold);
+    // The choice is kept in the window's own controls and handed to the gallery.
+    EXPECT_EQ(water.eFontName.Text(), "DejaVu Serif");
+    EXPECT_EQ(water.seFontSize.Value(), 28);
+    EXPECT_FALSE(water.cbBold.Checked());
+    EXPECT_TRUE(water.cbItalic.Checked());
+    EXPECT_TRUE(water.cbUnderline.Checked());
+    EXPECT_FALSE(water.cbStrikeOut.Checked());
+    TGallerySettings s;
+    water.Apply(s);
+    EXPECT_EQ(s.Watermark.FontName, "DejaVu Serif");
+    EXPECT_EQ(s.Watermark.FontSize, 28);
+    EXPECT_FALSE(s.Watermark.Bold);
+    EXPECT_TRUE(s.Watermark.Italic);
+    EXPECT_TRUE(s.Watermark.Underline);
+    EXPECT_FALSE(s.Watermark.StrikeOut);
+    // A cancelled dialog changes nothing, and the next one starts at the chosen font.
+    water.bFont.Click();
+    ASSERT_EQ(dialogs.FontsOffered.size(), 2u);
+    EXPECT_EQ(dialogs.FontsOffered[1], serif);
+    EXPECT_EQ(water.Font(), serif);
+
+    // The drawing takes it: the larger font covers more rows and pixels than the default.
+    const TStamp small = StampOf(before);
+    const TStamp large = StampOf(s.Watermark);
+    EXPECT_GT(small.Lit, 0);
+    EXPECT_GT(large.Rows, small.Rows + 10);
+    EXPECT_GT(large.Lit, small.Lit * 3);
+
+    // Without a font dialog the button does nothing and the font is typed in.
+    TfmWater plain;
+    EXPECT_FALSE(plain.bFont.Enabled());
+    plain.bFont.Click();
+    EXPECT_EQ(plain.Font().Name, "Verdana");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -86,6 +88,27 @@ std::optional<std::uint32_t> TQtDialogs::PickColor(std::uint32_t current) {
                                       parent_);
     if (!c.isValid()) return std::nullopt;
     return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
+}
+
+std::optional<TFontChoice> TQtDialogs::PickFont(const TFontChoice& current) {
+    QFont start(Q(current.Name));
+    if (current.Size > 0) start.setPointSize(current.Size);
+    start.setBold(current.Bold);
+    start.setItalic(current.Italic);
+    start.setUnderline(current.Underline);
+    start.setStrikeOut(current.StrikeOut);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, start, parent_);
+    if (!ok) return std::nullopt;
+    TFontChoice c;
+    c.Name = f.family().toStdString();
+    // A font sized in pixels has no point size: keep the one it started at.
+    c.Size = f.pointSize() > 0 ? f.pointSize() : current.Size;
+    c.Bold = f.bold();
+    c.Italic = f.italic();
+    c.Underline = f.underline();
+    c.StrikeOut = f.strikeOut();
+    return c;
 }
 
 } // namespace tess

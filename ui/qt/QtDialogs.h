@@ -1,4 +1,4 @@
-// The real message boxes and file, folder and colour dialogs of the desktop program.
+// The real message boxes and file, folder, colour and font dialogs of the desktop program.
 #pragma once
 
 #include "ui/Dialogs.h"
@@ -21,6 +21,7 @@ public:
     std::optional<std::string> SaveFile(const TFileDialogOptions& options) override;
     std::optional<std::string> SelectFolder(const std::string& title, const std::string& startFolder) override;
     std::optional<std::uint32_t> PickColor(std::uint32_t current) override;
+    std::optional<TFontChoice> PickFont(const TFontChoice& current) override;
 
 private:
     QWidget* parent_;
