@@ -306,7 +306,10 @@ void TGallery::StartSheet(int scaleDivisor, bool firstSheet) {
     currentFile_.clear();
     rowOffset_ = 0;
     scale_ = std::max(1, scaleDivisor);
-    if (firstSheet) imageOffset_ = 0;
+    if (firstSheet) {
+        imageOffset_ = 0;
+        firstIndexPage_.clear();
+    }
 }
 
 void TGallery::SheetStart(const TMosaic& m) { StartSheet(m.Antialias, m.ImageNumber == 0); }
@@ -813,6 +816,7 @@ struct TGallery::TWriter {
         p.push_back("</body>");
         p.push_back("</html>");
         g.indexPage_ = dest + indexName;
+        if (sheet.Number == 0) g.firstIndexPage_ = g.indexPage_;
         SavePage(g.indexPage_, p);
         Report(100);
         return true;

@@ -175,6 +175,9 @@ public:
     const std::string& Error() const { return error_; }
     // The index page written last (full path).
     const std::string& IndexPage() const { return indexPage_; }
+    // The index page of the first sheet of the series written last (full path; empty when that
+    // sheet wrote none).
+    const std::string& FirstIndexPage() const { return firstIndexPage_; }
 
 private:
     struct TWriter;
@@ -186,6 +189,7 @@ private:
     int imageOffset_ = 0;
     std::string error_;
     std::string indexPage_;
+    std::string firstIndexPage_;
 };
 
 } // namespace tess

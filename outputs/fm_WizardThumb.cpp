@@ -3,11 +3,16 @@
 #include "base/Translate.h"
 #include "outputs/Gallery.h"
 #include "outputs/GalleryForm.h"
+#include "engine/RenderContext.h"
+#include "engine/U_MosaicComp.h"
+#include "workspace/RenderCommand.h"
 #include "workspace/fm_MainMosaic.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace tess {
 
@@ -242,6 +247,36 @@ bool TfmWizardThumb::Generate() {
     main_.cbCopyMosaicImage.SetChecked(true);
     const int quality = tbJpegWizard.Position() * 3 + 70;
     return env_.StartRender && env_.StartRender(quality);
+}
+
+// ---- The wizard's render ----------------------------------------------------------------------
+
+void TWizardRender::Attach(TRenderEnvironment& env) {
+    auto before = env.BeforeExecute;
+    env.BeforeExecute = [before, this](TMosaic& m) {
+        if (before) before(m);
+        const int quality = quality_.load();
+        if (quality > 0) m.Context().ImageIo.JpegQuality = std::clamp(quality, 1, 100);
+    };
+}
+
+bool TWizardRender::Start(TfmMainMosaic& main, const TRenderCommand& command, int jpegQuality) {
+    if (command.Running() || !main.miFullSize.OnClick) return false;
+    quality_.store(jpegQuality);
+    main.miFullSize.OnClick();
+    if (!command.Result().Started) {
+        quality_.store(-1);
+        return false;
+    }
+    return true;
+}
+
+void TWizardRender::Finished(const TRenderResult& result) {
+    if (quality_.exchange(-1) < 0) return;
+    if (!result.Started || result.Stopped || result.Failed) return;
+    const std::string& page = gallery_.FirstIndexPage();
+    std::error_code ec;
+    if (!page.empty() && std::filesystem::is_regular_file(page, ec) && OpenPage) OpenPage(page);
 }
 
 } // namespace tess

@@ -5,6 +5,7 @@
 
 #include "ui/Form.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 namespace tess {
 
 class TfmMainMosaic;
+class TGallery;
+class TRenderCommand;
+struct TRenderEnvironment;
+struct TRenderResult;
 
 // The picture matrices offered for a limit of a images a page, as "{columns} x {rows}"
 // captions without repeats.
@@ -27,6 +32,33 @@ struct TWizardThumbEnvironment {
     std::function<void(const std::string&)> AddPictures;     // a file or folder into the cell list
     std::function<void()> OpenComments, OpenWatermark, OpenFooter, OpenBorders;
     std::function<bool(int jpegQuality)> StartRender;        // starts the render; false when refused
+};
+
+// The render a wizard starts. Its sheets save every JPEG at the wizard's quality: the mosaic,
+// the gallery's copy of it and the picture copies of the pages. The user's own setting is
+// never changed, so nothing is left to restore when the render fails or is refused. When the
+// render has finished, the first index page of its gallery is opened.
+class TWizardRender {
+public:
+    explicit TWizardRender(const TGallery& gallery) : gallery_(gallery) {}
+
+    // Chains env.BeforeExecute; call before the Render command is made from env.
+    void Attach(TRenderEnvironment& env);
+    // Starts the window's full-size render (its Render menu entry, as wired) as the wizard's.
+    // False when a render is running or the checks refused it.
+    bool Start(TfmMainMosaic& main, const TRenderCommand& command, int jpegQuality);
+    // A render is over (on the window thread: the progress window's OnFinished, or after
+    // TRenderCommand::Wait). A wizard render that finished opens its first index page.
+    void Finished(const TRenderResult& result);
+    // The wizard's quality for the render under way; -1 when it is not the wizard's.
+    int Quality() const { return quality_.load(); }
+
+    // Shows a written page in the user's browser (the desktop); tests record the call.
+    std::function<void(const std::string& page)> OpenPage;
+
+private:
+    const TGallery& gallery_;
+    std::atomic<int> quality_{-1};
 };
 
 class TfmWizardThumb : public TForm {

@@ -359,6 +359,13 @@ int main(int argc, char** argv) {
                             [&fmComment, &fmFooter, &fmLink, &fmBorders, &fmWater](tess::TGallerySettings& s) {
                                 tess::TGalleryWindows{&fmComment, &fmFooter, &fmLink, &fmBorders, &fmWater}.Apply(s);
                             });
+        // A render the thumbnail wizard starts saves at the wizard's JPEG quality and then shows
+        // the gallery's first index page in the user's browser.
+        tess::TWizardRender wizardRender(gallery);
+        wizardRender.Attach(renderEnv);
+        wizardRender.OpenPage = [](const std::string& page) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
+        };
         fmMainMosaic.cbColorScheme.OnChange = [&fmMainMosaic, &fmBorders] {
             tess::TColor border = fmBorders.pBorderColor.Color();
             tess::ApplyColourScheme(fmMainMosaic, fmMainMosaic.cbColorScheme.ItemIndex(), &border);
@@ -506,10 +513,8 @@ int main(int argc, char** argv) {
         wizardEnv.OpenWatermark = [&fmWater] { fmWater.Show(); };
         wizardEnv.OpenFooter = [&fmFooter] { fmFooter.Show(); };
         wizardEnv.OpenBorders = [&fmBorders] { fmBorders.Show(); };
-        wizardEnv.StartRender = [&fmMainMosaic](int) {
-            if (!fmMainMosaic.miFullSize.OnClick) return false;
-            fmMainMosaic.miFullSize.OnClick();
-            return true;
+        wizardEnv.StartRender = [&fmMainMosaic, &renderCommand, &wizardRender](int jpegQuality) {
+            return wizardRender.Start(fmMainMosaic, renderCommand, jpegQuality);
         };
         tess::TfmWizardThumb fmWizardThumb(fmMainMosaic, std::move(wizardEnv));
         tess::TQtFormWindow wizardThumbWindow(fmWizardThumb, &mainWindow);
@@ -678,6 +683,7 @@ int main(int argc, char** argv) {
         fmProgress.OnFinished = [&] {
             // A render started from the price window (or any other) renews its table.
             if (fmPrice.Visible()) fmPrice.LoadTable();
+            wizardRender.Finished(renderCommand.Result());
             if (commandLineRendered) QTimer::singleShot(0, qApp, [&] { startNextCommandLineRender(); });
         };
         if (!commandLine.File.empty())
