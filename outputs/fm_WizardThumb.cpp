@@ -224,7 +224,17 @@ bool TfmWizardThumb::Generate() {
     main_.eCW.SetText(std::to_string(width));
     main_.eCH.SetText(std::to_string(std::max(1, WizardCellHeight(width, rgAspect.ItemIndex()))));
     main_.eThumbTitle.SetText(eTitle.Text());
-    if (!eDir.Text().empty()) main_.eThumbDir.SetText(eDir.Text());
+    if (!eDir.Text().empty()) {
+        // The picture copies go with the pages when both shared a folder (as they do from the
+        // start): the wizard's gallery is one folder that can be put on a web site as it is.
+        const auto folder = [](std::string d) {
+            while (d.size() > 1 && d.back() == '/') d.pop_back();
+            return d;
+        };
+        if (main_.eThumbIMGDir.Text().empty() || folder(main_.eThumbIMGDir.Text()) == folder(main_.eThumbDir.Text()))
+            main_.eThumbIMGDir.SetText(eDir.Text());
+        main_.eThumbDir.SetText(eDir.Text());
+    }
     main_.cbThumbFileName.SetText(cbIndex.Text());
     main_.cbGenerateHTML.SetChecked(cbHTML.Checked());
     if (cbBar.Checked()) {

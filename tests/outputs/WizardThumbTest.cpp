@@ -198,7 +198,8 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
     EXPECT_NE(index.Text.find("Summer <2026>"), std::string::npos);
     EXPECT_EQ(TagsNamed(index, "area").size(), 6u); // one area a cell of the first sheet
 
-    // Nine picture pages; each shows a copy fitted to the 120 x 90 box at the wizard's quality.
+    // Nine picture pages; each shows a copy, kept in the gallery folder with the pages (where
+    // the picture copies went before too), fitted to the 120 x 90 box at the wizard's quality.
     for (int n = 1; n <= 9; ++n) {
         const std::string pageFile = dest + "image_" + std::to_string(n) + ".html";
         ASSERT_TRUE(test::Exists(pageFile)) << pageFile;
@@ -209,6 +210,7 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
             if (src.size() > 4 && src.substr(src.size() - 4) == ".jpg") copy = dest + src;
         }
         ASSERT_FALSE(copy.empty()) << pageFile;
+        EXPECT_EQ(copy.find('/', dest.size()), std::string::npos) << copy; // inside the gallery folder
         const TProbedSize size = ProbeJpegSize(copy);
         EXPECT_TRUE(size.Ok && size.Width == 120 && size.Height == 90) << copy;
         EXPECT_EQ(JpegQualityOf(copy), 76) << copy;
