@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <filesystem>
 #include <system_error>
 
@@ -95,13 +97,21 @@ TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
     rgAspect.SetItems({"square", "landscape", "half-landscape", "portrait", "half-portrait"});
     rgAspect.SetItemIndex(1);
     Add(rgAspect, {p[2], "Size"});
+    for (auto [button, width] : {std::pair{&bWidth600, 600}, std::pair{&bWidth800, 800}, std::pair{&bWidth1000, 1000}}) {
+        button->SetCaption(std::to_string(width));
+        button->OnClick = [this, width = width] { seImageWidth.SetValue(width); };
+        Add(*button, {p[2], "Size", 1});
+    }
 
     eTitle.SetCaption("Title");
     eDir.SetCaption("Destination folder");
     cbIndex.SetCaption("Index file name");
     cbIndex.SetItems(GalleryIndexNames());
     cbIndex.SetItemIndex(0);
-    for (TControl* c : std::initializer_list<TControl*>{&eTitle, &eDir, &cbIndex}) Add(*c, {p[3], "Pages"});
+    cbCodePage.SetCaption("HTML page encoding");
+    cbCodePage.SetItems(main_.cbCodePage.Items());
+    cbCodePage.SetItemIndex(std::max(0, main_.cbCodePage.ItemIndex()));
+    for (TControl* c : std::initializer_list<TControl*>{&eTitle, &eDir, &cbIndex, &cbCodePage}) Add(*c, {p[3], "Pages"});
     cbHTML.SetCaption("Generate HTML for each image");
     cbBar.SetCaption("Show button navigation bar");
     cbCopy.SetCaption("Copy cell images to destination directory");
@@ -123,6 +133,17 @@ TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
     seHeight.SetValue(400);
     Add(seWidth, {p[3], "Pages", 0});
     Add(seHeight, {p[3], "Pages", 0});
+    // The picture box presets; each also resizes.
+    for (auto [button, w, h] : {std::tuple{&bBox600, 600, 400}, std::tuple{&bBox700, 700, 450},
+                                std::tuple{&bBox800, 800, 600}, std::tuple{&bBox900, 900, 675}}) {
+        button->SetCaption(std::to_string(w) + " x " + std::to_string(h));
+        button->OnClick = [this, w = w, h = h] {
+            seWidth.SetValue(w);
+            seHeight.SetValue(h);
+            cbResize.SetChecked(true);
+        };
+        Add(*button, {p[3], "Pages", 1});
+    }
     bComments.SetCaption("Comments...");
     bWatermark.SetCaption("Watermark...");
     bFooter.SetCaption("Footer...");
@@ -137,11 +158,38 @@ TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
     cbScheme.SetItems(GalleryColourSchemes());
     cbScheme.SetItemIndex(0);
     Add(cbScheme, {p[4], "Look"});
+    // A scheme brings its background colour, as it does in the main window.
+    cbScheme.OnChange = [this] {
+        if (cbScheme.ItemIndex() < 0) return;
+        pBackground.SetColor(GalleryColourScheme(cbScheme.ItemIndex()).Background);
+        rgBackground.SetItemIndex(0);
+    };
     cbAntialias.SetCaption("Antialiasing");
+    cbStretchImages.SetCaption("Stretch images");
+    Add(cbAntialias, {p[4], "Look"});
+    Add(cbStretchImages, {p[4], "Look"});
+    rgBackground.SetCaption("Background");
+    rgBackground.SetItems({"Color", "Image", "Tiled image"});
+    rgBackground.SetColumns(3);
+    rgBackground.SetItemIndex(0);
+    Add(rgBackground, {p[4], "Background"});
+    pBackground.SetCaption("Background color");
+    pBackground.SetColor(GalleryColourScheme(0).Background);
+    Add(pBackground, {p[4], "Background"});
+    eBackgroundImage.SetCaption("Background image");
+    Add(eBackgroundImage, {p[4], "Background"});
+    cbStretchBack.SetCaption("Stretch to cell");
+    Add(cbStretchBack, {p[4], "Background"});
     cbFixAspect.SetCaption("Fix aspect ratio");
     cbFixAspect.SetChecked(true);
-    Add(cbAntialias, {p[4], "Look"});
-    Add(cbFixAspect, {p[4], "Look"});
+    cbAspectBorders.SetCaption("Borders");
+    cbAspectBorders.SetChecked(true);
+    Add(cbFixAspect, {p[4], "Aspect", 0});
+    Add(cbAspectBorders, {p[4], "Aspect", 0});
+    tbAspectGap.SetCaption("Gap");
+    tbAspectGap.SetRange(0, 20);
+    tbAspectGap.SetPosition(5);
+    Add(tbAspectGap, {p[4], "Aspect"});
     tbJpegWizard.SetCaption("JPEG Compression");
     tbJpegWizard.SetRange(0, 10);
     tbJpegWizard.SetPosition(5);
@@ -236,6 +284,7 @@ bool TfmWizardThumb::Generate() {
         main_.eThumbDir.SetText(eDir.Text());
     }
     main_.cbThumbFileName.SetText(cbIndex.Text());
+    if (cbCodePage.ItemIndex() >= 0) main_.cbCodePage.SetItemIndex(cbCodePage.ItemIndex());
     main_.cbGenerateHTML.SetChecked(cbHTML.Checked());
     if (cbBar.Checked()) {
         main_.rbThumbBar1.SetChecked(true);
@@ -251,8 +300,17 @@ bool TfmWizardThumb::Generate() {
     main_.seThumbHeight.SetValue(seHeight.Value());
     main_.rgExif.SetItemIndex(cbExif.Checked() ? 2 : 0);
     main_.cbAntialias.SetChecked(cbAntialias.Checked());
+    main_.cbStretchCellImages.SetChecked(cbStretchImages.Checked());
     main_.cbFixAspect.SetChecked(cbFixAspect.Checked());
+    main_.cbCellAspectBorders.SetChecked(cbAspectBorders.Checked());
+    main_.tbAspectGap.SetPosition(tbAspectGap.Position());
+    // The scheme's colours first; the background chosen here is the last word.
     ApplyColourScheme(main_, cbScheme.ItemIndex(), nullptr);
+    main_.pBackgound.SetColor(pBackground.Color());
+    const int background = rgBackground.ItemIndex();
+    (background == 1 ? main_.rbBack2 : background == 2 ? main_.rbBack3 : main_.rbBack0).SetChecked(true);
+    if (background > 0) main_.eBackgroundImage.SetText(eBackgroundImage.Text());
+    main_.cbStretchBackImage.SetChecked(cbStretchBack.Checked());
     main_.cbGenerateThumbnail.SetChecked(true);
     main_.cbCopyMosaicImage.SetChecked(true);
     const int quality = tbJpegWizard.Position() * 3 + 70;

@@ -78,16 +78,24 @@ public:
     TEdit eMatrixY{"eMatrixY"};
     TSpinEdit seImageWidth{"seImageWidth"};
     TRadioGroup rgAspect{"rgAspect"};
+    TButton bWidth600{"bWidth600"};
+    TButton bWidth800{"bWidth800"};
+    TButton bWidth1000{"bWidth1000"};
     // HTML options
     TEdit eTitle{"eTitle"};
     TEdit eDir{"eDir"};
     TComboBox cbIndex{"cbIndex"};
+    TComboBox cbCodePage{"cbCodePage"};
     TCheckBox cbHTML{"cbHTML"};
     TCheckBox cbBar{"cbBar"};
     TCheckBox cbCopy{"cbCopy"};
     TCheckBox cbResize{"cbResize"};
     TSpinEdit seWidth{"seWidth"};
     TSpinEdit seHeight{"seHeight"};
+    TButton bBox600{"bBox600"};
+    TButton bBox700{"bBox700"};
+    TButton bBox800{"bBox800"};
+    TButton bBox900{"bBox900"};
     TCheckBox cbExif{"cbExif"};
     TButton bComments{"bComments"};
     TButton bWatermark{"bWatermark"};
@@ -96,7 +104,14 @@ public:
     // Enhancements
     TComboBox cbScheme{"cbScheme"};
     TCheckBox cbAntialias{"cbAntialias"};
+    TRadioGroup rgBackground{"rgBackground"}; // "Color", "Image", "Tiled image"
+    TColorPanel pBackground{"pBackground"};
+    TEdit eBackgroundImage{"eBackgroundImage"};
+    TCheckBox cbStretchBack{"cbStretchBack"};
+    TCheckBox cbStretchImages{"cbStretchImages"};
     TCheckBox cbFixAspect{"cbFixAspect"};
+    TCheckBox cbAspectBorders{"cbAspectBorders"};
+    TTrackBar tbAspectGap{"tbAspectGap"};
     TTrackBar tbJpegWizard{"tbJpegWizard"};
     // Buttons
     TButton bBack{"bBack"};

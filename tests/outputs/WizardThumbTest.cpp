@@ -246,5 +246,63 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
     EXPECT_EQ(s.opened.size(), 1u);
 }
 
+TEST(WizardThumb, GenerateCopiesTheLookIntoTheMainWindow) {
+    struct Case {
+        int scheme, background, position;
+        bool stretchBack, stretchImages, aspectBorders;
+        int gap;
+        int quality;
+    };
+    const Case cases[] = {
+        {1, 0, 0, false, true, false, 0, 70},  // colour: the scheme's background
+        {3, 1, 5, true, false, true, 7, 85},   // a picture
+        {0, 2, 10, true, true, true, 20, 100}, // a tiled picture
+    };
+    for (const Case& c : cases) {
+        test::MainMosaicFixture fx;
+        TfmMainMosaic& f = *fx;
+        std::vector<int> started;
+        TWizardThumbEnvironment env;
+        env.StartRender = [&started](int quality) {
+            started.push_back(quality);
+            return true;
+        };
+        TfmWizardThumb w(f, std::move(env));
+        w.Show();
+        w.cbScheme.SetItemIndex(c.scheme);
+        // A scheme brings its background colour.
+        EXPECT_EQ(w.pBackground.Color(), GalleryColourScheme(c.scheme).Background);
+        w.rgBackground.SetItemIndex(c.background);
+        w.eBackgroundImage.SetText(fx.home / "paper.jpg");
+        w.cbStretchBack.SetChecked(c.stretchBack);
+        w.cbStretchImages.SetChecked(c.stretchImages);
+        w.cbAspectBorders.SetChecked(c.aspectBorders);
+        w.tbAspectGap.SetPosition(c.gap);
+        w.tbJpegWizard.SetPosition(c.position);
+        w.cbCodePage.SetItemIndex(1);
+        w.bBox800.Click();
+        w.cbResize.SetChecked(false);
+        w.bBox700.Click(); // a preset also resizes
+        w.bWidth1000.Click();
+        EXPECT_EQ(w.seImageWidth.Value(), 1000);
+        ASSERT_TRUE(w.Generate());
+        EXPECT_EQ(started, std::vector<int>{c.quality});
+        const TRadioButton* backs[] = {&f.rbBack0, &f.rbBack2, &f.rbBack3};
+        EXPECT_TRUE(backs[c.background]->Checked()) << c.background;
+        EXPECT_EQ(f.pBackgound.Color(), GalleryColourScheme(c.scheme).Background);
+        EXPECT_EQ(f.pFontColor.Color(), GalleryColourScheme(c.scheme).Font);
+        if (c.background > 0) EXPECT_EQ(f.eBackgroundImage.Text(), fx.home / "paper.jpg");
+        EXPECT_EQ(f.cbStretchBackImage.Checked(), c.stretchBack);
+        EXPECT_EQ(f.cbStretchCellImages.Checked(), c.stretchImages);
+        EXPECT_EQ(f.cbCellAspectBorders.Checked(), c.aspectBorders);
+        EXPECT_EQ(f.tbAspectGap.Position(), c.gap);
+        EXPECT_EQ(f.cbCodePage.ItemIndex(), 1);
+        EXPECT_EQ(f.seThumbWidth.Value(), 700);
+        EXPECT_EQ(f.seThumbHeight.Value(), 450);
+        EXPECT_TRUE(f.cbResizeThumbCells.Checked());
+        EXPECT_EQ(f.eCW.Text(), "166"); // 1000 px over the first matrix's 6 columns
+    }
+}
+
 } // namespace
 } // namespace tess
