@@ -231,7 +231,11 @@ void TfmWizardThumb::GoTo(int page) {
         if (dot == std::string::npos || target.substr(dot) != ".jpg")
             main_.eTarget.SetText((dot == std::string::npos ? target : target.substr(0, dot)) + ".jpg");
     }
-    if (page_ == 1 && page == 2) LeaveImages();
+    if (page_ == 1 && page == 2) {
+        LeaveImages();
+        // Wide screens show a wider gallery.
+        if (env_.ScreenWidth && env_.ScreenWidth() > 1000) bWidth800.Click();
+    }
     page_ = page;
     Pages().SetActivePageIndex(page);
     bBack.SetEnabled(page > 0);

@@ -32,6 +32,7 @@ struct TWizardThumbEnvironment {
     std::function<void(const std::string&)> AddPictures;     // a file or folder into the cell list
     std::function<void()> OpenComments, OpenWatermark, OpenFooter, OpenBorders;
     std::function<bool(int jpegQuality)> StartRender;        // starts the render; false when refused
+    std::function<int()> ScreenWidth;                        // pixels; a wide screen starts at 800
 };
 
 // The render a wizard starts. Its sheets save every JPEG at the wizard's quality: the mosaic,

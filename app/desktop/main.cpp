@@ -495,8 +495,14 @@ int main(int argc, char** argv) {
                 names.push_back(f.left(f.size() - 4).toStdString());
             return names;
         };
-        wizardEnv.LoadTemplate = [&projects](const std::string& name) {
+        wizardEnv.LoadTemplate = [&projects, &fmMainMosaic](const std::string& name) {
             projects.OpenFile(tess::DataFolder() + "/templates/Thumbnails/" + name + ".mot");
+            // A template starts a new project: Save asks for a name instead of writing over it.
+            fmMainMosaic.SetProjectFileName("");
+        };
+        wizardEnv.ScreenWidth = [] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            return screen ? screen->geometry().width() : 0;
         };
         wizardEnv.AddPictures = [&fmMainMosaic](const std::string& path) {
             std::vector<std::string> files = fmMainMosaic.CellImageFiles();

@@ -100,6 +100,7 @@ struct WizardScene {
             f.mFileImages.SetItems(files);
         };
         w.StartRender = [this](int quality) { return run.Start(f, *command, quality); };
+        w.ScreenWidth = [] { return 1280; };
         wizard = std::make_unique<TfmWizardThumb>(f, std::move(w));
     }
 };
@@ -148,6 +149,7 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
     // 240 / 3 pixels wide, so the nine pictures make two sheets.
     EXPECT_EQ(w.Page(), 2);
     EXPECT_EQ(w.rgMatrix.Items(), (std::vector<std::string>{"5 x 5", "6 x 5", "4 x 7", "User defined"}));
+    EXPECT_EQ(w.seImageWidth.Value(), 800); // a screen wider than 1000 pixels starts at 800
     w.rgMatrix.SetItemIndex(3);
     w.eMatrixX.SetText("3");
     w.eMatrixY.SetText("2");
@@ -267,8 +269,13 @@ TEST(WizardThumb, GenerateCopiesTheLookIntoTheMainWindow) {
             started.push_back(quality);
             return true;
         };
+        env.ScreenWidth = [] { return 1000; };
         TfmWizardThumb w(f, std::move(env));
         w.Show();
+        f.mFileImages.SetItems({fx.home / "a.jpg"});
+        w.GoTo(1);
+        w.GoTo(2);
+        EXPECT_EQ(w.seImageWidth.Value(), 600); // not wider than 1000 pixels: the default
         w.cbScheme.SetItemIndex(c.scheme);
         // A scheme brings its background colour.
         EXPECT_EQ(w.pBackground.Color(), GalleryColourScheme(c.scheme).Background);
@@ -300,7 +307,7 @@ TEST(WizardThumb, GenerateCopiesTheLookIntoTheMainWindow) {
         EXPECT_EQ(f.seThumbWidth.Value(), 700);
         EXPECT_EQ(f.seThumbHeight.Value(), 450);
         EXPECT_TRUE(f.cbResizeThumbCells.Checked());
-        EXPECT_EQ(f.eCW.Text(), "166"); // 1000 px over the first matrix's 6 columns
+        EXPECT_EQ(f.eCW.Text(), "200"); // 1000 px over the first matrix's 5 columns
     }
 }
 
