@@ -303,19 +303,8 @@ void TfmProgress::BeginRender() {
         workerDone_ = false;
         pass_ = 0;
     }
-    Gauge.SetVisible(true);
-    Gauge.SetPosition(0);
-    lFinished.SetVisible(false);
-    lElapsed.SetCaption("00:00:00");
-    lEstimated.SetCaption("00:00:00");
     started_ = Now();
-    ShowVideoGroup(false);
-    SetCaption("Mosaic generating in progress");
-    FillSummary();
-    bStop.SetCaption("Stop");
-    for (TButton* b : {&bShowMosaic, &bShowThumbnail, &bShowDir}) b->SetVisible(false);
-    for (TControl* c : Controls())
-        if (c->Placement.Group == GroupTweaks) c->SetVisible(false);
+    ShowStarting(false);
     if (env_.Settings) {
         const int level = TUserSettings(*env_.Settings).Priority();
         syncing_ = true;
@@ -330,6 +319,23 @@ void TfmProgress::BeginRender() {
     Show();
     // The worker may already have news.
     Pump();
+}
+
+// The window as a render or a movie sequence starts: gauge and times at zero, the summary
+// filled, the result buttons and the tweaks hidden.
+void TfmProgress::ShowStarting(bool sequence) {
+    Gauge.SetVisible(true);
+    Gauge.SetPosition(0);
+    lFinished.SetVisible(false);
+    lElapsed.SetCaption("00:00:00");
+    lEstimated.SetCaption("00:00:00");
+    ShowVideoGroup(sequence);
+    SetCaption("Mosaic generating in progress");
+    FillSummary();
+    bStop.SetCaption("Stop");
+    for (TButton* b : {&bShowMosaic, &bShowThumbnail, &bShowDir}) b->SetVisible(false);
+    for (TControl* c : Controls())
+        if (c->Placement.Group == GroupTweaks) c->SetVisible(false);
 }
 
 void TfmProgress::EnableRenderCommands(bool on) {
@@ -519,19 +525,10 @@ bool TfmProgress::BeginSequence(std::function<void()> stop) {
     stopSequence_ = std::move(stop);
     sequenceFrame_ = -1, sequenceFrames_ = 0, sequencePosition_ = 0;
     started_ = sequenceStarted_ = Now();
-    Gauge.SetVisible(true);
-    Gauge.SetPosition(0);
-    lFinished.SetVisible(false);
-    for (TLabel* l : {&lElapsed, &lEstimated, &lVideoElapsed, &lVideoEstimated}) l->SetCaption("00:00:00");
+    for (TLabel* l : {&lVideoElapsed, &lVideoEstimated}) l->SetCaption("00:00:00");
     lVideoFrame.SetCaption("");
     gVideo.SetPosition(0);
-    ShowVideoGroup(true);
-    SetCaption("Mosaic generating in progress");
-    FillSummary();
-    bStop.SetCaption("Stop");
-    for (TButton* b : {&bShowMosaic, &bShowThumbnail, &bShowDir}) b->SetVisible(false);
-    for (TControl* c : Controls())
-        if (c->Placement.Group == GroupTweaks) c->SetVisible(false);
+    ShowStarting(true);
     FillTweaks();
     tmClock.SetEnabled(true);
     EnableRenderCommands(false);

@@ -197,6 +197,7 @@ private:
     void ShowVideoGroup(bool on);
     void AfterRender();
     void StopClick();
+    void ShowStarting(bool sequence);
     // The main window's commands that would start another render or change the running one.
     void EnableRenderCommands(bool on);
     void ApplyPriority(int level);
