@@ -82,38 +82,20 @@ std::string ClippedIn(QWidget* page) {
 
 TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
     ASSERT_NE(QApplication::instance(), nullptr);
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-lang-XXXXXX").string();
-    const std::string home = mkdtemp(pattern.data());
     {
-        TSettingsStore store(home + "/Tessarion.conf");
-        TScriptedDialogs dialogs;
+        test::MainMosaicFixture main(2000000);
+        TfmMainMosaic& form = *main;
+        TSettingsStore& store = main.store;
         TQtDialogs qtDialogs;
-        TRecordingShell shell;
-        TOptionsEnvironment env;
-        env.Settings = &store;
-        env.Dialogs = &dialogs;
-        env.Desktop = {home + "/data", home + "/config"};
-        env.ProgramPath = "/usr/bin/tessarion";
-        env.CacheFolder = home + "/cache/";
-        env.MemoryKB = 2000000;
-        env.SetPriority = [](int) { return true; };
-        env.Run = [](const std::vector<std::string>&) { return 0; };
-        TfmOptions options(env);
-        TMainMosaicServices services;
-        services.Dialogs = &dialogs;
-        services.Shell = &shell;
-        services.WorkFolder = home + "/Tessarion/";
-        services.MemoryKB = 2000000;
-        TfmMainMosaic form(options, store, home + "/cache/", services);
-        options.FormCreate();
+        main.options->FormCreate();
         form.FormCreate();
         for (TControl* c : form.Controls())
             if (c->Kind() == TControlKind::SpeedButton) {
                 auto* button = static_cast<TSpeedButton*>(c);
                 if (!button->DropDownMenu) button->DropDownMenu = form.PopupMenuOf(*button);
             }
-        std::filesystem::create_directories(home + "/Tessarion");
-        TLanguage language(home + "/Tessarion/");
+        std::filesystem::create_directories(main.work);
+        TLanguage language(main.work);
         language.Install();
         InstallShippedLanguages(language, std::string(TESS_SOURCE_DIR) + "/data/lang");
         FillLanguageMenu(form.miLanguage, form.EnglishLanguage, language, store);
@@ -185,7 +167,6 @@ TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
         EXPECT_EQ(window.menuBar()->actions().at(0)->text(), fileMenu);
         form.Close();
     }
-    std::filesystem::remove_all(home);
 }
 
 // The program itself writes its English language file (every window it creates, every message

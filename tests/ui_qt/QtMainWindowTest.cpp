@@ -2,8 +2,8 @@
 // shows whole, without scrolling.
 #include "ui/qt/QtForm.h"
 
+#include "workspace/MainMosaicFixture.h"
 #include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +20,10 @@ namespace {
 
 TEST(QtMainWindow, EveryPageFitsA1366By768Screen) {
     ASSERT_NE(QApplication::instance(), nullptr);
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-mainwin-XXXXXX").string();
-    const std::string home = mkdtemp(pattern.data());
     {
-        TSettingsStore store(home + "/Tessarion.conf");
-        TScriptedDialogs dialogs;
-        TRecordingShell shell;
-        TOptionsEnvironment env;
-        env.Settings = &store;
-        env.Dialogs = &dialogs;
-        env.Desktop = {home + "/data", home + "/config"};
-        env.ProgramPath = "/usr/bin/tessarion";
-        env.CacheFolder = home + "/cache/";
-        env.MemoryKB = 2000000;
-        env.SetPriority = [](int) { return true; };
-        env.Run = [](const std::vector<std::string>&) { return 0; };
-        TfmOptions options(env);
-        TMainMosaicServices services;
-        services.Dialogs = &dialogs;
-        services.Shell = &shell;
-        services.WorkFolder = home + "/Tessarion/";
-        services.MemoryKB = 2000000;
-        TfmMainMosaic form(options, store, home + "/cache/", services);
-        options.FormCreate();
+        test::MainMosaicFixture main(2000000);
+        TfmMainMosaic& form = *main;
+        main.options->FormCreate();
         form.FormCreate();
 
         // The free area of a 1366 × 768 screen with a 32-pixel panel.
@@ -67,7 +48,6 @@ TEST(QtMainWindow, EveryPageFitsA1366By768Screen) {
         }
         form.Close();
     }
-    std::filesystem::remove_all(home);
 }
 
 } // namespace
