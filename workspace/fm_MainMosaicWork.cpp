@@ -3,6 +3,7 @@
 #include "workspace/fm_MainMosaic.h"
 
 #include "base/CellFolderScan.h"
+#include "base/Translate.h"
 #include "base/WorkFolder.h"
 #include "engine/draw/AssembleTarget.h"
 #include "engine/layout/CellShapes.h"
@@ -392,7 +393,7 @@ int TfmMainMosaic::AddCellFiles(const std::vector<std::string>& files) {
 
 void TfmMainMosaic::UpdateCellCount() {
     const int n = mFileImages.Count();
-    lCellCount.SetCaption(std::to_string(n) + " files");
+    lCellCount.SetCaption(std::to_string(n) + " " + TranslateMessage("files"));
     bSaveIL.SetEnabled(n > 0);
     bSaveIL2.SetEnabled(n > 0);
 }

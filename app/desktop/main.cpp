@@ -382,6 +382,7 @@ int main(int argc, char** argv) {
         language.Install();
         tess::InstallShippedLanguages(language, tess::DataFolder() + "/lang");
         tess::FillLanguageMenu(fmMainMosaic.miLanguage, fmMainMosaic.EnglishLanguage, language, settings);
+        tess::FollowLanguage(language, fmMainMosaic);
         fmOptions.SetUpdateLanguageHandler([&language] {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             language.UpdateFiles();

@@ -99,6 +99,7 @@ TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
         language.Install();
         InstallShippedLanguages(language, std::string(TESS_SOURCE_DIR) + "/data/lang");
         FillLanguageMenu(form.miLanguage, form.EnglishLanguage, language, store);
+        FollowLanguage(language, form);
 
         TQtMainWindow window(form, TQtMainWindow::LayoutForScreen(1366, 736));
         window.resize(1360, 700);
@@ -115,6 +116,7 @@ TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
         ASSERT_FALSE(language.LanguageFile().empty());
         QApplication::processEvents();
         EXPECT_EQ(tabs->tabText(0).toStdString(), "Quellbild");
+        EXPECT_EQ(form.lCellCount.Caption(), "0 Dateien"); // composed by the window, redone at once
         EXPECT_EQ(window.menuBar()->actions().at(0)->text().toStdString(), "&Datei");
         // Tabs keep the page's name for the logic that shows and hides them.
         EXPECT_EQ(tabs->tabBar()->tabData(0).toString().toStdString(), form.Pages().Pages()[0]);
@@ -165,6 +167,7 @@ TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
         QApplication::processEvents();
         for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabText(i), english[std::size_t(i)]);
         EXPECT_EQ(window.menuBar()->actions().at(0)->text(), fileMenu);
+        EXPECT_EQ(form.lCellCount.Caption(), "0 files");
         form.Close();
     }
 }
