@@ -1,5 +1,6 @@
 #include "CliLanguage.h"
 
+#include "base/DataFolder.h"
 #include "base/Translate.h"
 #include "base/WorkFolder.h"
 #include "workspace/Language.h"
@@ -8,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +24,16 @@ void UseInterfaceLanguage(TLanguage& language) {
     }
     if (name.empty()) name = TLanguage::LanguageOfCode(TLanguage::SystemLanguageCode());
     if (name.empty() || name == "English") return;
-    if (language.Choose(name)) language.Install();
+    if (language.Choose(name)) {
+        language.Install();
+        return;
+    }
+    // Before the desktop program has first copied the shipped languages into the work folder,
+    // the shipped file itself: the command line is often the first thing a user runs.
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return;
+    const std::string shipped = DataFolder() + "/lang/" + name + ".lng";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(shipped, ec) && language.SetLanguageFile(shipped)) language.Install();
 }
 
 namespace {

@@ -187,6 +187,16 @@ TEST_F(CliCommandLine, MessagesComeInTheChosenLanguage) {
         EXPECT_EQ(german.err, c.german) << c.args;
         EXPECT_EQ(german.status, english.status) << c.args;
     }
+    // A fresh work folder without the language files: the shipped one is read in place.
+    fs::remove(dir_ + "/home/German.lng");
+    setenv("TESSARION_LANGUAGE", "German", 1);
+    const CliRun fresh = Cli(cases[0].args);
+    setenv("TESSARION_LANGUAGE", "../German", 1);
+    const CliRun outside = Cli(cases[0].args);
+    unsetenv("TESSARION_LANGUAGE");
+    EXPECT_EQ(fresh.err, cases[0].german);
+    EXPECT_EQ(outside.err, cases[0].english);
+    EXPECT_FALSE(fs::exists(dir_ + "/home/German.lng")); // nothing written for it
 }
 
 TEST_F(CliCommandLine, HelpShowsEveryOptionWithItsRangeAndDefault) {
