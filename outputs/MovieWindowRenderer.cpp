@@ -30,12 +30,7 @@ std::string TWindowFrameRenderer::Begin(const TMovieSettings& s) {
 
     TDerivationInputs in;
     in.Grid = &grid_;
-    if (env_.Options) {
-        in.ImageIo = env_.Options->ImageIo();
-        in.ImageCacheSlider = env_.Options->tbCache.Position();
-        in.InMemoryRender = env_.Options->cbInMemoryRender.Checked();
-        in.RandomSeed = env_.Options->eRandomSeed.Text();
-    }
+    TakeOptionsWindow(env_.Options, in);
     if (env_.CompleteInputs) env_.CompleteInputs(in);
     in.Video = s.Video;
     prototype_ = std::make_unique<TMosaic>(&grid_);

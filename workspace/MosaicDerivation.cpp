@@ -6,6 +6,7 @@
 #include "engine/U_MosaicComp.h"
 #include "layout/FillingGrid.h"
 #include "workspace/fm_MainMosaic.h"
+#include "workspace/fm_Options.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -191,6 +192,14 @@ bool SingleUseSheetMode(const TfmMainMosaic& f) {
     return f.rgCellFillingType.ItemIndex() == 1 && f.cbGenerateThumbnail.Checked() &&
            std::string(Trim(f.eMaxCellRepeat.Text())) == "1" && !f.chColorizeSingle.Checked() &&
            !f.chColorizeDetail.Checked();
+}
+
+void TakeOptionsWindow(const TfmOptions* options, TDerivationInputs& inputs) {
+    if (!options) return;
+    inputs.ImageIo = options->ImageIo();
+    inputs.ImageCacheSlider = options->tbCache.Position();
+    inputs.InMemoryRender = options->cbInMemoryRender.Checked();
+    inputs.RandomSeed = options->eRandomSeed.Text();
 }
 
 void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& m, TCellTypeInputs* layoutOut) {

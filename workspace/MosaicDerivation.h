@@ -16,6 +16,7 @@ namespace tess {
 
 class TMosaic;
 class TfmMainMosaic;
+class TfmOptions;
 class TFillingGrid;
 
 // ---- The rules, each on plain values --------------------------------------------------------
@@ -150,6 +151,10 @@ struct TDerivationInputs {
     int ColorMaskMode = 1;
     int ColorMaskRandomFlip = 0;
 };
+
+// The options window's part of the inputs (image reading, drawing cache, in-memory render,
+// random seed); without the window the defaults stay.
+void TakeOptionsWindow(const TfmOptions* options, TDerivationInputs& inputs);
 
 // Fills the mosaic's properties, its cell image list and its render context's options from
 // the window. The cell image list is the window's; in the single-use thumbnail sheet mode it

@@ -344,12 +344,7 @@ bool TRenderCommand::Start(int previewDivisor) {
     in.LargeFile = largeFile_;
     in.Grid = grid;
     in.LastRenderedImage = lastRendered_;
-    if (env_.Options) {
-        in.ImageIo = env_.Options->ImageIo();
-        in.ImageCacheSlider = env_.Options->tbCache.Position();
-        in.InMemoryRender = env_.Options->cbInMemoryRender.Checked();
-        in.RandomSeed = env_.Options->eRandomSeed.Text();
-    }
+    TakeOptionsWindow(env_.Options, in);
     if (env_.CompleteInputs) env_.CompleteInputs(in);
 
     auto plan = std::make_unique<TPlan>();

@@ -190,18 +190,6 @@ void AttachUndoView(tess::TfmMainMosaic& form, tess::TUndoCommands& undo, tess::
     QObject::connect(&window, &QObject::destroyed, popup, [popup] { delete popup; });
 }
 
-// A call from a worker thread that runs `call` on the window thread soon; calls made while one
-// is still waiting are merged into it.
-std::function<void()> QueuedOnce(std::atomic<bool>& posted, std::function<void()> call) {
-    return [&posted, call = std::move(call)] {
-        if (posted.exchange(true)) return;
-        QMetaObject::invokeMethod(qApp, [&posted, call] {
-            posted = false;
-            call();
-        }, Qt::QueuedConnection);
-    };
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -281,7 +269,7 @@ int main(int argc, char** argv) {
         progressEnv.Dialogs = &dialogs;
         progressEnv.Shell = &shell;
         progressEnv.Settings = &settings;
-        progressEnv.Wake = QueuedOnce(pumpPosted, [&] {
+        progressEnv.Wake = tess::QueuedOnce(pumpPosted, [&] {
             if (progressForm) progressForm->Pump();
         });
         progressEnv.Shutdown = [&dialogs] { return tess::ShutdownComputer(dialogs); };
@@ -557,7 +545,7 @@ int main(int argc, char** argv) {
         std::atomic<bool> batchPosted{false};
         tess::TBatchConvertEnvironment batchEnv;
         batchEnv.Shell = &shell;
-        batchEnv.Wake = QueuedOnce(batchPosted, [&] {
+        batchEnv.Wake = tess::QueuedOnce(batchPosted, [&] {
             if (batchForm) batchForm->Pump();
         });
         tess::TfmBatchConvert fmBatchConvert(batchEnv);
@@ -577,7 +565,7 @@ int main(int argc, char** argv) {
         movieEnv.History = &undoCommands;
         // The progress window shows every frame as it grows.
         movieEnv.Host = &fmProgress;
-        movieEnv.Wake = QueuedOnce(moviePosted, [&] {
+        movieEnv.Wake = tess::QueuedOnce(moviePosted, [&] {
             if (movieForm) movieForm->Pump();
         });
         tess::TWindowFrameRenderer movieRenderer(fmMainMosaic, movieEnv);

@@ -85,13 +85,9 @@ TEST(QtMovieWindow, AShortMovieFromTheWindow) {
     TProgressEnvironment progressEnv;
     progressEnv.Dialogs = &main.dialogs;
     progressEnv.SetPriority = [](int) { return true; };
-    progressEnv.Wake = [&] {
-        if (progressPosted.exchange(true)) return;
-        QMetaObject::invokeMethod(qApp, [&] {
-            progressPosted = false;
-            if (progressForm) progressForm->Pump();
-        }, Qt::QueuedConnection);
-    };
+    progressEnv.Wake = QueuedOnce(progressPosted, [&] {
+        if (progressForm) progressForm->Pump();
+    });
     TfmProgress progress(f, progressEnv);
     progressForm = &progress;
     TQtFormWindow progressWindow(progress);
@@ -107,14 +103,10 @@ TEST(QtMovieWindow, AShortMovieFromTheWindow) {
     TMovieWindowEnvironment env;
     env.Options = main.options.get();
     env.Host = &progress;
-    env.Wake = [&] {
-        if (posted.exchange(true)) return;
-        QMetaObject::invokeMethod(qApp, [&] {
-            posted = false;
-            ++pumps;
-            if (form) form->Pump();
-        }, Qt::QueuedConnection);
-    };
+    env.Wake = QueuedOnce(posted, [&] {
+        ++pumps;
+        if (form) form->Pump();
+    });
     TWindowFrameRenderer renderer(f, env);
     TfmAvi avi;
     TQtFormWindow* aviWindow = nullptr;

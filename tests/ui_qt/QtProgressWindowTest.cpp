@@ -57,14 +57,10 @@ TEST(QtProgressWindow, ARenderGrowsInTheWindowAndEndsFinished) {
     TProgressEnvironment env;
     env.Dialogs = &main.dialogs;
     env.SetPriority = [](int) { return true; };
-    env.Wake = [&] {
-        if (posted.exchange(true)) return;
-        QMetaObject::invokeMethod(qApp, [&] {
-            posted = false;
-            ++pumps;
-            if (form) form->Pump();
-        }, Qt::QueuedConnection);
-    };
+    env.Wake = QueuedOnce(posted, [&] {
+        ++pumps;
+        if (form) form->Pump();
+    });
     TfmProgress progress(f, env);
     form = &progress;
     TRenderEnvironment renv;

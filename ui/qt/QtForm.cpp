@@ -6,6 +6,7 @@
 #include "ui/qt/QtTreeView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1069,6 +1070,16 @@ QString QtFileFilter(const std::string& filter) {
             out << description + " (" + patterns + ")";
     }
     return out.join(";;");
+}
+
+std::function<void()> QueuedOnce(std::atomic<bool>& posted, std::function<void()> call) {
+    return [&posted, call = std::move(call)] {
+        if (posted.exchange(true)) return;
+        QMetaObject::invokeMethod(qApp, [&posted, call] {
+            posted = false;
+            call();
+        }, Qt::QueuedConnection);
+    };
 }
 
 } // namespace tess

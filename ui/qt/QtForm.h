@@ -16,6 +16,8 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <atomic>
+#include <functional>
 #include <map>
 
 class QMenu;
@@ -107,5 +109,9 @@ private:
 
 // "Description|*.a;*.b|All|*.*" → "Description (*.a *.b);;All (*.*)".
 QString QtFileFilter(const std::string& filter);
+
+// A call from a worker thread that runs `call` on the window thread soon; calls made while one
+// is still waiting are merged into it. `posted` must outlive the calls.
+std::function<void()> QueuedOnce(std::atomic<bool>& posted, std::function<void()> call);
 
 } // namespace tess
