@@ -313,7 +313,9 @@ TEST_P(GalleryRender, AreasLieInsideTheMosaicAndEveryLinkResolves) {
     // Every cell got an area (the hexagon layout clips some at the edges but keeps them).
     EXPECT_GE(areas, c.Pattern || c.Decompose ? 20 : 24);
     EXPECT_EQ(int(gallery.Areas().size()), 0); // the list is emptied after the sheet
-    if (c.ImagePages) EXPECT_GE(pages.size(), 20u);
+    if (c.ImagePages) {
+        EXPECT_GE(pages.size(), 20u);
+    }
     ExpectLinksInside(web, "index.html", index);
 
     // Every page of the folder: well formed, links inside the folder.

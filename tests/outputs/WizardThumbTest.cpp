@@ -298,7 +298,9 @@ TEST(WizardThumb, GenerateCopiesTheLookIntoTheMainWindow) {
         EXPECT_TRUE(backs[c.background]->Checked()) << c.background;
         EXPECT_EQ(f.pBackgound.Color(), GalleryColourScheme(c.scheme).Background);
         EXPECT_EQ(f.pFontColor.Color(), GalleryColourScheme(c.scheme).Font);
-        if (c.background > 0) EXPECT_EQ(f.eBackgroundImage.Text(), fx.home / "paper.jpg");
+        if (c.background > 0) {
+            EXPECT_EQ(f.eBackgroundImage.Text(), fx.home / "paper.jpg");
+        }
         EXPECT_EQ(f.cbStretchBackImage.Checked(), c.stretchBack);
         EXPECT_EQ(f.cbStretchCellImages.Checked(), c.stretchImages);
         EXPECT_EQ(f.cbCellAspectBorders.Checked(), c.aspectBorders);

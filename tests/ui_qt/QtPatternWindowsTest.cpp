@@ -8,6 +8,7 @@
 #include "layout/ShippedPatterns.h"
 #include "workspace/EditorWindows.h"
 #include "workspace/MainMosaicFixture.h"
+#include "workspace/PatternWindowsFixture.h"
 #include "workspace/fm_DefMosaic.h"
 #include "workspace/fm_SourceCorrect.h"
 #include "workspace/fm_Test.h"
@@ -41,22 +42,7 @@ int CountItems(QTreeWidgetItem* item) {
     return n;
 }
 
-struct PatternWindows {
-    test::MainMosaicFixture main;
-    std::unique_ptr<TfmDefMosaic> editor;
-    std::unique_ptr<TfmTest> test;
-    PatternWindows() {
-        main->FormCreate();
-        EXPECT_TRUE(WriteShippedPatterns(main.work + "Pat"));
-        main->ScanPatterns();
-        editor = std::make_unique<TfmDefMosaic>(main.dialogs, main.work + "Pat/");
-        TPatternTestEnvironment env;
-        env.Dialogs = &main.dialogs;
-        env.PatternFolder = main.work + "Pat/";
-        test = std::make_unique<TfmTest>(env);
-        AttachPatternWindows(*main, *editor, *test);
-    }
-};
+using PatternWindows = test::PatternWindowsFixture;
 
 TEST(QtPatternWindows, TheTreeWidgetShowsTheDefinitionAndFollowsTheForm) {
     ASSERT_NE(QApplication::instance(), nullptr);

@@ -2,6 +2,7 @@
 // through the real layout with the main window's switches, "Test..." and "Show result" open it
 // with the right file, and a definition saved in the editor is listed at once.
 #include "MainMosaicFixture.h"
+#include "PatternWindowsFixture.h"
 
 #include "layout/ShippedPatterns.h"
 #include "workspace/EditorWindows.h"
@@ -96,22 +97,7 @@ TEST(PatternTestForm, BadInputsLeaveThePictureAsItWas) {
     EXPECT_EQ(w.dialogs.Log.back().What, TScriptedDialogs::Kind::OpenFile);
 }
 
-struct Wired {
-    test::MainMosaicFixture main;
-    std::unique_ptr<TfmDefMosaic> editor;
-    std::unique_ptr<TfmTest> test;
-    Wired() {
-        main->FormCreate();
-        EXPECT_TRUE(WriteShippedPatterns(main.work + "Pat"));
-        main->ScanPatterns();
-        editor = std::make_unique<TfmDefMosaic>(main.dialogs, main.work + "Pat/");
-        TPatternTestEnvironment env;
-        env.Dialogs = &main.dialogs;
-        env.PatternFolder = main.work + "Pat/";
-        test = std::make_unique<TfmTest>(env);
-        AttachPatternWindows(*main, *editor, *test);
-    }
-};
+using Wired = test::PatternWindowsFixture;
 
 TEST(PatternWindows, TheMainWindowOpensTheEditorAndTheTestWithItsPattern) {
     Wired w;
