@@ -18,7 +18,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace tess {
 
@@ -61,12 +64,27 @@ bool SameColour(const std::uint8_t* p, TRgb c) { return p[2] == c.R && p[1] == c
 
 // Draws one line of text with FreeType into the overlay in the colour, inside the rectangle,
 // aligned by position (1..7; -1: from the top left, line breaks honoured).
+// The font file of a watermark's look. Every copy of a gallery asks for the same one, and a
+// fontconfig look-up costs milliseconds, so the last answer is kept.
+TResolvedFont WatermarkFace(const TGlyphFont& font) {
+    static std::mutex mutex;
+    static std::optional<std::tuple<std::string, bool, bool>> asked;
+    static TResolvedFont answer;
+    std::lock_guard lock(mutex);
+    const auto key = std::make_tuple(font.Name, font.Bold, font.Italic);
+    if (asked != key) {
+        answer = ResolveFont(font);
+        asked = key;
+    }
+    return answer;
+}
+
 void DrawText(TFastDIB& overlay, const TGalleryWatermark& w, int pixelHeight, bool heavier, TRgb colour) {
     TGlyphFont font;
     font.Name = w.FontName;
     font.Bold = w.Bold || heavier;
     font.Italic = w.Italic;
-    const TResolvedFont face = ResolveFont(font);
+    const TResolvedFont face = WatermarkFace(font);
     if (face.File.empty()) return;
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) return;
