@@ -165,12 +165,9 @@ void TProjectCommands::Open() {
     OpenFile(*chosen);
 }
 
-void TProjectCommands::ConfirmOutputs() {
-    TProjectHost host = Host();
+void TProjectCommands::DecideOutputs(const TOutputDecision& useOutput) {
     for (const TOutsideOutput& out : report_.OutsideOutputs) {
-        const bool use = dialogs_.AskYesNo("This project writes its results outside the work folder and its own "
-                                           "folder:\r\n" + out.Path + "\r\n\r\nUse this place?");
-        if (use) continue;
+        if (useOutput && useOutput(out)) continue;
         const TProjectKey* key = FindProjectKey(out.Key);
         if (!key) continue;
         if (TControl* c = main_.FindControl(key->Control))
@@ -179,8 +176,17 @@ void TProjectCommands::ConfirmOutputs() {
 }
 
 bool TProjectCommands::OpenFile(const std::string& path, bool confirmOutputs) {
-    std::string readError;
+    if (!confirmOutputs) return OpenFile(path, TOutputDecision{});
+    return OpenFile(path, [this](const TOutsideOutput& out) {
+        return dialogs_.AskYesNo("This project writes its results outside the work folder and its own folder:\r\n" +
+                                 out.Path + "\r\n\r\nUse this place?");
+    });
+}
+
+bool TProjectCommands::OpenFile(const std::string& path, const TOutputDecision& useOutput) {
+    readError_.clear();
     if (!FileExists(path)) {
+        readError_ = "the file does not exist";
         dialogs_.ShowError("Error reading text from " + path);
         return false;
     }
@@ -190,23 +196,19 @@ bool TProjectCommands::OpenFile(const std::string& path, bool confirmOutputs) {
     main_.SetProjectFileName(path);
     TProjectHost host = Host();
     main_.Loading = true;
-    report_ = LoadProject(host, path, &readError);
+    report_ = LoadProject(host, path, &readError_);
     main_.Loading = false;
     if (!report_.Read) {
         main_.SetProjectFileName("");
-        dialogs_.ShowError("Error reading text from " + path + (readError.empty() ? "" : "\r\n" + readError));
+        dialogs_.ShowError("Error reading text from " + path + (readError_.empty() ? "" : "\r\n" + readError_));
         return false;
     }
+    readError_.clear();
     if (Upper(fs::path(path).extension().string()) == ".MOT")
         main_.SetProjectFileName("");
     else
         Remember(path);
-    if (confirmOutputs)
-        ConfirmOutputs();
-    else
-        for (const TOutsideOutput& out : report_.OutsideOutputs)
-            if (const TProjectKey* key = FindProjectKey(out.Key))
-                if (auto* e = dynamic_cast<TEdit*>(main_.FindControl(key->Control))) e->SetText(out.Previous);
+    DecideOutputs(useOutput);
     main_.LoadSourceImage();
     if (CalculateSize)
         CalculateSize();

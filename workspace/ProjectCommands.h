@@ -63,6 +63,9 @@ public:
     // confirmed (`confirmOutputs`) or, without confirmation, left as they were. False when
     // the file could not be read or the load stopped early.
     bool OpenFile(const std::string& path, bool confirmOutputs = true);
+    // The same, with `useOutput` deciding for each such place (false: the previous one stays).
+    using TOutputDecision = std::function<bool(const TOutsideOutput&)>;
+    bool OpenFile(const std::string& path, const TOutputDecision& useOutput);
     void Save();
     void SaveAs();
     void SaveAsTemplate();
@@ -74,6 +77,8 @@ public:
     const std::vector<std::string>& RecentProjects() const { return recent_; }
     // What the last load read and what it left out.
     const TProjectLoadReport& LastReport() const { return report_; }
+    // Why the last file could not be read (empty when it could).
+    const std::string& LastReadError() const { return readError_; }
 
     // The main window's own steps, run when set: the mosaic size calculation, "Fix aspect
     // ratio" (default: the window's button), and the state before and after the keys.
@@ -87,7 +92,7 @@ private:
     void Remember(const std::string& path);
     void RefreshRecentMenu();
     void ResizeGridToCells();
-    void ConfirmOutputs();
+    void DecideOutputs(const TOutputDecision& useOutput);
 
     TfmMainMosaic& main_;
     IDialogs& dialogs_;
@@ -95,6 +100,7 @@ private:
     TfmOptions* options_;
     std::map<TProjectWindow, TForm*> windows_;
     TProjectLoadReport report_;
+    std::string readError_;
     std::vector<std::string> recent_;
     std::vector<TMenuItem*> recentItems_;
     std::string definitionsFolder_;

@@ -132,21 +132,28 @@ int RunSequence(const TMovieArguments& a, const TMovieSettings& s, IMovieFrameRe
 // The window's questions on a terminal: answered No (a movie asks none of its own).
 class TMovieDialogs final : public TScriptedDialogs {};
 
+// The frames' progress is the sequence's own; the windows only need to know someone watches.
+class TCliMovieWatch final : public IRenderProgress {};
+
 // --project: the frames render as the movie window's "Load settings from file" renders them,
 // with the project loaded into the headless main window.
 int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings& s,
                     const std::vector<std::string>& cells) {
     TMovieDialogs dialogs;
-    THeadlessMainWindow window("movie-settings", dialogs);
-    TfmMainMosaic& form = window.Form;
-    TfmOptions& options = window.Options;
-    TRenderForms& satellites = window.Satellites;
+    THeadlessHooks hooks;
+    hooks.BeforeExecute = [&a](TMosaic& m) {
+        for (const std::string& set : a.Settings) ApplySetArgument(m, set);
+    };
+    // The command line watches the frames itself: no progress window, no undo step.
+    TCliMovieWatch watch;
+    hooks.Progress = &watch;
+    THeadlessProgram program("movie-settings", dialogs, std::move(hooks));
+    TfmMainMosaic& form = program.Form;
 
     // Every frame gets its own target: the project's is never written.
     TProjectArgument project{a.Project, false, true};
     std::vector<std::string> notes;
-    if (auto error = LoadProjectArgument(project, form, options, satellites, dialogs, notes))
-        return cli.UsageError(*error);
+    if (auto error = LoadProjectArgument(project, program, notes)) return cli.UsageError(*error);
     for (const std::string& note : notes) std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), TranslateMessage(note).c_str());
     if (!cells.empty()) form.mFileImages.SetItems(cells);
     if (!a.GridFile.empty())
@@ -159,14 +166,7 @@ int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings&
     const std::string why = CheckMovieSettings(s, form.CellImageFiles().size(), width, height);
     if (!why.empty()) return cli.Failure(why);
 
-    TMovieWindowEnvironment windowEnv;
-    windowEnv.Options = &options;
-    windowEnv.CompleteInputs = [&satellites](TDerivationInputs& in) { satellites.CompleteInputs(in); };
-    windowEnv.BeforeExecute = [&a, &satellites](TMosaic& m) {
-        satellites.BeforeExecute(m);
-        for (const std::string& set : a.Settings) ApplySetArgument(m, set);
-    };
-    TWindowFrameRenderer renderer(form, windowEnv);
+    TWindowFrameRenderer& renderer = program.Windows.MovieRenderer;
     // The window does not show a thumbnail page for frames.
     form.cbGenerateThumbnail.SetChecked(false);
     const std::string refused = renderer.Begin(s);

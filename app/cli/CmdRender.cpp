@@ -496,18 +496,29 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             if (auto error = ApplySetArgument(scratch, assignment)) return cli.UsageError(*error);
     }
     TCliDialogs dialogs(a.Yes);
-    THeadlessMainWindow window("settings", dialogs);
-    TfmMainMosaic& form = window.Form;
-    TfmOptions& options = window.Options;
-    TRenderForms& satellites = window.Satellites;
-    const std::vector<TForm*> forms = satellites.ControlForms(form, options);
+    TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
+    TCliRenderProgress progress(bar, a.Quiet);
+    THeadlessHooks hooks;
+    hooks.Progress = &progress;
+    hooks.DontOverwrite = a.DontOverwrite;
+    hooks.BeforeExecute = [&a](TMosaic& m) {
+        for (const std::string& assignment : a.Settings) ApplySetArgument(m, assignment);
+        if (a.Bands) m.Context().Options.InMemoryRender = false;
+        m.Context().Options.Threads = a.Threads;
+    };
+    // The gallery of the window's thumbnail pages goes into --gallery DIR when given.
+    hooks.AdjustGallery = [&a](TGallerySettings& s) {
+        if (!a.Gallery.empty()) s.DestDir = a.Gallery;
+    };
+    THeadlessProgram program("settings", dialogs, std::move(hooks));
+    TfmMainMosaic& form = program.Form;
+    const std::vector<TForm*> forms = program.Windows.ControlForms();
 
     try {
         if (!a.Project.empty()) {
             TProjectArgument project{a.Project, a.TrustProject, !a.Target.empty()};
             std::vector<std::string> notes;
-            if (auto error = LoadProjectArgument(project, form, options, satellites, dialogs, notes))
-                return Refuse(2, *error);
+            if (auto error = LoadProjectArgument(project, program, notes)) return Refuse(2, *error);
             for (const std::string& note : notes)
                 std::fprintf(stderr, "%s: %s\n", a.Project.c_str(), TranslateMessage(note).c_str());
         }
@@ -522,39 +533,18 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             if (option == a.ControlOption) {
                 if (auto error = SetFormControl(std::span<TForm* const>(forms), value)) return cli.UsageError(*error);
             } else if (option == a.SourceOption) {
-                form.eSource.SetText(value);
+                form.ChooseSource(value);
             } else if (option == a.TargetOption) {
                 form.eTarget.SetText(value);
             }
         }
         if (!a.GridFile.empty())
             if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);
+        if (!a.Gallery.empty()) form.cbGenerateThumbnail.SetChecked(true);
 
         TRenderErrors errors;
         RouteLog(a, errors);
-        TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
-        TCliRenderProgress progress(bar, a.Quiet);
-        TRenderEnvironment renderEnv;
-        renderEnv.Dialogs = &dialogs;
-        renderEnv.Options = &options;
-        renderEnv.Progress = &progress;
-        renderEnv.DontOverwrite = a.DontOverwrite;
-        renderEnv.CompleteInputs = [&satellites](TDerivationInputs& in) { satellites.CompleteInputs(in); };
-        renderEnv.BeforeExecute = [&a, &satellites](TMosaic& m) {
-            satellites.BeforeExecute(m);
-            for (const std::string& assignment : a.Settings) ApplySetArgument(m, assignment);
-            if (a.Bands) m.Context().Options.InMemoryRender = false;
-            m.Context().Options.Threads = a.Threads;
-        };
-        // The gallery of the window's thumbnail pages: into --gallery DIR, or where the
-        // window says when that was trusted.
-        TGallery gallery;
-        if (!a.Gallery.empty()) form.cbGenerateThumbnail.SetChecked(true);
-        if (!a.Gallery.empty() || a.TrustProject || a.Project.empty())
-            AttachGallery(renderEnv, form, gallery, [&a](TGallerySettings& s) {
-                if (!a.Gallery.empty()) s.DestDir = a.Gallery;
-            });
-        TRenderCommand command(form, renderEnv);
+        TRenderCommand& command = program.Windows.Render;
         progress.Command = &command;
 
         struct sigaction action {};

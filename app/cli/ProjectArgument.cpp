@@ -1,13 +1,5 @@
 #include "ProjectArgument.h"
 
-#include "engine/RenderContext.h"
-#include "engine/U_MosaicComp.h"
-#include "workspace/EditorWindows.h"
-#include "workspace/MosaicDerivation.h"
-#include "workspace/ProjectCommands.h"
-#include "workspace/ProjectFile.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
 #include "base/WorkFolder.h"
 #include "workspace/Platform.h"
 
@@ -25,77 +17,50 @@ std::string ScratchSettingsPath(const std::string& purpose) {
     return folder + "cli-" + purpose + "-" + std::to_string(::getpid()) + ".conf";
 }
 
-TOptionsEnvironment HeadlessOptions(TSettingsStore& store, IDialogs& dialogs) {
-    TOptionsEnvironment env;
-    env.Settings = &store;
-    env.Dialogs = &dialogs;
-    env.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
-    env.SetPriority = [](int) { return true; };
-    env.Run = [](const std::vector<std::string>&) { return 0; };
-    return env;
-}
-
-TMainMosaicServices HeadlessServices(IDialogs& dialogs) {
-    TMainMosaicServices services;
-    services.Dialogs = &dialogs;
-    services.WorkFolder = WorkFolder();
-    services.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
-    return services;
+TProgramPlatform HeadlessPlatform(TSettingsStore& store, IDialogs& dialogs, THeadlessHooks hooks) {
+    // A run of the command line never registers the desktop's file types.
+    store.Set(setting::RegAssociate, "0");
+    TProgramPlatform p;
+    p.Dialogs = &dialogs;
+    p.Settings = &store;
+    p.CacheFolder = PrivateCacheFolder();
+    p.MemoryKB = std::min<std::int64_t>(PhysicalMemoryKB(), 2'000'000);
+    p.Options.SetPriority = [](int) { return true; };
+    p.Options.Run = [](const std::vector<std::string>&) { return 0; };
+    p.RenderProgress = hooks.Progress;
+    p.BeforeExecute = std::move(hooks.BeforeExecute);
+    p.AdjustGallery = std::move(hooks.AdjustGallery);
+    p.DontOverwrite = hooks.DontOverwrite;
+    return p;
 }
 
 } // namespace
 
-THeadlessMainWindow::THeadlessMainWindow(const std::string& purpose, IDialogs& dialogs)
-    : settings_{ScratchSettingsPath(purpose)}, store_(settings_.Path), Options(HeadlessOptions(store_, dialogs)),
-      Form(Options, store_, PrivateCacheFolder(), HeadlessServices(dialogs)), Satellites(Form, dialogs) {}
-
-THeadlessMainWindow::TScratchFile::~TScratchFile() { std::remove(Path.c_str()); }
-
-TRenderForms::TRenderForms(TfmMainMosaic& main, IDialogs& dialogs) : Text(&dialogs), Ascii(Text), AutoSize(main), ColorMaskList(main, &dialogs) {
-    AttachSourceCorrectWindow(main, SourceCorrect);
+THeadlessProgram::THeadlessProgram(const std::string& purpose, IDialogs& dialogs, THeadlessHooks hooks)
+    : settings_{ScratchSettingsPath(purpose)}, store_(settings_.Path),
+      Windows(HeadlessPlatform(store_, dialogs, std::move(hooks))), Form(Windows.Main), Options(Windows.Options) {
+    Windows.Start(false);
 }
 
-std::vector<TForm*> TRenderForms::ControlForms(TfmMainMosaic& main, TfmOptions& options) {
-    return {&main, &options, &Text, &Ascii, &SourceCorrect, &AutoSize, &ColorMaskList};
-}
+THeadlessProgram::TScratchFile::~TScratchFile() { std::remove(Path.c_str()); }
 
-void TRenderForms::CompleteInputs(TDerivationInputs& in) const {
-    FillTextMosaicSettings(Text, Ascii, in);
-    in.AutoDivide = AutoSize.Settings();
-    FillColorMaskSettings(ColorMaskList, in);
-}
-
-void TRenderForms::BeforeExecute(TMosaic& mosaic) { mosaic.Context().SourceCorrection = &SourceCorrect; }
-
-std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, TfmMainMosaic& form,
-                                               TfmOptions& options, TRenderForms& forms, IDialogs& dialogs,
+std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, THeadlessProgram& program,
                                                std::vector<std::string>& notes) {
-    TProjectCommands commands(form, dialogs, nullptr, &options);
-    commands.AddWindow(TProjectWindow::Text, forms.Text);
-    commands.AddWindow(TProjectWindow::Ascii, forms.Ascii);
-    commands.AddWindow(TProjectWindow::SourceCorrect, forms.SourceCorrect);
-    commands.AddWindow(TProjectWindow::AutoDivide, forms.AutoSize);
-    commands.AddWindow(TProjectWindow::ColorMaskList, forms.ColorMaskList);
-    forms.SourceCorrect.ReinitCrop = true;
-    TProjectHost host = commands.Host();
-    form.Loading = true;
-    std::string why;
-    const TProjectLoadReport report = LoadProject(host, project.File, &why);
-    form.Loading = false;
-    if (!report.Read) return project.File + ": " + why;
-    if (!report.Complete)
+    TProjectCommands& commands = program.Windows.Projects;
+    std::vector<TOutsideOutput> refused;
+    const bool complete = commands.OpenFile(project.File, [&](const TOutsideOutput& out) {
+        if (project.Trusted || (out.Key == "target" && project.TargetGiven)) return true;
+        refused.push_back(out);
+        return false;
+    });
+    const TProjectLoadReport& report = commands.LastReport();
+    if (!report.Read) return project.File + ": " + commands.LastReadError();
+    if (!complete)
         return project.File + ": the project could be read only up to \"" + report.StoppedAt + "\"";
-    for (const std::string& problem : report.Problems)
-        if (report.StoppedAt.empty()) notes.push_back(problem);
-    for (const TOutsideOutput& out : report.OutsideOutputs) {
-        if (out.Key == "target" && project.TargetGiven) continue;
-        if (!project.Trusted)
-            return project.File + ": the project writes to " + out.Path +
-                   ", outside the work folder and its own folder; give --target OUT, or --trust-project to use it";
-    }
-    form.LoadSourceImage();
-    form.CalculateMosaicSize();
-    form.ResizeFillingGrid();
+    for (const std::string& problem : report.Problems) notes.push_back(problem);
+    if (!refused.empty())
+        return project.File + ": the project writes to " + refused.front().Path +
+               ", outside the work folder and its own folder; give --target OUT, or --trust-project to use it";
     return std::nullopt;
 }
 

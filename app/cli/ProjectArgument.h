@@ -1,15 +1,10 @@
-// `render --project FILE`: a project or template loaded into the headless main window before
-// its Render command runs.
+// The program's windows without a screen, for one run of the command line: `render --control`,
+// `render --project` and `movie --project` use the same composition and start-up as the
+// desktop program, so a project or a control renders the same picture in both.
 #pragma once
 
+#include "windows/ProgramWindows.h"
 #include "workspace/Settings.h"
-#include "workspace/fm_Ascii.h"
-#include "workspace/fm_AutoSizeRender.h"
-#include "workspace/fm_ColorMaskList.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
-#include "workspace/fm_SourceCorrect.h"
-#include "workspace/fm_Text.h"
 
 #include <optional>
 #include <string>
@@ -17,43 +12,27 @@
 
 namespace tess {
 class IDialogs;
-class TfmMainMosaic;
-class TfmOptions;
 class TForm;
-class TMosaic;
-struct TDerivationInputs;
 } // namespace tess
 
 namespace tess::cli {
 
-// The main window's satellite windows whose values a project carries and every render takes,
-// wired as the desktop wires them, so a project renders the same from either program.
-struct TRenderForms {
-    TRenderForms(TfmMainMosaic& main, IDialogs& dialogs);
-    TRenderForms(const TRenderForms&) = delete;
-    TRenderForms& operator=(const TRenderForms&) = delete;
-
-    TfmText Text;
-    TfmAscii Ascii;
-    TfmSourceCorrect SourceCorrect;
-    TfmAutoSizeRender AutoSize;
-    TfmColorMaskList ColorMaskList;
-
-    // The forms `--control NAME=VALUE` looks in, the main window and the options first.
-    std::vector<TForm*> ControlForms(TfmMainMosaic& main, TfmOptions& options);
-    // What the render environment's hooks of the same names add.
-    void CompleteInputs(TDerivationInputs& in) const;
-    void BeforeExecute(TMosaic& mosaic);
+// What a command adds to the headless windows: it watches the render itself, changes each
+// mosaic last (--set, the thread count), and may move the gallery.
+struct THeadlessHooks {
+    IRenderProgress* Progress = nullptr;
+    std::function<void(TMosaic&)> BeforeExecute;
+    std::function<void(TGallerySettings&)> AdjustGallery;
+    bool DontOverwrite = false;
 };
 
-// The main window with its options and satellites, made without a screen for one run of the
-// command line. Its settings store is private to the run (`purpose` names it) and removed at
-// the end, so nothing the window does changes the user's settings.
-class THeadlessMainWindow {
+// The windows with their own settings store, private to the run (`purpose` names it) and
+// removed at the end, so nothing the windows do changes the user's settings.
+class THeadlessProgram {
 public:
-    THeadlessMainWindow(const std::string& purpose, IDialogs& dialogs);
-    THeadlessMainWindow(const THeadlessMainWindow&) = delete;
-    THeadlessMainWindow& operator=(const THeadlessMainWindow&) = delete;
+    THeadlessProgram(const std::string& purpose, IDialogs& dialogs, THeadlessHooks hooks = {});
+    THeadlessProgram(const THeadlessProgram&) = delete;
+    THeadlessProgram& operator=(const THeadlessProgram&) = delete;
 
 private:
     // Declared first so that it goes last, after the store has written its file.
@@ -64,9 +43,9 @@ private:
     TSettingsStore store_;
 
 public:
-    TfmOptions Options;
-    TfmMainMosaic Form;
-    TRenderForms Satellites;
+    TProgramWindows Windows;
+    TfmMainMosaic& Form;
+    TfmOptions& Options;
 };
 
 struct TProjectArgument {
@@ -75,12 +54,11 @@ struct TProjectArgument {
     bool TargetGiven = false; // --target replaces the project's target
 };
 
-// Loads the project into the window as the window's Open does. A file that cannot be read, a
-// load that stopped early, or an output place outside the work folder and the project's own
-// folder (unless trusted, or replaced by --target) gives the reason; values the load could
-// not use are added to `notes`.
-std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, TfmMainMosaic& form,
-                                               TfmOptions& options, TRenderForms& forms, IDialogs& dialogs,
+// Opens the project as the window's Open does. A file that cannot be read, a load that stopped
+// early, or an output place outside the work folder and the project's own folder (unless
+// trusted, or replaced by --target) gives the reason; values the load could not use are added
+// to `notes`.
+std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, THeadlessProgram& program,
                                                std::vector<std::string>& notes);
 
 } // namespace tess::cli

@@ -10,7 +10,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "workspace/EditorWindows.h"
-#include "workspace/MainMosaicFixture.h"
+#include "windows/ProgramFixture.h"
 #include "workspace/TestPicture.h"
 #include "workspace/fm_AutoSizeRender.h"
 #include "workspace/fm_SourceCorrect.h"
@@ -51,15 +51,16 @@ struct Inputs {
     }
 };
 
-// Renders in this process through the window's Render command.
+// Renders in this process through the program's windows, as the desktop does: the same
+// composition and start-up as the command line's, the Render command on its worker.
 std::string RenderInProcess(const Inputs& in, const std::vector<std::string>& controls, const std::string& target,
                             const std::string& grid = {}) {
-    test::MainMosaicFixture fx;
-    TfmMainMosaic& f = *fx;
+    test::ProgramFixture fx;
+    TfmMainMosaic& f = fx.Main();
     f.mFileImages.SetItems(in.CellFiles());
-    f.eSource.SetText(in.source);
+    f.ChooseSource(in.source);
     f.eTarget.SetText(target);
-    TForm* forms[] = {&f, fx.options.get()};
+    const std::vector<TForm*> forms = fx->ControlForms();
     for (const std::string& c : controls) {
         const auto error = SetFormControl(std::span<TForm* const>(forms), c);
         EXPECT_FALSE(error) << *error;
@@ -68,12 +69,8 @@ std::string RenderInProcess(const Inputs& in, const std::vector<std::string>& co
     if (!grid.empty()) {
         EXPECT_FALSE(OpenFillingGrid(f, grid, fx.dialogs));
     }
-    TRenderEnvironment env;
-    env.Dialogs = &fx.dialogs;
-    env.Options = fx.options.get();
-    TRenderCommand command(f, env);
-    EXPECT_TRUE(command.Start(1));
-    const TRenderResult& r = command.Wait();
+    EXPECT_TRUE(fx->Render.Start(1));
+    const TRenderResult& r = fx->Render.Wait();
     EXPECT_FALSE(r.Failed) << r.Error;
     return ReadAll(target);
 }
@@ -180,41 +177,36 @@ TEST(CliWindowRender, RefusalsNameWhatWasWrong) {
     EXPECT_TRUE(test::Exists(in.home / "x.png"));
 }
 
+// Renders in this process as the desktop's Open and Render do: the project opened by the
+// window's Open command, then the target set and the full-size render.
+std::string RenderProjectInProcess(const std::string& project, const std::string& target) {
+    test::ProgramFixture fx;
+    fx.dialogs.DefaultYesNo = true;
+    EXPECT_TRUE(fx->Projects.OpenFile(project));
+    fx.Main().eTarget.SetText(target);
+    EXPECT_TRUE(fx->Render.Start(1));
+    const TRenderResult& r = fx->Render.Wait();
+    EXPECT_FALSE(r.Failed) << r.Error;
+    return ReadAll(target);
+}
+
 // A project saved by the window renders the same picture in the window and through
 // `render --project`; a project writing outside its folder needs --target or --trust-project.
 TEST(CliWindowRender, ProjectRendersTheSameInTheWindowAndHeadless) {
     Inputs in;
     const std::string project = in.home / "p.mos";
     {
-        test::MainMosaicFixture fx;
-        TfmMainMosaic& f = *fx;
+        test::ProgramFixture fx;
+        TfmMainMosaic& f = fx.Main();
         f.mFileImages.SetItems(in.CellFiles());
-        f.eSource.SetText(in.source);
+        f.ChooseSource(in.source);
         f.eTarget.SetText(in.home / "project-target.png");
-        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8", "tbRepetition=9", "chColorizeDetail=True"}) {
-            TForm* forms[] = {&f};
+        const std::vector<TForm*> forms = fx->ControlForms();
+        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8", "tbRepetition=9", "chColorizeDetail=True"})
             EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
-        }
-        TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
-        ASSERT_TRUE(SaveProject(commands.Host(), project, false));
+        ASSERT_TRUE(SaveProject(fx->Projects.Host(), project, false));
     }
-    std::string windowBytes;
-    {
-        test::MainMosaicFixture fx;
-        fx.dialogs.DefaultYesNo = true;
-        TProjectCommands commands(*fx, fx.dialogs, nullptr, fx.options.get());
-        ASSERT_TRUE(commands.OpenFile(project));
-        EXPECT_EQ(fx->eCX.Text(), "10");
-        fx->eTarget.SetText(in.home / "window.png");
-        TRenderEnvironment env;
-        env.Dialogs = &fx.dialogs;
-        env.Options = fx.options.get();
-        TRenderCommand command(*fx, env);
-        ASSERT_TRUE(command.Start(1));
-        const TRenderResult& r = command.Wait();
-        ASSERT_FALSE(r.Failed) << r.Error;
-        windowBytes = ReadAll(in.home / "window.png");
-    }
+    const std::string windowBytes = RenderProjectInProcess(project, in.home / "window.png");
     ASSERT_FALSE(windowBytes.empty());
     const CliRun r = RunCli("render -q --yes --project " + Quote(project) + " --target " + Quote(in.home / "cli.png"),
                             in.home.Path());
@@ -239,56 +231,29 @@ TEST(CliWindowRender, ProjectRendersTheSameInTheWindowAndHeadless) {
 TEST(CliWindowRender, AProjectsSourceCorrectionsReachTheHeadlessRender) {
     Inputs in;
     const auto saveProject = [&in](const std::string& path, bool corrected) {
-        test::MainMosaicFixture fx;
-        TfmMainMosaic& f = *fx;
-        TfmSourceCorrect corrections;
-        AttachSourceCorrectWindow(f, corrections);
-        TfmAutoSizeRender autoSize(f);
+        test::ProgramFixture fx;
+        TfmMainMosaic& f = fx.Main();
         f.mFileImages.SetItems(in.CellFiles());
-        f.eSource.SetText(in.source);
-        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8"}) {
-            TForm* forms[] = {&f};
+        f.ChooseSource(in.source);
+        const std::vector<TForm*> forms = fx->ControlForms();
+        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8"})
             EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
-        }
-        corrections.cbNegative.SetChecked(corrected);
-        corrections.SetCorrectionsOn(corrected);
-        autoSize.tbDividelimit.SetPosition(70);
-        TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
-        commands.AddWindow(TProjectWindow::SourceCorrect, corrections);
-        commands.AddWindow(TProjectWindow::AutoDivide, autoSize);
-        ASSERT_TRUE(SaveProject(commands.Host(), path, false));
+        fx->SourceCorrect.cbNegative.SetChecked(corrected);
+        fx->SourceCorrect.SetCorrectionsOn(corrected);
+        fx->AutoSize.tbDividelimit.SetPosition(70);
+        ASSERT_TRUE(SaveProject(fx->Projects.Host(), path, false));
     };
     const std::string plainProject = in.home / "plain.mos";
     const std::string correctedProject = in.home / "negative.mos";
     saveProject(plainProject, false);
     saveProject(correctedProject, true);
-
-    // The window: the project opened with its corrections window, which every render applies.
-    std::string windowBytes;
     {
-        test::MainMosaicFixture fx;
-        fx.dialogs.DefaultYesNo = true;
-        TfmSourceCorrect corrections;
-        AttachSourceCorrectWindow(*fx, corrections);
-        TfmAutoSizeRender autoSize(*fx);
-        TProjectCommands commands(*fx, fx.dialogs, nullptr, fx.options.get());
-        commands.AddWindow(TProjectWindow::SourceCorrect, corrections);
-        commands.AddWindow(TProjectWindow::AutoDivide, autoSize);
-        ASSERT_TRUE(commands.OpenFile(correctedProject));
-        EXPECT_TRUE(corrections.CorrectionsOn());
-        EXPECT_EQ(autoSize.tbDividelimit.Position(), 70);
-        fx->eTarget.SetText(in.home / "window.png");
-        TRenderEnvironment env;
-        env.Dialogs = &fx.dialogs;
-        env.Options = fx.options.get();
-        env.CompleteInputs = [&autoSize](TDerivationInputs& inputs) { inputs.AutoDivide = autoSize.Settings(); };
-        env.BeforeExecute = [&corrections](TMosaic& m) { m.Context().SourceCorrection = &corrections; };
-        TRenderCommand command(*fx, env);
-        ASSERT_TRUE(command.Start(1));
-        const TRenderResult& r = command.Wait();
-        ASSERT_FALSE(r.Failed) << r.Error;
-        windowBytes = ReadAll(in.home / "window.png");
+        test::ProgramFixture fx;
+        ASSERT_TRUE(fx->Projects.OpenFile(correctedProject));
+        EXPECT_TRUE(fx->SourceCorrect.CorrectionsOn());
+        EXPECT_EQ(fx->AutoSize.tbDividelimit.Position(), 70);
     }
+    const std::string windowBytes = RenderProjectInProcess(correctedProject, in.home / "window.png");
     ASSERT_FALSE(windowBytes.empty());
     const CliRun corrected = RunCli("render -q --yes --project " + Quote(correctedProject) + " --target " +
                                         Quote(in.home / "corrected.png"),
