@@ -47,30 +47,57 @@ TfmComment::TfmComment(std::function<std::vector<std::string>()> files)
     cbPosIndex.SetCaption("on Index page (mosaic)");
     cbPosIndex.SetChecked(true);
     Add(cbPosIndex, {"", "Show comments"});
+    Comments.SetVisible(false);
+    Add(Comments, {"", "Images"});
 
     lbFiles.OnClick = [this] {
         showing_ = true;
-        auto it = Comments.find(lbFiles.SelectedText());
-        eComment.SetText(it == Comments.end() ? std::string() : it->second);
+        eComment.SetText(CommentOf(lbFiles.SelectedText()));
         showing_ = false;
     };
     eComment.OnChange = [this] {
         if (showing_ || lbFiles.ItemIndex() < 0) return;
-        const std::string file = lbFiles.SelectedText();
-        if (eComment.Text().empty()) Comments.erase(file);
-        else Comments[file] = eComment.Text();
+        SetComment(lbFiles.SelectedText(), eComment.Text());
     };
     bClear.OnClick = [this] {
-        Comments.clear();
+        Comments.SetItems({});
         showing_ = true;
         eComment.SetText("");
         showing_ = false;
     };
     bFileNames.OnClick = [this] {
-        Comments.clear();
-        for (const std::string& f : lbFiles.Items()) Comments[f] = FileNameOf(f);
+        std::vector<std::string> lines;
+        for (const std::string& f : lbFiles.Items()) lines.push_back(f + "=" + FileNameOf(f));
+        Comments.SetItems(lines);
         lbFiles.OnClick();
     };
+}
+
+std::map<std::string, std::string> TfmComment::CommentMap() const {
+    std::map<std::string, std::string> map;
+    for (const std::string& line : Comments.Items()) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        map[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return map;
+}
+
+std::string TfmComment::CommentOf(const std::string& picture) const {
+    const auto map = CommentMap();
+    const auto it = map.find(picture);
+    return it == map.end() ? std::string() : it->second;
+}
+
+void TfmComment::SetComment(const std::string& picture, const std::string& comment) {
+    auto map = CommentMap();
+    if (comment.empty())
+        map.erase(picture);
+    else
+        map[picture] = comment;
+    std::vector<std::string> lines;
+    for (const auto& [path, text] : map) lines.push_back(path + "=" + text);
+    Comments.SetItems(lines);
 }
 
 void TfmComment::FormShow() {
@@ -78,7 +105,7 @@ void TfmComment::FormShow() {
 }
 
 void TfmComment::Apply(TGallerySettings& s) const {
-    s.Comments = Comments;
+    s.Comments = CommentMap();
     s.CommentPosition = rbPos1.Checked() ? 0 : rbPos3.Checked() ? 2 : 1;
     s.CommentsOnIndex = cbPosIndex.Checked();
 }

@@ -29,7 +29,12 @@ public:
     TRadioButton rbPos3{"rbPos3"};
     TCheckBox cbPosIndex{"cbPosIndex"};
 
-    std::map<std::string, std::string> Comments; // picture path -> comment
+    // The comments as the project keeps them, one "path=comment" a line; never shown.
+    TListBox Comments{"Comments"};
+    std::string CommentOf(const std::string& picture) const;
+    // An empty comment removes the picture's line.
+    void SetComment(const std::string& picture, const std::string& comment);
+    std::map<std::string, std::string> CommentMap() const;
     void Apply(TGallerySettings& s) const;
 
 protected:

@@ -16,8 +16,8 @@ TfmGradient::TfmGradient(IDialogs& dialogs, std::string gradientFile)
     : TForm("fmGradient"), dialogs_(dialogs), gradientFile_(std::move(gradientFile)) {
     SetCaption("Gradient selector");
     Modal = true;
-    lbStyle.SetItems(GradientStyleNames());
-    lbStyle.SetItemIndex(kDefaultStyle);
+    cbGStyles.SetItems(GradientStyleNames());
+    cbGStyles.SetItemIndex(kDefaultStyle);
     pbGradient.SetSize(256, 256);
     PanelColor1.SetColor(0xFFFFFF);
     PanelColor1.SetHint("Begin color");
@@ -29,7 +29,7 @@ TfmGradient::TfmGradient(IDialogs& dialogs, std::string gradientFile)
     bOK.Default = true;
     bCancel.SetCaption("Cancel");
 
-    Add(lbStyle, {"", "Gradient style", 0});
+    Add(cbGStyles, {"", "Gradient style", 0});
     Add(pbGradient, {"", "Gradient style", 0});
     Add(PanelColor1, {"", "Colors", 0});
     Add(bSwap, {"", "Colors", 0});
@@ -42,7 +42,7 @@ TfmGradient::TfmGradient(IDialogs& dialogs, std::string gradientFile)
         DrawGradient(bmp, Style(), WindowColourToPixel(BeginColor()), WindowColourToPixel(EndColor()));
         canvas = CanvasOfBitmap(bmp);
     };
-    lbStyle.OnClick = [this] { pbGradient.Invalidate(); };
+    cbGStyles.OnClick = [this] { pbGradient.Invalidate(); };
     PanelColor1.OnClick = [this] { PickColour(PanelColor1); };
     PanelColor2.OnClick = [this] { PickColour(PanelColor2); };
     PanelColor1.OnChange = [this] { pbGradient.Invalidate(); };
@@ -57,14 +57,14 @@ TfmGradient::TfmGradient(IDialogs& dialogs, std::string gradientFile)
 }
 
 TGradientStyle TfmGradient::Style() const {
-    const int i = lbStyle.ItemIndex();
+    const int i = cbGStyles.ItemIndex();
     return TGradientStyle(i >= 0 && i < GradientStyleCount ? i : kDefaultStyle);
 }
 
 void TfmGradient::FormShow() {
     shownBegin_ = PanelColor1.Color();
     shownEnd_ = PanelColor2.Color();
-    shownStyle_ = lbStyle.ItemIndex();
+    shownStyle_ = cbGStyles.ItemIndex();
 }
 
 void TfmGradient::PickColour(TColorPanel& panel) {
@@ -79,7 +79,7 @@ bool TfmGradient::WriteGradientSource(const std::string& fileName, std::string* 
 
 void TfmGradient::OkClick() {
     const bool changed = PanelColor1.Color() != shownBegin_ || PanelColor2.Color() != shownEnd_ ||
-                         lbStyle.ItemIndex() != shownStyle_;
+                         cbGStyles.ItemIndex() != shownStyle_;
     if (changed) {
         std::string error;
         if (!WriteGradientSource(gradientFile_, &error)) {
@@ -95,7 +95,7 @@ void TfmGradient::OkClick() {
 void TfmGradient::CancelClick() {
     PanelColor1.SetColor(shownBegin_);
     PanelColor2.SetColor(shownEnd_);
-    lbStyle.SetItemIndex(shownStyle_);
+    cbGStyles.SetItemIndex(shownStyle_);
     Close();
 }
 

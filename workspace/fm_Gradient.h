@@ -17,7 +17,7 @@ public:
     // `gradientFile` is where OK writes the picture (the work folder's "Images/gradient.bmp").
     TfmGradient(IDialogs& dialogs, std::string gradientFile);
 
-    TListBox lbStyle{"lbStyle"};
+    TListBox cbGStyles{"cbGStyles"};
     TPaintBox pbGradient{"pbGradient"};
     TColorPanel PanelColor1{"PanelColor1"};
     TColorPanel PanelColor2{"PanelColor2"};

@@ -24,7 +24,7 @@ struct GradientWindow {
 
 TEST(GradientForm, StartsWithLinearVerticalWhiteToBlack) {
     GradientWindow w;
-    EXPECT_EQ(w.form.lbStyle.Count(), 24);
+    EXPECT_EQ(w.form.cbGStyles.Count(), 24);
     EXPECT_EQ(w.form.Style(), TGradientStyle::LinearV);
     EXPECT_EQ(w.form.BeginColor(), 0xFFFFFFu);
     EXPECT_EQ(w.form.EndColor(), 0x000000u);
@@ -44,7 +44,7 @@ TEST(GradientForm, OkAfterAChangeWritesAndHandsOverThePicture) {
     w.form.Show();
     w.dialogs.ColorAnswers.push_back(0x0000FF); // red in the window packing
     w.form.PanelColor2.Click();
-    w.form.lbStyle.SetItemIndex(int(TGradientStyle::Diamond));
+    w.form.cbGStyles.SetItemIndex(int(TGradientStyle::Diamond));
     w.form.bOK.Click();
     ASSERT_EQ(w.written.size(), 1u);
     EXPECT_EQ(w.written[0], w.form.GradientFile());
@@ -57,7 +57,7 @@ TEST(GradientForm, CancelRestoresWhatWasShownAndSwapExchanges) {
     w.form.bSwap.Click();
     EXPECT_EQ(w.form.BeginColor(), 0x000000u);
     EXPECT_EQ(w.form.EndColor(), 0xFFFFFFu);
-    w.form.lbStyle.SetItemIndex(3);
+    w.form.cbGStyles.SetItemIndex(3);
     w.form.bCancel.Click();
     EXPECT_EQ(w.form.BeginColor(), 0xFFFFFFu);
     EXPECT_EQ(w.form.EndColor(), 0x000000u);

@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <limits>
 #include <vector>
 
@@ -903,57 +904,80 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
 }
 
 namespace {
-// A menu's title follows its item's caption.
-void BindMenuTitle(TMenuItem& item, QMenu* menu) {
-    const int id = item.Changed().Connect([&item, menu] {
+
+// The actions of one menu level: separators, sub-menus and commands, each kept in step with
+// its item.
+void FillMenuLevel(TMenuItem& item, QMenu* into);
+
+// A sub-menu's title follows its item's caption, and its entries follow the item's children:
+// an entry added after the menu was built appears in it.
+void BindSubMenu(TMenuItem& item, QMenu* menu) {
+    auto built = std::make_shared<std::size_t>(item.Items().size());
+    const int id = item.Changed().Connect([&item, menu, built] {
         menu->setTitle(Q(item.Caption()));
         menu->menuAction()->setVisible(item.Visible());
         menu->setEnabled(item.Enabled());
+        if (item.Items().size() == *built) return;
+        // Rebuilt whole: the entries keep the form's order.
+        for (QMenu* sub : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) delete sub;
+        menu->clear();
+        FillMenuLevel(item, menu);
+        *built = item.Items().size();
     });
     QObject::connect(menu, &QObject::destroyed, [&item, id] { item.Changed().Disconnect(id); });
 }
-} // namespace
 
-void BuildMenuBar(TMenuItem& menu, QMenuBar* bar) {
-    for (auto& top : menu.Items()) {
-        QMenu* m = bar->addMenu(Q(top->Caption()));
-        m->setObjectName(Q(top->Name()));
-        BindMenuTitle(*top, m);
-        FillMenu(*top, m);
+void FillMenuLevel(TMenuItem& item, QMenu* into) {
+    for (auto& child : item.Items()) {
+        TMenuItem& mi = *child;
+        if (mi.IsSeparator()) {
+            into->addSeparator();
+        } else if (!mi.Items().empty()) {
+            QMenu* sub = into->addMenu(Q(mi.Caption()));
+            sub->setObjectName(Q(mi.Name()));
+            BindSubMenu(mi, sub);
+            FillMenuLevel(mi, sub);
+        } else {
+            QAction* a = into->addAction(Q(mi.Caption()));
+            a->setObjectName(Q(mi.Name()));
+            auto sync = [&mi, a] {
+                a->setText(Q(mi.Caption()));
+                a->setToolTip(Q(ShortHint(mi.Hint())));
+                a->setStatusTip(Q(mi.Hint().substr(mi.Hint().find('|') == std::string::npos ? 0 : mi.Hint().find('|') + 1)));
+                a->setShortcut(QKeySequence(Q(mi.ShortCut())));
+                a->setEnabled(mi.Enabled());
+                a->setVisible(mi.Visible());
+            };
+            sync();
+            const int id = mi.Changed().Connect(sync);
+            QObject::connect(a, &QObject::destroyed, [&mi, id] { mi.Changed().Disconnect(id); });
+            QObject::connect(a, &QAction::triggered, a, [&mi] { mi.Click(); });
+        }
     }
 }
 
-void FillMenu(TMenuItem& menu, QMenu* into) {
-    std::function<void(TMenuItem&, QMenu*)> fill = [&fill](TMenuItem& item, QMenu* into) {
-        for (auto& child : item.Items()) {
-            TMenuItem& mi = *child;
-            if (mi.IsSeparator()) {
-                into->addSeparator();
-            } else if (!mi.Items().empty()) {
-                QMenu* sub = into->addMenu(Q(mi.Caption()));
-                sub->setObjectName(Q(mi.Name()));
-                BindMenuTitle(mi, sub);
-                fill(mi, sub);
-            } else {
-                QAction* a = into->addAction(Q(mi.Caption()));
-                a->setObjectName(Q(mi.Name()));
-                auto sync = [&mi, a] {
-                    a->setText(Q(mi.Caption()));
-                    a->setToolTip(Q(ShortHint(mi.Hint())));
-                    a->setStatusTip(Q(mi.Hint().substr(mi.Hint().find('|') == std::string::npos ? 0 : mi.Hint().find('|') + 1)));
-                    a->setShortcut(QKeySequence(Q(mi.ShortCut())));
-                    a->setEnabled(mi.Enabled());
-                    a->setVisible(mi.Visible());
-                };
-                sync();
-                const int id = mi.Changed().Connect(sync);
-                QObject::connect(a, &QObject::destroyed, [&mi, id] { mi.Changed().Disconnect(id); });
-                QObject::connect(a, &QAction::triggered, a, [&mi] { mi.Click(); });
-            }
-        }
-    };
-    fill(menu, into);
+void AddTopMenu(TMenuItem& top, QMenuBar* bar) {
+    QMenu* m = bar->addMenu(Q(top.Caption()));
+    m->setObjectName(Q(top.Name()));
+    BindSubMenu(top, m);
+    FillMenuLevel(top, m);
 }
+
+} // namespace
+
+void BuildMenuBar(TMenuItem& menu, QMenuBar* bar) {
+    for (auto& top : menu.Items()) AddTopMenu(*top, bar);
+    // A menu added to the bar later appears at its end.
+    auto built = std::make_shared<std::size_t>(menu.Items().size());
+    const int id = menu.Changed().Connect([&menu, bar, built] {
+        for (std::size_t i = *built; i < menu.Items().size(); ++i) AddTopMenu(*menu.Items()[i], bar);
+        *built = menu.Items().size();
+    });
+    QObject::connect(bar, &QObject::destroyed, [&menu, id] { menu.Changed().Disconnect(id); });
+}
+
+// Pop-up menus are filled as they open, so they need no binding of their own.
+void FillMenu(TMenuItem& menu, QMenu* into) { FillMenuLevel(menu, into); }
 
 TQtFormWindow::TQtFormWindow(TForm& form, QWidget* parent) : QDialog(parent), form_(form) {
     setObjectName(Q(form.Name()));
