@@ -337,6 +337,17 @@ TProgramWindows::TProgramWindows(TProgramPlatform platform)
     Render.WireMenu();
     Progress.Attach(Render);
     AttachGradientWindow(Main, Gradient);
+    // A gradient mosaic's source is the gradient its project describes: made anew from the
+    // loaded style and colours, never an older picture of another gradient.
+    Projects.Loaded = [this] {
+        if (Main.rgCellFillingType.ItemIndex() != 3) return;
+        std::string error;
+        if (!Gradient.WriteGradientSource(Gradient.GradientFile(), &error)) return LogError("Gradient", error);
+        if (Main.eSource.Text() == Gradient.GradientFile())
+            Main.LoadSourceImage();
+        else
+            Main.ChooseSource(Gradient.GradientFile());
+    };
     AttachPatternWindows(Main, PatternEditor, PatternTest);
     AttachGridWindows(Main, Grid, AutoSize, CellGroups);
     ImageLists.Attach();

@@ -71,6 +71,7 @@ TProjectHost TProjectCommands::Host() {
     host.SeamlessMerging = SeamlessMerging;
     host.SourceListChanged = [this](const std::vector<std::string>&) { main_.StoreRecentSources(); };
     host.Finish = [this] {
+        if (Loaded) Loaded();
         if (CalculateSize)
             CalculateSize();
         else

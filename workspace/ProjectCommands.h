@@ -83,6 +83,9 @@ public:
     // The main window's own steps, run when set: the mosaic size calculation, "Fix aspect
     // ratio" (default: the window's button), and the state before and after the keys.
     std::function<void()> CalculateSize;
+    // The end of every load (a project, a template, an undo step), before the size: what the
+    // loaded values make of other windows (the gradient source).
+    std::function<void()> Loaded;
     std::function<void()> FixAspectRatio;
     std::function<void()> ClearCellPresets;
     std::function<void(bool on, int level)> SeamlessMerging;

@@ -947,6 +947,9 @@ private:
             return KeepWhenExists(key, value);
         if (name == "usealpha") {
             if (value) slot.SetBool(v == "1");
+            // A text mosaic cuts its letters through the glyphs the render makes: it names no
+            // mask file, and its letters must not be lost for want of one.
+            if (text_.Value("usechars") == "1" || text_.Value("cellfill") == "5") return;
             return ClearWithoutFile(key, "eAlphaMask");
         }
         if (name == "ucma") {
