@@ -1,5 +1,6 @@
 #include "layout/ShippedPatterns.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -293,6 +294,36 @@ bool WriteShippedPatterns(const std::string& folder, std::string* error, bool ov
         if (!SavePatternFile(path.string(), p.Definition, error)) return false;
     }
     return true;
+}
+
+std::string FindPatternFile(const std::string& name, const std::string& workFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (name.empty() || fs::is_regular_file(name, ec)) return name;
+    const fs::path given(name);
+    if (given.is_relative() && fs::is_regular_file(fs::path(workFolder) / given, ec))
+        return (fs::path(workFolder) / given).lexically_normal().string();
+    const auto lower = [](std::string s) {
+        for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    const std::string file = lower(given.filename().string());
+    if (file.empty()) return name;
+    const fs::path folder = fs::path(workFolder) / "Pat";
+    const auto inFolder = [&]() -> std::string {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code e2;
+            if (lower(it->path().filename().string()) == file && it->is_regular_file(e2)) return it->path().string();
+        }
+        return {};
+    };
+    if (std::string found = inFolder(); !found.empty()) return found;
+    for (const TShippedPattern& p : MakeShippedPatterns())
+        if (lower(p.FileName) == file) {
+            if (!WriteShippedPatterns(folder.string())) return name;
+            if (std::string found = inFolder(); !found.empty()) return found;
+        }
+    return name;
 }
 
 } // namespace tess

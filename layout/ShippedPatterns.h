@@ -28,4 +28,10 @@ std::vector<TShippedPattern> MakeShippedPatterns();
 // never replaced. Returns false with a reason when a file cannot be written.
 bool WriteShippedPatterns(const std::string& folder, std::string* error = nullptr, bool overwrite = false);
 
+// The pattern file a name given by the user means, from any current folder: an existing file
+// as it is; else the name below `workFolder` ("Pat/HEXAGON.MPD"); else its file name in the
+// work folder's "Pat" folder, in any case ("hexagon.mpd"); else a shipped pattern of that file
+// name, written into "Pat" first. The name unchanged when none of these is found.
+std::string FindPatternFile(const std::string& name, const std::string& workFolder);
+
 } // namespace tess

@@ -16,6 +16,8 @@
 #include "outputs/MovieSequence.h"
 #include "outputs/MovieWindowRenderer.h"
 #include "ProjectArgument.h"
+
+#include "layout/ShippedPatterns.h"
 #include "base/WorkFolder.h"
 #include "ui/Dialogs.h"
 #include "workspace/Platform.h"
@@ -143,6 +145,7 @@ int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings&
     THeadlessHooks hooks;
     hooks.BeforeExecute = [&a](TMosaic& m) {
         for (const std::string& set : a.Settings) ApplySetArgument(m, set);
+        m.PatternName = FindPatternFile(m.PatternName, WorkFolder());
     };
     // The command line watches the frames itself: no progress window, no undo step.
     TCliMovieWatch watch;
@@ -293,6 +296,7 @@ int RunMovie(int argc, char** argv) {
     auto configure = [&](TMosaic& m) {
         ApplyWindowDefaults(m);
         for (const std::string& set : a.Settings) ApplySetArgument(m, set);
+        m.PatternName = FindPatternFile(m.PatternName, WorkFolder());
         m.CellImageFiles = cells;
     };
     TMosaic probe;

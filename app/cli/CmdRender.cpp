@@ -25,6 +25,8 @@
 #include "layout/Container.h"
 #include "layout/GridFile.h"
 #include "ProjectArgument.h"
+
+#include "layout/ShippedPatterns.h"
 #include "ui/ControlText.h"
 #include "workspace/fm_Ascii.h"
 #include "workspace/fm_Text.h"
@@ -267,6 +269,9 @@ std::optional<int> ApplyRenderArguments(TCommandLine& cli, const TRenderArgument
             mosaic.TargetImageFileName = value;
         }
     }
+    // A pattern named as in the work folder ("Pat/HEXAGON.MPD") or by its shipped name is found
+    // from any current folder.
+    mosaic.PatternName = FindPatternFile(mosaic.PatternName, WorkFolder());
     if (a.Bands) mosaic.Context().Options.InMemoryRender = false;
     mosaic.Context().Options.Threads = a.Threads;
     if (a.Reports) {
@@ -503,6 +508,7 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
     hooks.DontOverwrite = a.DontOverwrite;
     hooks.BeforeExecute = [&a](TMosaic& m) {
         for (const std::string& assignment : a.Settings) ApplySetArgument(m, assignment);
+        m.PatternName = FindPatternFile(m.PatternName, WorkFolder());
         if (a.Bands) m.Context().Options.InMemoryRender = false;
         m.Context().Options.Threads = a.Threads;
     };

@@ -98,3 +98,33 @@ TEST(ShippedPatterns, ShapesInterlockWithoutGapsOrOverlaps) {
         EXPECT_TRUE(preview::WritePng(cv, (out / name).string())) << name;
     }
 }
+
+// A pattern named as the user writes it is found from any current folder; the shipped ones by
+// their name alone, written into the work folder's "Pat" when it lacks them.
+TEST(ShippedPatterns, NamesAreFoundFromAnyFolder) {
+    const fs::path work = TempFolder("find");
+    fs::create_directories(work / "Pat");
+    std::ofstream(work / "Pat" / "Own.mpd") << "not read here";
+    const fs::path elsewhere = TempFolder("cwd");
+    fs::create_directories(elsewhere);
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere);
+    const std::string w = work.string() + "/";
+    struct Case {
+        std::string name, found;
+    };
+    const Case cases[] = {
+        {"Pat/Own.mpd", w + "Pat/Own.mpd"},
+        {"own.MPD", w + "Pat/Own.mpd"},
+        {"HEXAGON.MPD", w + "Pat/HEXAGON.MPD"},
+        {"Pat/hexagon.mpd", w + "Pat/HEXAGON.MPD"},
+        {(work / "Pat" / "Own.mpd").string(), (work / "Pat" / "Own.mpd").string()},
+        {"NoSuch.mpd", "NoSuch.mpd"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindPatternFile(c.name, w), c.found) << c.name;
+    EXPECT_TRUE(fs::exists(work / "Pat" / "PUZZLE.MPD")); // the shipped set was written
+    fs::current_path(before);
+    fs::remove_all(work);
+    fs::remove_all(elsewhere);
+}
