@@ -37,6 +37,8 @@ struct TRunState {
     // on without them) out of how many were given.
     std::vector<TUnreadableFile> UnreadableCellImages;
     int CellImageFilesTried = 0;
+    // Cells the last matching pass gave a picture (a sheet series counts its pictures by it).
+    int CellsAssigned = 0;
 };
 
 class TRenderContext {

@@ -185,6 +185,9 @@ void TMosaic::RunPasses() {
         if (FireAndCheck(25)) return;
         Log("Image recognition");
         stages_->MatchCells(*this);
+        run.CellsAssigned = 0;
+        for (int i = 0, n = SourceCells ? SourceCells->Count() : 0; i < n; ++i)
+            run.CellsAssigned += SourceCells->GetItem(i)->Assigned >= 0;
 
         if (run.AutodivideCells > 0 && passesLeft_ > 0 && AutodivideStep() > 0) {
             --passesLeft_;

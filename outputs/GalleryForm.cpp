@@ -56,6 +56,15 @@ void ApplyColourScheme(TfmMainMosaic& f, int scheme, TColor* borders) {
     f.tbBorderAvg.SetPosition(1);
 }
 
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+} // namespace
+
 void AttachGallery(TRenderEnvironment& env, const TfmMainMosaic& f, TGallery& gallery,
                    std::function<void(TGallerySettings&)> adjust) {
     auto before = env.BeforeExecute;
@@ -63,7 +72,13 @@ void AttachGallery(TRenderEnvironment& env, const TfmMainMosaic& f, TGallery& ga
         if (before) before(m);
         if (!m.Context().Options.HtmlThumbnail) return;
         gallery.Settings = GallerySettingsFromForm(f, gallery.Settings);
+        // The picture copies follow the gallery folder unless the user gave them a place of
+        // their own: a gallery whose folder alone was changed stays one folder to publish.
+        const std::string images = WithSlash(f.eThumbIMGDir.Text());
+        const bool ownPlace = images != WithSlash(f.WorkFolder() + "Thumbnail/") &&
+                              images != WithSlash(f.eThumbDir.Text());
         if (adjust) adjust(gallery.Settings);
+        if (!ownPlace) gallery.Settings.CellImageDir = gallery.Settings.DestDir;
         m.Context().Gallery = &gallery;
     };
 }

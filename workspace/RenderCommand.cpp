@@ -123,33 +123,6 @@ std::optional<std::string> OpenFillingGrid(TfmMainMosaic& form, const std::strin
 
 namespace {
 
-// The program's stages, counting the cells that got an image: a sheet of a series uses that
-// many images of the list.
-class TCountingStages final : public IMosaicStages {
-public:
-    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
-    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
-    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
-    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
-    void MatchCells(TMosaic& m) override {
-        inner_->MatchCells(m);
-        Used = 0;
-        const int cells = m.SourceCells ? m.SourceCells->Count() : 0;
-        for (int g = 0; g < cells; ++g)
-            if (m.SourceCells->GetItem(g)->Assigned >= 0) ++Used;
-    }
-    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
-    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
-    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
-    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
-    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
-
-    int Used = 0;
-
-private:
-    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
-};
-
 // A picture of a finished target no larger than the history keeps (the first strip of a
 // target cut into strips).
 TFastDIB HistoryPictureOf(const std::string& target, int strips) {
@@ -432,8 +405,6 @@ void TRenderCommand::RunSheets() {
             target = FreeTargetName(target, number, [strips = p.Strips](const std::string& n) { return Taken(n, strips); });
         }
         mosaic.TargetImageFileName = target;
-        TCountingStages stages;
-        mosaic.SetStages(&stages);
         if (p.Host) mosaic.SetHost(p.Host);
         // A run clears its stop flag as it starts: a stop asked for just before is passed on
         // at its first progress event.
@@ -481,10 +452,11 @@ void TRenderCommand::RunSheets() {
         // A failed write is never reported as finished.
         Log(std::string(failed ? "Failed " : stopped ? "Stoped " : "Finished ") + LogTimeStamp());
         if (failed || stopped) break;
-        usedSoFar += stages.Used;
-        if (sheet == 1 && p.RecountAfterFirst && stages.Used > 0) {
-            sheets = int(std::min<std::int64_t>(500, (p.Files + stages.Used - 1) / stages.Used));
-            imageLimit = stages.Used;
+        const int used = mosaic.Context().Run.CellsAssigned;
+        usedSoFar += used;
+        if (sheet == 1 && p.RecountAfterFirst && used > 0) {
+            sheets = int(std::min<std::int64_t>(500, (p.Files + used - 1) / used));
+            imageLimit = used;
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.Started).count();

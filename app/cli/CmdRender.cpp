@@ -615,49 +615,80 @@ int RunRender(int argc, char** argv) {
         grid = LoadGridArgument(a.GridFile, gridError);
         if (!grid) return cli.Failure(gridError);
     }
-    TMosaic mosaic(grid.get());
-    if (auto status = ApplyRenderArguments(cli, a, mosaic)) return *status;
-    if (auto status = CheckBeforeRender(mosaic, a, grid.get())) return *status;
-    const std::string target = mosaic.TargetImageFileName;
-    const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);
-
-    std::string zoomError;
-    const std::unique_ptr<TZoomRenderSink> zoom = StartRenderZoom(a.Zoom, mosaic, zoomError);
-    if (!zoomError.empty()) return cli.UsageError(zoomError);
-
-    // The web gallery: fed by every cell drawn, written when the render is done.
+    // A gallery of pictures in file-name order with more pictures than cells is a series of
+    // sheets, as the window makes it: each sheet shows the next pictures until all are shown.
+    // Every sheet is a fresh mosaic of the same arguments.
+    int sheets = 1, perSheet = 0, usedSoFar = 0, status = kExitDone;
+    std::unique_ptr<TZoomRenderSink> zoom;
+    // One gallery for the series: its pages are numbered on from sheet to sheet.
     TGallery gallery;
-    if (!a.Gallery.empty()) {
-        gallery.Settings.DestDir = a.Gallery;
-        mosaic.Context().Options.HtmlThumbnail = true;
-        mosaic.Context().Gallery = &gallery;
-    }
-
-    std::unique_ptr<TDumpingStages> dumping;
-    if (!a.DumpFile.empty()) {
-        dumping = std::make_unique<TDumpingStages>(a.DumpFile);
-        mosaic.SetStages(dumping.get());
-    }
-    TRenderErrors errors;
-    RouteLog(a, errors);
-    TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
-    if (!a.Quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
-
-    const auto started = std::chrono::steady_clock::now();
-    const int status = ExecuteInterruptibly(mosaic, bar);
-    bar.Finish();
-    SetLogSink({});
-    const int rendered = ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started);
-    if (!a.Gallery.empty() && rendered == kExitDone) {
-        if (gallery.IndexPage().empty()) {
-            Complain("render", gallery.Error().empty()
-                                   ? TranslateMessage("no gallery written")
-                                   : Translated("no gallery written: %s", TranslateMessage(gallery.Error()).c_str()));
-            return ReportRenderZoom(zoom.get(), 1);
+    for (int sheet = 1; sheet <= sheets && status == kExitDone; ++sheet) {
+        TMosaic mosaic(grid.get());
+        if (auto refused = ApplyRenderArguments(cli, a, mosaic)) return *refused;
+        if (auto refused = CheckBeforeRender(mosaic, a, grid.get())) return *refused;
+        if (sheet == 1 && !a.Gallery.empty() && mosaic.UseFileNameOrder &&
+            std::int64_t(mosaic.CellImageFiles.size()) > mosaic.CellCount()) {
+            perSheet = int(std::min<std::int64_t>(mosaic.CellCount(), INT32_MAX));
+            sheets = SheetCount(std::int64_t(mosaic.CellImageFiles.size()), perSheet);
         }
-        std::printf("%s\n", gallery.IndexPage().c_str());
+        if (perSheet > 0) {
+            mosaic.ImageLimit = perSheet;
+            mosaic.ImageLimitStart = usedSoFar;
+            mosaic.ImageNumber = sheet - 1;
+            mosaic.ImageCountTotal = sheets;
+            mosaic.TargetImageFileName = SheetFileName(mosaic.TargetImageFileName, sheet);
+        }
+        const std::string target = mosaic.TargetImageFileName;
+        const std::vector<int> strips = StripRows(mosaic.CellCountY, mosaic.NumberOfParts);
+
+        // The pyramid and the assignment dump are of the first sheet.
+        if (sheet == 1) {
+            std::string zoomError;
+            zoom = StartRenderZoom(a.Zoom, mosaic, zoomError);
+            if (!zoomError.empty()) return cli.UsageError(zoomError);
+        }
+
+        // The web gallery: fed by every cell drawn, written when the render is done.
+        if (!a.Gallery.empty()) {
+            gallery.Settings.DestDir = a.Gallery;
+            mosaic.Context().Options.HtmlThumbnail = true;
+            mosaic.Context().Gallery = &gallery;
+        }
+
+        std::unique_ptr<TDumpingStages> dumping;
+        if (!a.DumpFile.empty() && sheet == 1) {
+            dumping = std::make_unique<TDumpingStages>(a.DumpFile);
+            mosaic.SetStages(dumping.get());
+        }
+        TRenderErrors errors;
+        RouteLog(a, errors);
+        TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
+        if (!a.Quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
+
+        const auto started = std::chrono::steady_clock::now();
+        const int executed = ExecuteInterruptibly(mosaic, bar);
+        bar.Finish();
+        SetLogSink({});
+        status = ReportRender(executed, mosaic, a, errors, dumping.get(), target, strips.size(), started);
+        if (!a.Gallery.empty() && status == kExitDone) {
+            if (gallery.IndexPage().empty()) {
+                Complain("render", gallery.Error().empty()
+                                       ? TranslateMessage("no gallery written")
+                                       : Translated("no gallery written: %s", TranslateMessage(gallery.Error()).c_str()));
+                status = 1;
+                break;
+            }
+            std::printf("%s\n", gallery.IndexPage().c_str());
+        }
+        // After the first sheet the series counts the pictures a sheet really took.
+        const int used = mosaic.Context().Run.CellsAssigned;
+        usedSoFar += used;
+        if (sheet == 1 && perSheet > 0 && used > 0) {
+            perSheet = used;
+            sheets = SheetCount(std::int64_t(mosaic.CellImageFiles.size()), used);
+        }
     }
-    return ReportRenderZoom(zoom.get(), rendered);
+    return ReportRenderZoom(zoom.get(), status);
 }
 
 } // namespace tess::cli

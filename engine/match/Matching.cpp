@@ -466,7 +466,9 @@ int TMatcher::SequentialChoice() {
     auto next = [&]() -> int {
         const std::int64_t at = std::int64_t(m_.ImageLimitStart) + sequential_;
         int c = int(((at % k_) + k_) % k_);
-        if (m_.MaxCellImageRepeat == 1 && at >= k_) c = -1;
+        // A sheet of a series never starts the list again: its cells past the last picture stay
+        // empty, or the last sheet would show the first sheets' pictures a second time.
+        if ((m_.MaxCellImageRepeat == 1 || m_.ImageLimit > 0) && at >= k_) c = -1;
         ++sequential_;
         return c;
     };
