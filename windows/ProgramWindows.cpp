@@ -289,6 +289,7 @@ TProgramWindows::TProgramWindows(TProgramPlatform platform)
       PatternTest(PatternTestEnvironmentFor(platform_)),
       Calculator(*platform_.Dialogs),
       WizardThumb(Main, WizardEnvironment()),
+      WizardPhoto(Main),
       ImageLists(Main, platform_.Dialogs, platform_.Shell, platform_.Settings),
       CellGroups(Main),
       Grid(Main, [this] {
@@ -352,9 +353,6 @@ TProgramWindows::TProgramWindows(TProgramPlatform platform)
     AttachGridWindows(Main, Grid, AutoSize, CellGroups);
     ImageLists.Attach();
 
-    // The interface language: its menu exists before any window shows the menu bar.
-    InstallShippedLanguages(Language, platform_.DataFolder + "/lang");
-    FillLanguageMenu(Main.miLanguage, Main.EnglishLanguage, Language, *platform_.Settings);
     Options.SetUpdateLanguageHandler([this] {
         if (platform_.Busy) platform_.Busy(true);
         Language.UpdateFiles();
@@ -378,6 +376,8 @@ TProgramWindows::TProgramWindows(TProgramPlatform platform)
         // A render started from the price window (or any other) renews its table.
         if (Price.Visible()) Price.LoadTable();
         WizardRender.Finished(Render.Result());
+        const TRenderResult& result = Render.Result();
+        WizardPhoto.RenderFinished(result.Started && !result.Stopped && !result.Failed);
         if (OnRenderFinished) OnRenderFinished();
     };
 }
@@ -436,6 +436,9 @@ void TProgramWindows::WireMenus() {
     Main.miTools.Add("miGalleryWatermark", "Gallery watermark...").OnClick = [this] { Water.Show(); };
     for (TMenuItem* item : {&Main.miThumbWizard, &Main.miThumbWizardPopup})
         AttachCommand(*item, [this] { WizardThumb.Show(); });
+    for (TMenuItem* item : {&Main.miPhotoWizard, &Main.miPhotoWizardPopup})
+        AttachCommand(*item, [this] { WizardPhoto.Show(); });
+    WizardPhoto.StartRender = [this] { Main.miFullSize.Click(); };
 
     // Cell groups and the colour mask's own cell images.
     Main.miTools.Add("miCellGroups", "Cell groups...").OnClick = [this] { CellGroups.Show(); };
@@ -463,6 +466,10 @@ void TProgramWindows::Start(bool chooseLanguage) {
     // copy stays.
     if (std::string error; !WriteShippedPatterns(work + "Pat", &error)) LogError("ShippedPatterns", error);
     if (std::string error; !InstallShippedTemplates(work, &error)) LogError("ShippedTemplates", error);
+    // The interface languages: the shipped ones are copied into the work folder, where the
+    // Language menu lists them.
+    InstallShippedLanguages(Language, platform_.DataFolder + "/lang");
+    FillLanguageMenu(Main.miLanguage, Main.EnglishLanguage, Language, *platform_.Settings);
     Options.FormCreate();
     Main.FormCreate();
     Projects.Attach();
@@ -480,6 +487,7 @@ std::vector<TForm*> TProgramWindows::Satellites() {
     return {&Options,     &Progress,      &Gradient,      &SourceCorrect, &PatternEditor, &PatternTest,
             &Price,       &Material,      &Calculator,    &Text,          &Ascii,         &HtmlAscii,
             &Comment,     &Footer,        &Link,          &Borders,       &Water,         &WizardThumb,
+            &WizardPhoto,
             &CellGroups,  &ColorMaskList, &Grid,          &AutoSize,      &BatchConvert,  &Movie,
             &Avi};
 }

@@ -38,6 +38,7 @@
 #include "workspace/fm_SourceCorrect.h"
 #include "workspace/fm_Test.h"
 #include "workspace/fm_Text.h"
+#include "workspace/fm_WizardPhoto.h"
 
 #include <atomic>
 #include <functional>
@@ -178,6 +179,7 @@ public:
     TfmTest PatternTest;
     TfmCalculator Calculator;
     TfmWizardThumb WizardThumb;
+    TfmWizardPhoto WizardPhoto;
     TImageListCommands ImageLists;
     TfmCellGroups CellGroups;
     TfmGrid Grid;

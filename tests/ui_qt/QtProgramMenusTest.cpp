@@ -105,6 +105,7 @@ TEST(QtProgramMenus, EveryMenuEntryOpensItsWindowOrRunsItsCommand) {
     std::set<std::string> names;
     for (QAction* a : actions) names.insert(a->objectName().toStdString());
     // The entries the program gives, the later additions among them.
+    EXPECT_GE(w.Main.miLanguage.Items().size(), 2u) << "the shipped languages are offered";
     for (const char* name : {"miNew", "miOpen", "miSave", "miSaveAs", "miSaveAsTemplate", "miLoadTemplate", "miExit",
                              "miFullSize", "miFastRender", "miHalfSize", "miQuarterSize", "miEighthSize",
                              "miSixteenthSize", "miViewMosaic", "miViewThumbnail", "miViewFolder", "miOptions",
@@ -119,8 +120,15 @@ TEST(QtProgramMenus, EveryMenuEntryOpensItsWindowOrRunsItsCommand) {
         const std::string name = a->objectName().toStdString();
         SCOPED_TRACE(name + " \"" + a->text().toStdString() + "\"");
         ASSERT_TRUE(a->isEnabled());
-        // A state the New command visibly changes.
+        // A state the New command visibly changes; English is chosen from another language.
         w.Main.eCX.SetText("77");
+        if (name == "EnglishLanguage")
+            for (auto& item : w.Main.miLanguage.Items())
+                if (item.get() != &w.Main.EnglishLanguage) {
+                    item->Click();
+
+                    break;
+                }
         const Observed before = Observe(fx);
         a->trigger();
         QApplication::processEvents();

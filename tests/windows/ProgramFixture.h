@@ -9,7 +9,9 @@
 #include "workspace/DesktopShell.h"
 #include "workspace/Settings.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 namespace tess::test {
@@ -42,6 +44,12 @@ struct ProgramFixture {
     TProgramWindows& operator*() { return *windows; }
     TProgramWindows* operator->() { return windows.get(); }
     TfmMainMosaic& Main() { return windows->Main; }
+    // A render the progress window watches runs to its end, and the window's steps after it
+    // follow, as its timer would have them (there is no event loop here).
+    void FinishRender() {
+        while (windows->Render.Running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        windows->Progress.Pump();
+    }
 };
 
 } // namespace tess::test
