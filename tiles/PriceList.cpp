@@ -314,9 +314,14 @@ std::string FillMatrixCsv(const TFillMatrix& matrix, char separator, int partSiz
 namespace {
 
 std::string FileUrl(const std::string& path) {
+    // A relative name (cell pictures given relative to where the render ran) is made absolute:
+    // "file://" takes only absolute paths.
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec || absolute.empty()) absolute = path;
     // Only the characters that end or break a URL inside an attribute need escaping here.
     std::string out = "file://";
-    for (unsigned char ch : path) {
+    for (unsigned char ch : absolute) {
         if (ch == '%' || ch == '"' || ch == '#' || ch == '?' || ch == ' ' || ch == '<' || ch == '>' || ch == '&' ||
             ch < 0x20) {
             char buf[4];

@@ -53,6 +53,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <strings.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -269,6 +270,12 @@ std::optional<int> ApplyRenderArguments(TCommandLine& cli, const TRenderArgument
             mosaic.TargetImageFileName = value;
         }
     }
+    // A text mosaic cuts its letters out of the pictures through the glyphs, as the window's
+    // text mosaic does, unless the mask was set by name.
+    const bool maskNamed = std::any_of(a.Settings.begin(), a.Settings.end(), [](const std::string& s) {
+        return s.size() > 13 && strncasecmp(s.c_str(), "UseAlphaMask=", 13) == 0;
+    });
+    if (mosaic.UseChars && !mosaic.UseAscii && !mosaic.UseCharsText.empty() && !maskNamed) mosaic.UseAlphaMask = true;
     // A pattern named as in the work folder ("Pat/HEXAGON.MPD") or by its shipped name is found
     // from any current folder.
     mosaic.PatternName = FindPatternFile(mosaic.PatternName, WorkFolder());

@@ -34,7 +34,7 @@ int RunZoom(int argc, char** argv) {
                      "tile pyramid with a viewer page: DIR/NAME/index.htm, DIR/NAME/NAME_files/LEVEL/COL_ROW.jpg. "
                      "JPEG and PNG pictures are read row by row, so memory stays small whatever their size.");
     cli.Positional("SOURCE", source, "a picture, or a folder of pictures")->required();
-    cli.Option("--out", out, "DIR", "the folder the pyramids go into (it must exist)", "a folder")->required();
+    cli.Option("--out", out, "DIR", "the folder the pyramids go into (made when missing)", "a folder")->required();
     cli.Option("--format", format, "FORMAT", "deepzoom (default) or openzoom", "deepzoom or openzoom")
         ->check(CLI::IsMember({"deepzoom", "openzoom"}));
     cli.Option("--tile", tile, "T", "tile size in pixels (64..512, default 256)", "a value")->check(WholeNumber(64, 512));
@@ -51,7 +51,11 @@ int RunZoom(int argc, char** argv) {
 
     std::error_code ec;
     if (!std::filesystem::exists(source, ec)) return cli.UsageError("no such picture or folder: " + source);
-    if (!std::filesystem::is_directory(out, ec)) return cli.UsageError("the destination folder does not exist: " + out);
+    // A destination folder that is missing is made, as a render's target folder is.
+    if (!std::filesystem::is_directory(out, ec)) {
+        std::filesystem::create_directories(out, ec);
+        if (ec) return cli.Failure("the destination folder " + out + " cannot be made: " + ec.message());
+    }
     const std::vector<std::string> files = ZoomSourceFiles(source);
     if (files.empty()) return cli.Failure("no pictures in " + source);
 
@@ -123,8 +127,11 @@ std::unique_ptr<TZoomRenderSink> StartRenderZoom(const TRenderZoomArguments& a, 
     if (a.Dir.empty()) return nullptr;
     std::error_code ec;
     if (!std::filesystem::is_directory(a.Dir, ec)) {
-        error = "the --zoom folder does not exist: " + a.Dir;
-        return nullptr;
+        std::filesystem::create_directories(a.Dir, ec);
+        if (ec) {
+            error = "the --zoom folder " + a.Dir + " cannot be made: " + ec.message();
+            return nullptr;
+        }
     }
     if (mosaic.TargetImageFileName.empty()) {
         error = "--zoom needs a --target";

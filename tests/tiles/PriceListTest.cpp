@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tess {
 namespace {
 
@@ -158,6 +160,17 @@ TEST(PriceList, ReportsListUsedTilesThirtyAPageAndTheMatrixPartByPart) {
     EXPECT_EQ(count(grid, "page-break-after"), 1);
     EXPECT_THAT(grid, HasSubstr("3/3  Matrix(3,1) from (3,1)   column = 3 , row = 1"));
     EXPECT_EQ(count(FillGridReportHtml(m, 25, 2), "page-break-after"), 1); // big parts: one a page
+}
+
+// A tile picture given by a relative name (cells named relative to where the render ran) is
+// shown through an absolute file URL, which a browser can open from anywhere.
+TEST(PriceList, ReportImagesAreAbsoluteFileUrls) {
+    std::vector<TPriceRow> rows = {{"a", "5", "50", "2.00", "cells/a tile.png"}, {"b", "5", "50", "2.00", "/t/b.png"}};
+    const std::string html = CellListReportHtml(rows, TPriceReportInfo{});
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_THAT(html, HasSubstr("src=\"file://" + cwd + "/cells/a%20tile.png\""));
+    EXPECT_THAT(html, HasSubstr("src=\"file:///t/b.png\""));
+    EXPECT_THAT(html, Not(HasSubstr("file://cells")));
 }
 
 } // namespace
