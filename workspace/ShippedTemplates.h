@@ -17,8 +17,9 @@ struct TShippedTemplate {
 const std::vector<TShippedTemplate>& ShippedTemplates();
 
 // Writes every shipped template below `workFolder` + "Data/Samples/" (folders made as needed).
-// A file that exists already is left alone unless `overwrite`, so a user's edited template
-// stays. False with the reason when one could not be written.
+// A file that exists already is replaced only when it is a copy this program installed and
+// nobody changed since (or with `overwrite`), so a newer version of a template arrives and a
+// user's edited template stays. False with the reason when one could not be written.
 bool InstallShippedTemplates(const std::string& workFolder, std::string* error = nullptr, bool overwrite = false);
 
 } // namespace tess
