@@ -138,7 +138,14 @@ TWizardThumbEnvironment TProgramWindows::WizardEnvironment() {
         return names;
     };
     env.LoadTemplate = [this](const std::string& name) {
-        Projects.OpenFile(platform_.WorkFolder + kThumbnailTemplates + name + ".mot");
+        // The wizard names a template with "_" for its blanks; a file saved with blanks in its
+        // name (as the shipped "Thumbnail gallery.mot") is found as well.
+        std::string file = platform_.WorkFolder + kThumbnailTemplates + name + ".mot";
+        std::string blanks = name;
+        std::replace(blanks.begin(), blanks.end(), '_', ' ');
+        std::error_code ec;
+        if (!fs::exists(file, ec)) file = platform_.WorkFolder + kThumbnailTemplates + blanks + ".mot";
+        Projects.OpenFile(file);
         // A template starts a new project: Save asks for a name instead of writing over it.
         Main.SetProjectFileName("");
     };
