@@ -1,5 +1,6 @@
 #include "layout/ShippedPatterns.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -280,9 +281,21 @@ std::vector<TShippedPattern> MakeShippedPatterns() {
     return all;
 }
 
+namespace {
+
+// The files MakeShippedPatterns makes, known without drawing their shapes.
+constexpr const char* kShippedPatternFiles[] = {"RECTANGLE.MPD", "BRICKS.MPD",   "HEXAGON.MPD",
+                                                "DIAMOND.MPD",   "TRIANGLE.MPD", "PUZZLE.MPD"};
+
+} // namespace
+
 bool WriteShippedPatterns(const std::string& folder, std::string* error, bool overwrite) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // Drawing the shapes takes a while: a start that finds every file there draws none.
+    if (!overwrite && std::all_of(std::begin(kShippedPatternFiles), std::end(kShippedPatternFiles),
+                                  [&](const char* name) { return fs::exists(fs::path(folder) / name, ec); }))
+        return true;
     fs::create_directories(folder, ec);
     if (ec) {
         if (error) *error = "cannot create " + folder + ": " + ec.message();
@@ -318,8 +331,8 @@ std::string FindPatternFile(const std::string& name, const std::string& workFold
         return {};
     };
     if (std::string found = inFolder(); !found.empty()) return found;
-    for (const TShippedPattern& p : MakeShippedPatterns())
-        if (lower(p.FileName) == file) {
+    for (const char* shipped : kShippedPatternFiles)
+        if (lower(shipped) == file) {
             if (!WriteShippedPatterns(folder.string())) return name;
             if (std::string found = inFolder(); !found.empty()) return found;
         }

@@ -128,3 +128,15 @@ TEST(ShippedPatterns, NamesAreFoundFromAnyFolder) {
     fs::remove_all(work);
     fs::remove_all(elsewhere);
 }
+
+// A start writes again whichever shipped file is missing (and draws nothing when none is).
+TEST(ShippedPatterns, AMissingFileIsWrittenAgain) {
+    const fs::path folder = TempFolder("missing");
+    ASSERT_TRUE(WriteShippedPatterns(folder.string()));
+    for (const auto& p : MakeShippedPatterns()) {
+        fs::remove(folder / p.FileName);
+        ASSERT_TRUE(WriteShippedPatterns(folder.string()));
+        EXPECT_TRUE(fs::exists(folder / p.FileName)) << p.FileName;
+    }
+    fs::remove_all(folder);
+}
