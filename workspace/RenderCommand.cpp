@@ -69,6 +69,13 @@ std::string SheetFileName(const std::string& target, int sheet) {
     return name + "_" + std::to_string(sheet) + ext;
 }
 
+std::string PreviewFileName(const std::string& target) {
+    const auto slash = target.find_last_of('/');
+    const auto dot = target.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return hasExtension ? target.substr(0, dot) + "_preview" + target.substr(dot) : target + "_preview";
+}
+
 std::string FreeTargetName(const std::string& target, int& lastNumber,
                            const std::function<bool(const std::string&)>& taken) {
     const auto [name, ext] = SplitExtension(target);
@@ -345,7 +352,7 @@ bool TRenderCommand::Start(int previewDivisor) {
     plan->RecountAfterFirst = plan->Series && proto.Context().Options.HtmlThumbnail;
     plan->DontOverwrite = env_.DontOverwrite;
     plan->Strips = proto.NumberOfParts;
-    plan->Target = proto.TargetImageFileName;
+    plan->Target = divisor_ > 1 ? PreviewFileName(proto.TargetImageFileName) : proto.TargetImageFileName;
     plan->Source = f.eSource.Text();
     plan->BeforeExecute = env_.BeforeExecute;
     plan->Progress = env_.Progress;
@@ -359,6 +366,7 @@ bool TRenderCommand::Start(int previewDivisor) {
         f.eTarget.SetText(plan->Target);
     }
 
+    plannedTarget_ = plan->Target;
     f.sbShowMosaic.SetEnabled(false);
     f.sbThumbnail.SetEnabled(false);
     f.CellUsageKnown = f.cbGenerateThumbnailInfo.Checked();

@@ -64,6 +64,9 @@ int RoundUpToPeriod(int count, int period);
 int SheetCount(std::int64_t cellImageFiles, std::int64_t cellsPerSheet);
 // Sheet 1 keeps the name; sheet i gets "_i" before the extension (target.jpg, target_2.jpg).
 std::string SheetFileName(const std::string& target, int sheet);
+// A preview (a render made 2 to 16 times smaller) is written beside the target as
+// "<stem>_preview<ext>", so it never replaces a full-size result.
+std::string PreviewFileName(const std::string& target);
 // "Don't overwrite existing files": the first of name_0001.ext ... name_99999.ext, counting on
 // from `lastNumber` (updated), for which `taken` is false. The name itself when no number is
 // free.
@@ -179,6 +182,8 @@ public:
     const std::string& LastRenderedImage() const { return lastRendered_; }
     // The preview divisor of the last start.
     int PreviewDivisor() const { return divisor_; }
+    // The file the last start renders into: the target, or its preview's name.
+    const std::string& PlannedTarget() const { return plannedTarget_; }
 
 private:
     bool Checks();
@@ -193,6 +198,7 @@ private:
     int divisor_ = 1;
     int lastFreeNumber_ = 1;
     std::string lastRendered_;
+    std::string plannedTarget_;
     int savedJpegQuality_ = -1;
 
     // Made on the window thread for the worker.

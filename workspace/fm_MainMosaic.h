@@ -538,6 +538,8 @@ public:
 
     // ---- Results and lists -------------------------------------------------------------------
     void ShowMosaic();
+    // Shows a rendered file (or, cut into strips, its first strip) in the user's viewer.
+    void ShowResult(const std::string& target);
     void ShowThumbnail();
     void ShowTargetFolder();
     void ScanSavedImageLists();

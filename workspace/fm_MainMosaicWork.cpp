@@ -689,8 +689,10 @@ void TfmMainMosaic::CellAlphaMaskClick() {
 
 // ---- Results -------------------------------------------------------------------------------
 
-void TfmMainMosaic::ShowMosaic() {
-    std::string file = eTarget.Text();
+void TfmMainMosaic::ShowMosaic() { ShowResult(eTarget.Text()); }
+
+void TfmMainMosaic::ShowResult(const std::string& target) {
+    std::string file = target;
     if (!IsFile(file) && std::abs(seMulti.Value()) != 1)
         file = StripFileName(file, 1, std::abs(seMulti.Value()));
     if (IsFile(file) && services_.Shell) services_.Shell->OpenFile(file);

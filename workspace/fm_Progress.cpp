@@ -141,7 +141,12 @@ void TfmProgress::BuildControls() {
     bStop.SetCaption("Stop");
     bStop.OnClick = [this] { StopClick(); };
     bShowMosaic.SetCaption("Show Mosaic");
-    bShowMosaic.OnClick = [this] { main_.sbShowMosaic.Click(); };
+    bShowMosaic.OnClick = [this] {
+        if (command_ && !command_->PlannedTarget().empty())
+            main_.ShowResult(command_->PlannedTarget());
+        else
+            main_.sbShowMosaic.Click();
+    };
     bShowThumbnail.SetCaption("Show Thumbnail");
     bShowThumbnail.OnClick = [this] { main_.sbThumbnail.Click(); };
     bShowDir.SetCaption("Show Directory");
@@ -331,7 +336,7 @@ void TfmProgress::ShowStarting(bool sequence) {
     lEstimated.SetCaption("00:00:00");
     ShowVideoGroup(sequence);
     SetCaption("Mosaic generating in progress");
-    FillSummary();
+    FillSummary(sequence);
     bStop.SetCaption("Stop");
     for (TButton* b : {&bShowMosaic, &bShowThumbnail, &bShowDir}) b->SetVisible(false);
     for (TControl* c : Controls())
@@ -348,11 +353,13 @@ void TfmProgress::EnableRenderCommands(bool on) {
     main_.bSourceCorrect.SetEnabled(on);
 }
 
-void TfmProgress::FillSummary() {
+void TfmProgress::FillSummary(bool sequence) {
     const TfmMainMosaic& m = main_;
     lSource.SetCaption(m.cbUseRandomSource.Checked() ? TranslateMessage("RANDOM SOURCE IMAGE")
                                                   : ShortenForLabel(m.eSource.Text()));
-    lTarget.SetCaption(ShortenForLabel(m.eTarget.Text()));
+    // A preview goes to its own file beside the target: the window names the one being made.
+    const bool planned = !sequence && command_ && !command_->PlannedTarget().empty();
+    lTarget.SetCaption(ShortenForLabel(planned ? command_->PlannedTarget() : m.eTarget.Text()));
     lCellsInfo.SetCaption(m.eCX.Text() + " x " + m.eCY.Text() + " = " + m.lCells.Caption() + " " + TranslateMessage("cells") +
                           " ");
     lImageSize.SetCaption(m.lWidth.Caption() + "  x " + m.lHeight.Caption() + "  " + TranslateMessage("pixels"));
@@ -470,7 +477,7 @@ void TfmProgress::AfterRender() {
     SetCaption(result.Failed ? "Mosaic generating - Failed" : result.Stopped ? "Mosaic generating - Stop"
                                                                            : "Mosaic generating - Finished");
     if (result.Failed && env_.Dialogs) env_.Dialogs->ShowError(result.Error.empty() ? "The render failed." : result.Error);
-    if (!result.Stopped && !result.Failed && env_.AutoShowMosaic && env_.AutoShowMosaic()) main_.sbShowMosaic.Click();
+    if (!result.Stopped && !result.Failed && env_.AutoShowMosaic && env_.AutoShowMosaic()) bShowMosaic.Click();
     bStop.SetCaption("Close");
     if (OnFinished) OnFinished();
 }

@@ -190,7 +190,7 @@ private:
     void BuildControls();
     void WireTweaks();
     void BeginRender();
-    void FillSummary();
+    void FillSummary(bool sequence);
     void FillTweaks();
     void ClockTick();
     void SequenceClock();

@@ -266,8 +266,33 @@ TEST(RenderCommand, MenuSizes) {
         EXPECT_EQ(command.PreviewDivisor(), c.divisor);
         EXPECT_EQ(r.f.PreviewDivisor(), c.divisor);
         EXPECT_EQ(r.f.cbFastRender.Checked(), c.fastAfter);
-        EXPECT_TRUE(test::Exists(r.target));
+        // A preview goes to its own file beside the target.
+        EXPECT_TRUE(test::Exists(c.divisor > 1 ? PreviewFileName(r.target) : r.target));
+        EXPECT_EQ(test::Exists(r.target), c.divisor == 1);
+        EXPECT_EQ(command.PlannedTarget(), c.divisor > 1 ? PreviewFileName(r.target) : r.target);
     }
+}
+
+TEST(RenderCommand, APreviewNeverReplacesTheFullSizeResult) {
+    SmallRender r;
+    TRenderCommand command(r.f, r.Env());
+    command.WireMenu();
+    r.f.miFullSize.Click();
+    command.Wait();
+    const std::string full = test::ReadAll(r.target);
+    ASSERT_FALSE(full.empty());
+    r.f.miQuarterSize.Click();
+    command.Wait();
+    EXPECT_EQ(test::ReadAll(r.target), full);
+    EXPECT_TRUE(test::Exists(PreviewFileName(r.target)));
+    const struct {
+        const char* target;
+        const char* preview;
+    } names[] = {{"/a/my.photos/mosaic.jpg", "/a/my.photos/mosaic_preview.jpg"},
+                 {"/a/my.photos/mosaic", "/a/my.photos/mosaic_preview"},
+                 {"out/.hidden", "out/.hidden_preview"},
+                 {"m.tif", "m_preview.tif"}};
+    for (const auto& n : names) EXPECT_EQ(PreviewFileName(n.target), n.preview);
 }
 
 TEST(RenderCommand, StopEndsTheRunAsStopped) {
