@@ -64,7 +64,9 @@ float PatternBound(float sum, const TBlock& b, const TCellValues& c, int l) {
     return std::floor(sum * c.SumSlack * b.PatternWeight[l] * c.PatternMul);
 }
 
-void MeanBlockScalar(const TBlock& b, const TCellValues& c, float* out, float* average) {
+// Returns the least bound of the valid lanes.
+float MeanBlockScalar(const TBlock& b, const TCellValues& c, unsigned valid, float* out, float* average) {
+    float least = kInfinity;
     for (int l = 0; l < kLanes; ++l) {
         average[l] = AverageTermScalar(b, c, l);
         float pattern = 0;
@@ -75,7 +77,9 @@ void MeanBlockScalar(const TBlock& b, const TCellValues& c, float* out, float* a
             pattern = PatternBound(std::max(0.0f, mean), b, c, l);
         }
         out[l] = (pattern + average[l]) * kFinalSlack;
+        if ((valid >> l) & 1) least = std::min(least, out[l]);
     }
+    return least;
 }
 
 // Full (or partial, when every lane reaches `level` early) sums; true when complete.
@@ -133,7 +137,7 @@ TESS_AVX512 inline __m512 Bound16(__m512 sum, const TBlock& b, const TCellValues
     return _mm512_mul_ps(_mm512_add_ps(p, average), _mm512_set1_ps(kFinalSlack));
 }
 
-TESS_AVX512 void MeanBlock512(const TBlock& b, const TCellValues& c, float* out, float* average) {
+TESS_AVX512 float MeanBlock512(const TBlock& b, const TCellValues& c, unsigned valid, float* out, float* average) {
     const __m512i d = Distance16(Load16(b.Average), Load16(b.Average + 16), Load16(b.Average + 32),
                                  _mm512_set1_epi32(c.AvgR), _mm512_set1_epi32(c.AvgG), _mm512_set1_epi32(c.AvgB));
     __m512 a = _mm512_mul_ps(_mm512_sqrt_ps(_mm512_cvtepi32_ps(d)), _mm512_loadu_ps(b.AverageWeight));
@@ -153,7 +157,9 @@ TESS_AVX512 void MeanBlock512(const TBlock& b, const TCellValues& c, float* out,
         __m512 p = _mm512_mul_ps(_mm512_mul_ps(mean, _mm512_set1_ps(c.SumSlack)), _mm512_loadu_ps(b.PatternWeight));
         pattern = _mm512_roundscale_ps(_mm512_mul_ps(p, _mm512_set1_ps(c.PatternMul)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     }
-    _mm512_storeu_ps(out, _mm512_mul_ps(_mm512_add_ps(pattern, a), _mm512_set1_ps(kFinalSlack)));
+    const __m512 bound = _mm512_mul_ps(_mm512_add_ps(pattern, a), _mm512_set1_ps(kFinalSlack));
+    _mm512_storeu_ps(out, bound);
+    return _mm512_reduce_min_ps(_mm512_mask_blend_ps(__mmask16(valid), _mm512_set1_ps(kInfinity), bound));
 }
 
 TESS_AVX512 bool FullBlock512(const TBlock& b, const TCellValues& c, const float* averageIn, float level, unsigned valid,
@@ -213,7 +219,8 @@ TESS_AVX2 inline __m256 Delta8(std::int32_t cell, const std::int32_t* sums) {
         _mm256_sub_epi32(_mm256_set1_epi32(cell), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums))));
 }
 
-TESS_AVX2 void MeanBlock256(const TBlock& b, const TCellValues& c, float* out, float* average) {
+TESS_AVX2 float MeanBlock256(const TBlock& b, const TCellValues& c, unsigned valid, float* out, float* average) {
+    __m256 least = _mm256_set1_ps(kInfinity);
     for (int h = 0; h < kLanes; h += 8) {
         const __m256i d = Distance8(Load8(b.Average + h), Load8(b.Average + 16 + h), Load8(b.Average + 32 + h),
                                     _mm256_set1_epi32(c.AvgR), _mm256_set1_epi32(c.AvgG), _mm256_set1_epi32(c.AvgB));
@@ -233,8 +240,17 @@ TESS_AVX2 void MeanBlock256(const TBlock& b, const TCellValues& c, float* out, f
             __m256 p = _mm256_mul_ps(_mm256_mul_ps(mean, _mm256_set1_ps(c.SumSlack)), _mm256_loadu_ps(b.PatternWeight + h));
             pattern = _mm256_floor_ps(_mm256_mul_ps(p, _mm256_set1_ps(c.PatternMul)));
         }
-        _mm256_storeu_ps(out + h, _mm256_mul_ps(_mm256_add_ps(pattern, a), _mm256_set1_ps(kFinalSlack)));
+        const __m256 bound = _mm256_mul_ps(_mm256_add_ps(pattern, a), _mm256_set1_ps(kFinalSlack));
+        _mm256_storeu_ps(out + h, bound);
+        // Lanes past the last image count as infinitely far.
+        const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i on = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(valid >> h) & 0xFF), lane), lane);
+        least = _mm256_min_ps(least, _mm256_blendv_ps(_mm256_set1_ps(kInfinity), bound, _mm256_castsi256_ps(on)));
     }
+    __m128 m = _mm_min_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1));
+    m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+    m = _mm_min_ss(m, _mm_shuffle_ps(m, m, 1));
+    return _mm_cvtss_f32(m);
 }
 
 TESS_AVX2 bool FullBlock256(const TBlock& b, const TCellValues& c, const float* averageIn, float level, unsigned valid,
@@ -262,6 +278,30 @@ TESS_AVX2 bool FullBlock256(const TBlock& b, const TCellValues& c, const float* 
     return complete;
 }
 
+TESS_AVX512 int NextBelow512(const float* bounds, int from, int count, float level) {
+    const __m512 lvl = _mm512_set1_ps(level);
+    int i = from;
+    for (; i + 16 <= count; i += 16) {
+        const __mmask16 below = _mm512_cmp_ps_mask(_mm512_loadu_ps(bounds + i), lvl, _CMP_LT_OQ);
+        if (below) return i + __builtin_ctz(unsigned(below));
+    }
+    for (; i < count; ++i)
+        if (bounds[i] < level) return i;
+    return count;
+}
+
+TESS_AVX2 int NextBelow256(const float* bounds, int from, int count, float level) {
+    const __m256 lvl = _mm256_set1_ps(level);
+    int i = from;
+    for (; i + 8 <= count; i += 8) {
+        const int below = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(bounds + i), lvl, _CMP_LT_OQ));
+        if (below) return i + __builtin_ctz(unsigned(below));
+    }
+    for (; i < count; ++i)
+        if (bounds[i] < level) return i;
+    return count;
+}
+
 #endif // TESS_X86_KERNELS
 
 enum class TKernel { Scalar, Avx2, Avx512 };
@@ -284,13 +324,13 @@ TKernel ActiveKernel() {
     return forceScalar.load(std::memory_order_relaxed) ? TKernel::Scalar : best;
 }
 
-void MeanBlock(TKernel k, const TBlock& b, const TCellValues& c, float* out, float* average) {
+float MeanBlock(TKernel k, const TBlock& b, const TCellValues& c, unsigned valid, float* out, float* average) {
 #ifdef TESS_X86_KERNELS
-    if (k == TKernel::Avx512) return MeanBlock512(b, c, out, average);
-    if (k == TKernel::Avx2) return MeanBlock256(b, c, out, average);
+    if (k == TKernel::Avx512) return MeanBlock512(b, c, valid, out, average);
+    if (k == TKernel::Avx2) return MeanBlock256(b, c, valid, out, average);
 #endif
     (void)k;
-    MeanBlockScalar(b, c, out, average);
+    return MeanBlockScalar(b, c, valid, out, average);
 }
 
 bool FullBlock(TKernel k, const TBlock& b, const TCellValues& c, const float* average, float level, unsigned valid,
@@ -324,6 +364,17 @@ const char* TCandidateBounds::Kernel() {
 }
 
 void TCandidateBounds::ForceScalar(bool scalar) { forceScalar.store(scalar); }
+
+int TCandidateBounds::NextBelow(const float* bounds, int from, int count, float level) {
+#ifdef TESS_X86_KERNELS
+    const TKernel k = ActiveKernel();
+    if (k == TKernel::Avx512) return NextBelow512(bounds, from, count, level);
+    if (k == TKernel::Avx2) return NextBelow256(bounds, from, count, level);
+#endif
+    for (int i = from; i < count; ++i)
+        if (bounds[i] < level) return i;
+    return count;
+}
 
 void TCandidateBounds::Build(const TBoundImages& images) {
     count_ = std::max(0, images.Count);
@@ -448,12 +499,7 @@ void TCandidateBounds::CellBounds(const TBoundCell& cell, float* out, TScratch& 
     // The cheap bound from the sample means, for every block.
     for (int b = 0; b < blocks_; ++b) {
         float* o = scratch.Sorted.data() + std::size_t(b) * kLanes;
-        MeanBlock(kernel, block(b), c, o, average);
-        const unsigned valid = validLanes(b);
-        float least = kInfinity;
-        for (int l = 0; l < kLanes; ++l)
-            if ((valid >> l) & 1) least = std::min(least, o[l]);
-        scratch.BlockMin[std::size_t(b)] = least;
+        scratch.BlockMin[std::size_t(b)] = MeanBlock(kernel, block(b), c, validLanes(b), o, average);
     }
     // The smallest full bounds: below the largest of them, candidates are compared in full.
     std::vector<float>& heap = scratch.Best;
@@ -465,9 +511,8 @@ void TCandidateBounds::CellBounds(const TBoundCell& cell, float* out, TScratch& 
         float* o = scratch.Sorted.data() + std::size_t(b) * kLanes;
         // The average terms again (cheap), then the sums.
         float ignored[kLanes];
-        std::copy(o, o + kLanes, ignored);
-        MeanBlock(kernel, bl, c, ignored, average);
         const unsigned valid = validLanes(b);
+        MeanBlock(kernel, bl, c, valid, ignored, average);
         if (!FullBlock(kernel, bl, c, average, lvl, valid, o)) return;
         for (int l = 0; l < kLanes; ++l) {
             if (!((valid >> l) & 1)) continue;

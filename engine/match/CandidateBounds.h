@@ -61,6 +61,9 @@ public:
     // are compared in full (a matter of speed only).
     void CellBounds(const TBoundCell& cell, float* out, TScratch& scratch, int keep = 64) const;
 
+    // The first index in [from, count) whose bound is below `level`, or count.
+    static int NextBelow(const float* bounds, int from, int count, float level);
+
     // Which vector code runs: "avx512", "avx2" or "scalar".
     static const char* Kernel();
     // For tests: forces the scalar code (true) or the best the processor has (false).

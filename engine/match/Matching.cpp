@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -831,17 +832,18 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
         // nothing else either. The rest go through the loop's rules as they stand.
         const double least = run.repetition > 1 ? run.repetition : 1.0;
         const bool identity = list == all_.data();
+        double levelOf = -1; // the best score the float level below belongs to
+        float level = 0;
         for (int idx = 0; idx < count; ++idx) {
             if (run.best >= 0) {
                 if (identity) {
-                    // Most candidates go here, a stretch at a time.
-                    const double best = run.best;
-                    while (idx + 8 <= count) {
-                        bool any = false;
-                        for (int j = 0; j < 8; ++j) any |= double(bounds[idx + j]) * least < best;
-                        if (any) break;
-                        idx += 8;
+                    // Most candidates go here, many at a time: a float level at or above
+                    // best / least passes over only candidates the exact test below would.
+                    if (levelOf != run.best) {
+                        levelOf = run.best;
+                        level = std::nextafter(float(run.best / least), std::numeric_limits<float>::infinity());
                     }
+                    idx = TCandidateBounds::NextBelow(bounds, idx, count, level);
                     if (idx == count) break;
                 }
                 const int k = list[idx];
@@ -1045,23 +1047,30 @@ void TMatcher::RunCells() {
     // its own order, on the cells before them. Small searches are not worth a thread.
     const std::int64_t work = std::int64_t(k_) * std::max<std::int64_t>(1, m_.SampleCountX * std::int64_t(m_.SampleCountY));
     const int threads = work >= 20000 ? ResolveThreads(opt_.Threads) : 1;
-    const int window = threads > 1 ? 4 * threads : 1;
+    // Cells go to the pool a few at a time, so that handing them over costs little next to
+    // working them out; a slot holds the bounds of one group.
+    const int group = threads > 1 ? int(std::clamp<std::int64_t>(32768 / std::max(1, k_), 1, 8)) : 1;
+    const int groups = (cells_ + group - 1) / group;
+    const int window = threads > 1 ? 2 * threads : 1;
     struct TSlot {
         std::vector<float> Bounds;
         TCandidateBounds::TScratch Scratch;
     };
     std::vector<TSlot> slots(std::size_t(window + 1));
-    for (TSlot& s : slots) s.Bounds.resize(std::size_t(k_));
+    for (TSlot& s : slots) s.Bounds.resize(std::size_t(k_) * std::size_t(group));
     OrderedParallelFor<int>(
-        cells_, threads, window,
-        [&](int t, int& slot) {
-            slot = t % (window + 1);
+        groups, threads, window,
+        [&](int i, int& slot) {
+            slot = i % (window + 1);
             TSlot& s = slots[std::size_t(slot)];
-            bounds_.CellBounds(BoundCell(cellAt(t)), s.Bounds.data(), s.Scratch);
+            for (int t = i * group, j = 0; t < cells_ && j < group; ++t, ++j)
+                bounds_.CellBounds(BoundCell(cellAt(t)), s.Bounds.data() + std::size_t(j) * std::size_t(k_), s.Scratch);
         },
-        [&](int t, int& slot) {
-            if (!carryOn(t)) return false;
-            VisitCell(cellAt(t), slots[std::size_t(slot)].Bounds.data());
+        [&](int i, int& slot) {
+            for (int t = i * group, j = 0; t < cells_ && j < group; ++t, ++j) {
+                if (!carryOn(t)) return false;
+                VisitCell(cellAt(t), slots[std::size_t(slot)].Bounds.data() + std::size_t(j) * std::size_t(k_));
+            }
             return true;
         });
 }

@@ -115,7 +115,9 @@ TEST(CandidateBounds, NeverAboveTheLoopsScore) {
                     tight += double(out[std::size_t(k)]) >= want * 0.999 - 1;
                 }
                 // The bounds are of use: the nearest candidates get their full sums.
-                if (c.PriorityMask != 0) EXPECT_GT(tight, 0);
+                if (c.PriorityMask != 0) {
+                    EXPECT_GT(tight, 0);
+                }
             }
         }
     }
