@@ -4,6 +4,9 @@
 //
 // The pictures are made once into $TMPDIR/tess-bench-measure/jpeg640 and kept for later
 // runs; the benchmark's cache files go to its own private folder below that directory.
+// TESS_MEASURE_FOLDER=DIR measures the JPEG files of DIR instead (bench/compare_metapixel.sh
+// uses it for its 100,000-picture library); the floor then decodes at the scale measuring
+// uses for a 5 x 5 grid on those files' size.
 #include "engine/EngineOptions.h"
 #include "engine/library/MeasureCellImages.h"
 #include "engine/U_MosaicComp.h"
@@ -20,6 +23,7 @@
 #include <filesystem>
 #include <jpeglib.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -72,6 +76,13 @@ tess::TFastDIB Photo(int seed) {
 const std::vector<std::string>& Library() {
     static const std::vector<std::string> files = [] {
         std::vector<std::string> list;
+        if (const char* folder = std::getenv("TESS_MEASURE_FOLDER"); folder && *folder) {
+            Root();
+            for (const auto& e : std::filesystem::directory_iterator(folder))
+                if (e.path().extension() == ".jpg") list.push_back(e.path().string());
+            std::sort(list.begin(), list.end());
+            return list;
+        }
         const std::string folder = Root() + "/jpeg640";
         for (int i = 0; i < kFiles; ++i) {
             char name[32];
@@ -111,9 +122,9 @@ void Cold(benchmark::State& state) {
         std::filesystem::remove(CachePath());
         state.ResumeTiming();
         const tess::TCellMeasureReport r = MeasureOnce(threads);
-        if (r.CacheReused || r.Items != kFiles) state.SkipWithError("the library was not measured");
+        if (r.CacheReused || r.Items != int(Library().size())) state.SkipWithError("the library was not measured");
     }
-    state.counters["files/s"] = benchmark::Counter(double(kFiles) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["files/s"] = benchmark::Counter(double(Library().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void Warm(benchmark::State& state) {
@@ -122,41 +133,56 @@ void Warm(benchmark::State& state) {
     MeasureOnce(threads); // makes sure the cache exists
     for (auto _ : state) {
         const tess::TCellMeasureReport r = MeasureOnce(threads);
-        if (!r.CacheReused || r.Items != kFiles) state.SkipWithError("the cache was not reused");
+        if (!r.CacheReused || r.Items != int(Library().size())) state.SkipWithError("the cache was not reused");
     }
-    state.counters["files/s"] = benchmark::Counter(double(kFiles) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["files/s"] = benchmark::Counter(double(Library().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The floor: each file decoded by libjpeg at 1/8 scale, every scanline read, nothing else.
+// The floor: each file decoded by libjpeg at the scale measuring asks for (1/8 of a 640
+// pixel picture for a 5 x 5 grid), every scanline read, nothing else; files shared out
+// between the threads as measuring shares them.
+long DecodeScaled(const std::string& f) {
+    tess::TMappedFile file(f);
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.Data(), (unsigned long)file.Size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    const int side = int(std::max(cinfo.image_width, cinfo.image_height));
+    int denom = 1;
+    while (denom < 8 && (side + 2 * denom - 1) / (2 * denom) >= 5) denom *= 2;
+    cinfo.scale_denom = unsigned(denom);
+    jpeg_start_decompress(&cinfo);
+    std::vector<JSAMPLE> line(std::size_t(cinfo.output_width) * std::size_t(cinfo.output_components));
+    JSAMPROW rows[1] = {line.data()};
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+    const long pixels = long(cinfo.output_width) * long(cinfo.output_height);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return pixels;
+}
+
 void JpegScaledDecodeFloor(benchmark::State& state) {
     const std::vector<std::string>& files = Library();
-    std::vector<JSAMPLE> line(size_t(kWidth) * 3);
+    const int threads = int(state.range(0));
     for (auto _ : state) {
-        long pixels = 0;
-        for (const std::string& f : files) {
-            tess::TMappedFile file(f);
-            jpeg_decompress_struct cinfo{};
-            jpeg_error_mgr err{};
-            cinfo.err = jpeg_std_error(&err);
-            jpeg_create_decompress(&cinfo);
-            jpeg_mem_src(&cinfo, file.Data(), (unsigned long)file.Size());
-            jpeg_read_header(&cinfo, TRUE);
-            cinfo.scale_num = 1;
-            cinfo.scale_denom = 8;
-            jpeg_start_decompress(&cinfo);
-            JSAMPROW rows[1] = {line.data()};
-            while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
-            pixels += long(cinfo.output_width) * long(cinfo.output_height);
-            jpeg_finish_decompress(&cinfo);
-            jpeg_destroy_decompress(&cinfo);
-        }
+        std::vector<long> pixels(static_cast<std::size_t>(threads), 0);
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                for (std::size_t i = std::size_t(t); i < files.size(); i += std::size_t(threads))
+                    pixels[std::size_t(t)] += DecodeScaled(files[i]);
+            });
+        for (std::thread& t : pool) t.join();
         benchmark::DoNotOptimize(pixels);
     }
-    state.counters["files/s"] = benchmark::Counter(double(kFiles) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["files/s"] = benchmark::Counter(double(files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace
 
 BENCHMARK(Cold)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Warm)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(JpegScaledDecodeFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(JpegScaledDecodeFloor)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -119,7 +119,7 @@ bool TOutputImageFile::Open(const std::string& fileName, int width, int height, 
         codec_ = OpenJpegWriter(file_.Fd(), width, height, s, error);
         break;
     }
-    case TImageFormat::Png: codec_ = OpenPngWriter(file_.Fd(), width, height, options.Dpi, error); break;
+    case TImageFormat::Png: codec_ = OpenPngWriter(file_.Fd(), width, height, options.Dpi, error, options.Threads); break;
     case TImageFormat::Tiff:
         codec_ = OpenTiffWriter(file_.Fd(), fileName, width, height, options.TiffCompression, options.Dpi, error);
         break;

@@ -2,16 +2,25 @@
 
 #include "imaging/ScanlineWriter.h"
 
+#include "base/Parallel.h"
+
 #include <cerrno>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace tess {
 
@@ -30,13 +39,177 @@ void OnError(png_structp png, png_const_charp msg) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
+// The compressed picture data of a large PNG, made on several threads as parallel gzip makes
+// its streams: the filtered rows are cut into pieces of about a megabyte, each piece is
+// compressed at level 9 on its own, with the 32 KB before it as its preset dictionary (so
+// matches reach back as far as in one stream), and ends on a byte boundary with an empty
+// stored block; the pieces follow each other as one zlib stream. The bytes differ from one
+// deflate call over the whole picture; the pixels are the same, and so is the file whatever
+// the thread count. Pieces are compressed while the next rows arrive; at most a few wait.
+class TParallelDeflate {
+public:
+    static constexpr std::size_t kPieceBytes = 1u << 20;
+    static constexpr std::size_t kWindow = 32768;
+
+    explicit TParallelDeflate(int threads) : threads_(std::max(1, threads)) {}
+    ~TParallelDeflate() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : pool_) t.join();
+    }
+
+    // Hands over the next piece (the last one may be empty); `write` gets the finished
+    // compressed bytes in order, on this thread. False when a write failed.
+    template <class Write>
+    bool Add(std::vector<std::uint8_t> input, bool last, Write&& write) {
+        auto job = std::make_shared<Job>();
+        job->Last = last;
+        const std::size_t keep = std::min(kWindow, previousTail_.size());
+        job->Dictionary.assign(previousTail_.end() - std::ptrdiff_t(keep), previousTail_.end());
+        previousTail_.assign(input.end() - std::ptrdiff_t(std::min(kWindow, input.size())), input.end());
+        job->Input = std::move(input);
+        if (threads_ <= 1) {
+            Compress(*job);
+            return Emit(*job, write);
+        }
+        {
+            std::unique_lock lock(mutex_);
+            if (pool_.empty())
+                for (int t = 0; t < threads_; ++t) pool_.emplace_back([this] { Work(); });
+            queue_.push_back(job);
+            order_.push_back(job);
+        }
+        wake_.notify_one();
+        // Bounded memory: no more pieces waiting than there are threads, plus one.
+        while (order_.size() > std::size_t(threads_) + 1 || (last && !order_.empty()))
+            if (!EmitFront(write)) return false;
+        return true;
+    }
+    bool Failed() const { return failed_; }
+    std::uint32_t Adler() const { return adler_; }
+
+private:
+    struct Job {
+        std::vector<std::uint8_t> Input, Dictionary, Output;
+        std::uint32_t Adler = 1;
+        bool Last = false, Done = false, Ok = false;
+    };
+
+    static void Compress(Job& job) {
+        z_stream z{};
+        // Raw deflate: the zlib header and checksum are written once, around all pieces.
+        if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK) return;
+        if (!job.Dictionary.empty())
+            deflateSetDictionary(&z, job.Dictionary.data(), uInt(job.Dictionary.size()));
+        job.Output.resize(deflateBound(&z, uLong(job.Input.size())) + 16);
+        z.next_in = job.Input.data();
+        z.avail_in = uInt(job.Input.size());
+        z.next_out = job.Output.data();
+        z.avail_out = uInt(job.Output.size());
+        const int r = deflate(&z, job.Last ? Z_FINISH : Z_SYNC_FLUSH);
+        job.Ok = job.Last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0;
+        job.Output.resize(job.Output.size() - z.avail_out);
+        deflateEnd(&z);
+        job.Adler = std::uint32_t(adler32(1, job.Input.data(), uInt(job.Input.size())));
+    }
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+            if (quit_) return;
+            std::shared_ptr<Job> job = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            Compress(*job);
+            lock.lock();
+            job->Done = true;
+            done_.notify_all();
+        }
+    }
+    template <class Write>
+    bool EmitFront(Write&& write) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(mutex_);
+            job = order_.front();
+            done_.wait(lock, [&] { return job->Done; });
+            order_.pop_front();
+        }
+        return Emit(*job, write);
+    }
+    template <class Write>
+    bool Emit(Job& job, Write&& write) {
+        if (failed_) return false;
+        if (!job.Ok) {
+            failed_ = true;
+            return false;
+        }
+        adler_ = std::uint32_t(adler32_combine(adler_, job.Adler, z_off_t(job.Input.size())));
+        std::vector<std::uint8_t>().swap(job.Input);
+        if (!write(job.Output.data(), job.Output.size())) failed_ = true;
+        return !failed_;
+    }
+
+    int threads_;
+    std::vector<std::uint8_t> previousTail_;
+    std::uint32_t adler_ = 1;
+    bool failed_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::shared_ptr<Job>> queue_, order_;
+    std::vector<std::thread> pool_;
+    bool quit_ = false;
+};
+
+// libpng's way of choosing a row's filter: the one whose bytes, read as signed numbers, add
+// up to the least.
+int ChooseAndFilter(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::uint8_t* scratch,
+                    std::uint8_t* out) {
+    constexpr int bpp = 3;
+    auto cost = [&](const std::uint8_t* f) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < n; ++i) sum += f[i] < 128 ? f[i] : 256 - f[i];
+        return sum;
+    };
+    auto paeth = [](int a, int b, int c) {
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    };
+    std::uint64_t best = cost(row);
+    int chosen = 0;
+    std::copy(row, row + n, out);
+    for (int type = 1; type <= 4; ++type) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+            int pred = 0;
+            switch (type) {
+            case 1: pred = a; break;
+            case 2: pred = b; break;
+            case 3: pred = (a + b) >> 1; break;
+            default: pred = paeth(a, b, c); break;
+            }
+            scratch[i] = std::uint8_t(row[i] - pred);
+        }
+        const std::uint64_t c = cost(scratch);
+        if (c < best) {
+            best = c;
+            chosen = type;
+            std::copy(scratch, scratch + n, out);
+        }
+    }
+    return chosen;
+}
+
 class PngWriter final : public TScanlineWriter {
 public:
     ~PngWriter() override {
         if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
         if (file_) std::fclose(file_);
     }
-    bool Open(int fd, int width, int height, int dpi, std::string& error) {
+    bool Open(int fd, int width, int height, int dpi, int threads, std::string& error) {
         file_ = OpenDuplicate(fd);
         if (!file_) {
             error = std::strerror(errno);
@@ -58,9 +231,27 @@ public:
             error = err_.message;
             return false;
         }
+        // Large pictures have their picture data compressed on several threads.
+        const std::size_t rowBytes = std::size_t(width) * 3;
+        if ((rowBytes + 1) * std::size_t(height) >= 4 * TParallelDeflate::kPieceBytes) {
+            deflate_ = std::make_unique<TParallelDeflate>(ResolveThreads(threads));
+            rowBytes_ = rowBytes;
+            rowsLeft_ = height;
+            rgb_.assign(rowBytes, 0);
+            previous_.assign(rowBytes, 0);
+            scratch_.assign(rowBytes, 0);
+            filtered_.assign(rowBytes, 0);
+        }
         return true;
     }
     bool WriteRow(const std::uint8_t* bgr) override {
+        if (deflate_) {
+            if (!ParallelRow(bgr)) {
+                if (error_.empty()) error_ = err_.message[0] ? err_.message : "cannot write the file";
+                return false;
+            }
+            return true;
+        }
         if (!Row(bgr)) {
             error_ = err_.message;
             return false;
@@ -68,7 +259,7 @@ public:
         return true;
     }
     bool Finish() override {
-        bool ok = End();
+        bool ok = deflate_ ? ParallelEnd() : End();
         if (!ok) error_ = err_.message;
         png_destroy_write_struct(&png_, &info_);
         png_ = nullptr;
@@ -112,10 +303,63 @@ private:
         return true;
     }
 
+    // ---- The picture data compressed on several threads ----
+
+    bool ParallelRow(const std::uint8_t* bgr) {
+        if (rowsLeft_ <= 0) return false;
+        for (std::size_t i = 0; i < rowBytes_; i += 3) {
+            rgb_[i] = bgr[i + 2];
+            rgb_[i + 1] = bgr[i + 1];
+            rgb_[i + 2] = bgr[i];
+        }
+        const int type = ChooseAndFilter(rgb_.data(), previous_.data(), rowBytes_, scratch_.data(), filtered_.data());
+        piece_.push_back(std::uint8_t(type));
+        piece_.insert(piece_.end(), filtered_.begin(), filtered_.end());
+        rgb_.swap(previous_);
+        --rowsLeft_;
+        if (piece_.size() >= TParallelDeflate::kPieceBytes && rowsLeft_ > 0) return Hand(false);
+        return true;
+    }
+    bool Hand(bool last) {
+        std::vector<std::uint8_t> input;
+        input.swap(piece_);
+        piece_.reserve(TParallelDeflate::kPieceBytes + rowBytes_ + 1);
+        return deflate_->Add(std::move(input), last, [&](const std::uint8_t* data, std::size_t size) { return Idat(data, size); });
+    }
+    // Picture data as IDAT chunks, the zlib header before the first.
+    bool Idat(const std::uint8_t* data, std::size_t size) {
+        std::vector<std::uint8_t> head;
+        if (!headerWritten_) {
+            headerWritten_ = true;
+            head = {0x78, 0xDA}; // deflate, 32 KB window, maximum compression
+        }
+        head.insert(head.end(), data, data + size);
+        return Chunk("IDAT", head.data(), head.size());
+    }
+    bool Chunk(const char* name, const std::uint8_t* data, std::size_t size) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_write_chunk(png_, reinterpret_cast<png_const_bytep>(name), data, size);
+        return true;
+    }
+    bool ParallelEnd() {
+        if (!png_ || rowsLeft_ != 0) return false;
+        if (!Hand(true)) return false;
+        const std::uint32_t a = deflate_->Adler();
+        const std::uint8_t trailer[4] = {std::uint8_t(a >> 24), std::uint8_t(a >> 16), std::uint8_t(a >> 8), std::uint8_t(a)};
+        if (!Chunk("IDAT", trailer, 4) || !Chunk("IEND", nullptr, 0)) return false;
+        std::fflush(file_);
+        return !std::ferror(file_);
+    }
+
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     std::FILE* file_ = nullptr;
     PngErrorState err_;
+    std::unique_ptr<TParallelDeflate> deflate_;
+    std::size_t rowBytes_ = 0;
+    int rowsLeft_ = 0;
+    std::vector<std::uint8_t> rgb_, previous_, scratch_, filtered_, piece_;
+    bool headerWritten_ = false;
 };
 
 struct PngSource {
@@ -242,9 +486,9 @@ bool ProbePngHeader(const std::uint8_t* data, std::size_t size, int& width, int&
     return true;
 }
 
-std::unique_ptr<TScanlineWriter> OpenPngWriter(int fd, int width, int height, int dpi, std::string& error) {
+std::unique_ptr<TScanlineWriter> OpenPngWriter(int fd, int width, int height, int dpi, std::string& error, int threads) {
     auto w = std::make_unique<PngWriter>();
-    if (!w->Open(fd, width, height, dpi, error)) return nullptr;
+    if (!w->Open(fd, width, height, dpi, threads, error)) return nullptr;
     return w;
 }
 

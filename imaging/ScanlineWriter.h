@@ -43,7 +43,9 @@ struct TJpegWriteSettings {
 // duplicate and leaves `fd` open) and returns nullptr with error set when it cannot start.
 std::unique_ptr<TScanlineWriter> OpenJpegWriter(int fd, int width, int height, const TJpegWriteSettings& settings,
                                                 std::string& error);
-std::unique_ptr<TScanlineWriter> OpenPngWriter(int fd, int width, int height, int dpi, std::string& error);
+// Large PNGs have their picture data compressed on up to `threads` threads (0: one per core).
+std::unique_ptr<TScanlineWriter> OpenPngWriter(int fd, int width, int height, int dpi, std::string& error,
+                                               int threads = 1);
 std::unique_ptr<TScanlineWriter> OpenTiffWriter(int fd, const std::string& fileName, int width, int height,
                                                 int compression, int dpi, std::string& error);
 

@@ -194,7 +194,9 @@ public:
         // Band writes overlap with drawing the next band when a second thread is allowed.
         auto file = std::make_unique<TOutputImageFile>(ResolveThreads(m_.Context().Options.Threads) >= 2);
         file->SetStopFlag(m_.StopFlag());
-        if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, m_.Context().ImageIo)) {
+        TImageIoOptions io = m_.Context().ImageIo;
+        io.Threads = m_.Context().Options.Threads; // the one thread setting governs the encoders too
+        if (!file->Open(name, int(g_.Width / aa), StripHeight(i) / aa, io)) {
             failure_.Fail("Error - create file " + name + (file->Error().empty() ? std::string() : ": " + file->Error()));
             return false;
         }

@@ -80,10 +80,12 @@ void MixSurfacePixel(TFastDIB& bmp, int x, int y, PixelColour c, int k) {
 } // namespace
 
 TCellDrawer::TCellDrawer(TMosaic& m, bool prefetchThread) : m_(m) {
-    prefetchThread = prefetchThread && ResolveThreads(m.Context().Options.Threads) >= 2;
+    // Pictures of the next band are made on every core but the one that draws.
+    const int threads = ResolveThreads(m.Context().Options.Threads);
+    prefetchThread = prefetchThread && threads >= 2;
     const std::string folder = PrivateCacheFolder();
     pictures_ = std::make_unique<TCellPictureCache>(TCellPictureSettings::From(m, folder),
-                                                    std::int64_t(m.ImageCacheSizeMax), prefetchThread);
+                                                    std::int64_t(m.ImageCacheSizeMax), prefetchThread, threads - 1);
     if (!folder.empty())
         cachePath_ = folder + PictureCacheFileName(m.CellImageFiles, m.Context().Options.MultiResolutionCompare,
                                                    pictures_->Settings());

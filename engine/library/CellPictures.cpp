@@ -194,9 +194,10 @@ bool TCellPictureCache::Key::operator<(const Key& o) const {
            std::tie(o.FileName, o.Variant, o.Width, o.Height, o.Private);
 }
 
-TCellPictureCache::TCellPictureCache(TCellPictureSettings settings, std::int64_t sizeMaxThousands, bool prefetchThread)
+TCellPictureCache::TCellPictureCache(TCellPictureSettings settings, std::int64_t sizeMaxThousands, bool prefetchThread,
+                                     int workers)
     : settings_(std::move(settings)), sizeMaxThousands_(sizeMaxThousands),
-      threaded_(prefetchThread) {}
+      threaded_(prefetchThread), workers_(std::max(1, workers)) {}
 
 TCellPictureCache::~TCellPictureCache() {
     {
@@ -205,7 +206,7 @@ TCellPictureCache::~TCellPictureCache() {
         queue_.clear();
     }
     wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    for (std::thread& t : pool_) t.join();
 }
 
 std::vector<std::string> TCellPictureCache::Names() const {
@@ -333,7 +334,8 @@ void TCellPictureCache::Prefetch(const std::vector<TPrefetchItem>& items) {
             it->second->Generation = generation_;
             if (it->second->Status == Job::State::Queued) queue_.push_back(k);
         }
-        if (!worker_.joinable() && !queue_.empty()) worker_ = std::thread([this] { WorkerLoop(); });
+        if (pool_.empty() && !queue_.empty())
+            for (int i = 0; i < workers_; ++i) pool_.emplace_back([this] { WorkerLoop(); });
     }
     wake_.notify_all();
 }

@@ -85,8 +85,10 @@ inline constexpr std::int32_t kPictureCacheEndMarker = 12345678;
 // byte count are those of preparing every picture on the caller's thread.
 class TCellPictureCache {
 public:
-    // sizeMaxThousands: ImageCacheSizeMax (thousands of bytes).
-    TCellPictureCache(TCellPictureSettings settings, std::int64_t sizeMaxThousands, bool prefetchThread = true);
+    // sizeMaxThousands: ImageCacheSizeMax (thousands of bytes). Pictures are made ahead on
+    // `workers` threads when prefetchThread is on.
+    TCellPictureCache(TCellPictureSettings settings, std::int64_t sizeMaxThousands, bool prefetchThread = true,
+                      int workers = 1);
     ~TCellPictureCache();
     TCellPictureCache(const TCellPictureCache&) = delete;
     TCellPictureCache& operator=(const TCellPictureCache&) = delete;
@@ -180,13 +182,14 @@ private:
 
     // Decoding ahead.
     bool threaded_ = false;
+    int workers_ = 1;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::map<Key, std::shared_ptr<Job>> jobs_;
     std::deque<Key> queue_;
     std::uint64_t generation_ = 0;
     bool quit_ = false;
-    std::thread worker_;
+    std::vector<std::thread> pool_;
 };
 
 } // namespace tess

@@ -1,5 +1,6 @@
 #include "engine/match/Matching.h"
 
+#include "engine/match/CandidateBounds.h"
 #include "engine/match/ColourMetrics.h"
 #include "engine/EngineOptions.h"
 #include "engine/match/MaterialPriorities.h"
@@ -11,6 +12,7 @@
 #include "base/AtomicFile.h"
 #include "base/EngineRandom.h"
 #include "base/Log.h"
+#include "base/Parallel.h"
 #include "base/WorkFolder.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -324,11 +327,14 @@ private:
 
     void Prepare();
     void Restore();
-    void VisitCell(int g);
+    void VisitCell(int g, const float* bounds);
+    void PrepareBounds();
+    void RunCells();
+    TBoundCell BoundCell(int g) const;
     int SequentialChoice();
     void BuildWindowLists(int g);
     void ClearWindowLists();
-    void Search(int g, const std::int32_t* list, int count, const TListColours& colours);
+    void Search(int g, const std::int32_t* list, int count, const TListColours& colours, const float* bounds);
     TCellRun StartCell(int g) const;
     bool PassesRules(const TCellRun& run, TCandidate& cand);
     void WeighAverage(const TCellRun& run, int idx, TCandidate& cand);
@@ -392,6 +398,13 @@ private:
     std::int64_t filled_ = 0;     // f: cells assigned so far
     std::int64_t sequential_ = 0; // n of the sequential filling
     std::int64_t searchCount_ = 0; // C of the current cell
+
+    // Lower bounds of every candidate's score, cell by cell, worked out ahead of the loop
+    // (on other threads where there are), when the rules leave the loop nothing to draw
+    // from the generator and no cache to fill.
+    bool bounded_ = false;
+    TCandidateBounds bounds_;
+    std::vector<double> boundPriority_;
 };
 
 void TMatcher::Prepare() {
@@ -680,7 +693,8 @@ bool TMatcher::PassesRules(const TCellRun& run, TCandidate& cand) {
 void TMatcher::WeighAverage(const TCellRun& run, int idx, TCandidate& cand) {
     const std::size_t ku = std::size_t(cand.k);
     double a = run.defaultMetric
-                   ? std::sqrt(double(averageDistances_[std::size_t(idx)]))
+                   ? std::sqrt(double(idx >= 0 ? averageDistances_[std::size_t(idx)]
+                                               : ColourDistance(imageAverage_[ku], run.average)))
                    : std::sqrt(double(AverageDistance(opt_, context_.LabCache, imageAverage_[ku], run.average)));
     if (usedPriority_) a = a * cand.priority;
     if (run.priorityMask >= 0) a = a * run.priorityMask * kPriorityScale;
@@ -810,8 +824,40 @@ void TMatcher::TryCandidate(TCellRun& run, int idx, TCandidate& cand) {
     }
 }
 
-void TMatcher::Search(int g, const std::int32_t* list, int count, const TListColours& colours) {
+void TMatcher::Search(int g, const std::int32_t* list, int count, const TListColours& colours, const float* bounds) {
     TCellRun run = StartCell(g);
+    report_.Candidates += count;
+    if (bounds) {
+        // A candidate whose score bound does not come below the best score so far cannot
+        // win (scores are never below their bounds, and the repetition factor is at least
+        // the smallest one); with nothing drawn from the generator, leaving it out changes
+        // nothing else either. The rest go through the loop's rules as they stand.
+        const double least = run.repetition > 1 ? run.repetition : 1.0;
+        const bool identity = list == all_.data();
+        double levelOf = -1; // the best score the float level below belongs to
+        float level = 0;
+        for (int idx = 0; idx < count; ++idx) {
+            if (run.best >= 0) {
+                if (identity) {
+                    // Most candidates go here, many at a time: a float level at or above
+                    // best / least passes over only candidates the exact test below would.
+                    if (levelOf != run.best) {
+                        levelOf = run.best;
+                        level = std::nextafter(float(run.best / least), std::numeric_limits<float>::infinity());
+                    }
+                    idx = TCandidateBounds::NextBelow(bounds, idx, count, level);
+                    if (idx == count) break;
+                }
+                const int k = list[idx];
+                if (double(bounds[k]) * least >= run.best) continue;
+            }
+            TCandidate cand;
+            cand.k = list[idx];
+            if (PassesRules(run, cand)) TryCandidate(run, -1, cand);
+        }
+        KeepChoice(run);
+        return;
+    }
     // The default metric's average terms of the whole list at once.
     if (run.defaultMetric && count > 0) {
         if (averageDistances_.size() < std::size_t(count)) averageDistances_.resize(std::size_t(count));
@@ -826,7 +872,6 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
     const std::int32_t* distances = averageDistances_.data();
     double sweptAverage = -2; // the best average the distance bound below belongs to
     std::int64_t sweepBound = 0;
-    report_.Candidates += count;
     for (int idx = 0; idx < count; ++idx) {
         if (sweep && run.bestAverage != -1) {
             if (sweptAverage != run.bestAverage) {
@@ -860,7 +905,7 @@ void TMatcher::KeepChoice(const TCellRun& run) {
     }
 }
 
-void TMatcher::VisitCell(int g) {
+void TMatcher::VisitCell(int g, const float* bounds) {
     ++report_.CellsVisited;
     // The cell's score starts at 0.
     if (std::size_t(g) < m_.CellScores.size()) m_.CellScores[std::size_t(g)] = 0;
@@ -920,7 +965,7 @@ void TMatcher::VisitCell(int g) {
     m_.CalculateBordersOnly = m_.CalculateBordersDistance;
     // Images blocked by the minimum distance, and repetitions, around the cell.
     BuildWindowLists(g);
-    Search(g, list, count, *colours);
+    Search(g, list, count, *colours, bounds);
     ClearWindowLists();
 }
 
@@ -940,19 +985,96 @@ void TMatcher::Run() {
     // Cells not visited (a stop) stay empty.
     if (!(m_.AutodivideCellsIterate && m_.PassIndex > 0 && m_.UseDifferentCellSizes))
         std::fill(assigned_.begin(), assigned_.end(), -1);
+    PrepareBounds();
+    RunCells();
+    Commit();
+}
+
+void TMatcher::PrepareBounds() {
+    bounded_ = k_ > 0 && cells_ > 0 && m_.RandomFillNoise == 0 && !m_.UseCellAlphaMask && !m_.UseFileNameOrder &&
+               opt_.ColourMetric == TColourMetric::Default;
+    if (!bounded_) return;
+    if (usedPriority_) {
+        boundPriority_.resize(std::size_t(k_));
+        for (int k = 0; k < k_; ++k) boundPriority_[std::size_t(k)] = (100 - priority_[std::size_t(k)]) * 0.01 + 1;
+    }
+    TBoundImages images;
+    images.Samples = imageData_;
+    images.Stride = imageStride_;
+    images.SampleCounts = imageSamples_.data();
+    images.Averages = imageAverage_.data();
+    images.Priority = usedPriority_ ? boundPriority_.data() : nullptr;
+    images.Count = k_;
+    images.Fast = m_.FastRender;
+    images.MultiRes = opt_.MultiResolutionCompare;
+    images.BordersOnly = m_.CalculateBordersDistance; // the loop sets CalculateBordersOnly to it for every cell
+    bounds_.Build(images);
+}
+
+TBoundCell TMatcher::BoundCell(int g) const {
+    const TImageLItem* item = src_->GetItem(g);
+    TBoundCell cell;
+    cell.Samples = CellSamples(g);
+    cell.SampleCount = int(std::min<std::size_t>(item->SampleCount, cellStride_));
+    cell.Average = item->Average & 0xFFFFFF;
+    if (m_.PriorityMaskColor) {
+        const TImageLItem* p = m_.PriorityCells ? m_.PriorityCells->GetItem(g) : nullptr;
+        cell.PriorityMask = p ? RgbSum(p->Average) : -1;
+    }
+    return cell;
+}
+
+void TMatcher::RunCells() {
     const double scale = cells_ / 30.0;
-    for (int t = 0; t < cells_; ++t) {
+    auto cellAt = [&](int t) { return order_.empty() ? t : order_[std::size_t(t)]; };
+    // Progress every 10 cells; a stop seen then ends the loop.
+    auto carryOn = [&](int t) {
         if (t % 10 == 0 && t > 0) {
             if (scale > 0) m_.ProgressUpgrader(t, 25, scale);
             if (m_.StopRequested()) {
                 report_.Stopped = true;
-                break;
+                return false;
             }
         }
-        const int g = order_.empty() ? t : order_[std::size_t(t)];
-        VisitCell(g);
+        return true;
+    };
+    if (!bounded_) {
+        for (int t = 0; t < cells_; ++t) {
+            if (!carryOn(t)) break;
+            VisitCell(cellAt(t), nullptr);
+        }
+        return;
     }
-    Commit();
+    // The bounds of a few cells ahead are worked out on the pool while the loop decides, in
+    // its own order, on the cells before them. Small searches are not worth a thread.
+    const std::int64_t work = std::int64_t(k_) * std::max<std::int64_t>(1, m_.SampleCountX * std::int64_t(m_.SampleCountY));
+    const int threads = work >= 20000 ? ResolveThreads(opt_.Threads) : 1;
+    // Cells go to the pool a few at a time, so that handing them over costs little next to
+    // working them out; a slot holds the bounds of one group.
+    const int group = threads > 1 ? int(std::clamp<std::int64_t>(32768 / std::max(1, k_), 1, 8)) : 1;
+    const int groups = (cells_ + group - 1) / group;
+    const int window = threads > 1 ? 2 * threads : 1;
+    struct TSlot {
+        std::vector<float> Bounds;
+        TCandidateBounds::TScratch Scratch;
+    };
+    std::vector<TSlot> slots(std::size_t(window + 1));
+    for (TSlot& s : slots) s.Bounds.resize(std::size_t(k_) * std::size_t(group));
+    OrderedParallelFor<int>(
+        groups, threads, window,
+        [&](int i, int& slot) {
+            slot = i % (window + 1);
+            TSlot& s = slots[std::size_t(slot)];
+            for (int t = i * group, j = 0; t < cells_ && j < group; ++t, ++j)
+                bounds_.CellBounds(BoundCell(cellAt(t)), s.Bounds.data() + std::size_t(j) * std::size_t(k_), s.Scratch);
+        },
+        [&](int i, int& slot) {
+            for (int t = i * group, j = 0; t < cells_ && j < group; ++t, ++j) {
+                if (!carryOn(t)) return false;
+                VisitCell(cellAt(t), slots[std::size_t(slot)].Bounds.data() + std::size_t(j) * std::size_t(k_));
+            }
+            return true;
+        });
 }
 
 } // namespace

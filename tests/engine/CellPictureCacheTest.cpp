@@ -364,18 +364,20 @@ TEST_F(CellPictureTest, DecodingAheadGivesTheSamePictures) {
         files.push_back(path);
     }
     TCellPictureCache plain(s, 100000, false);
-    TCellPictureCache ahead(s, 100000, true);
-    std::vector<TCellPictureCache::TPrefetchItem> items;
-    for (const std::string& f : files) items.push_back({f});
-    ahead.Prefetch(items);
-    for (const std::string& f : files) {
-        const TFastDIB a = *plain.CachedCellPicture(f);
-        const TFastDIB* b = ahead.CachedCellPicture(f);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(a, *b) << f;
+    for (const int workers : {1, 3}) {
+        TCellPictureCache ahead(s, 100000, true, workers);
+        std::vector<TCellPictureCache::TPrefetchItem> items;
+        for (const std::string& f : files) items.push_back({f});
+        ahead.Prefetch(items);
+        for (const std::string& f : files) {
+            const TFastDIB a = *plain.CachedCellPicture(f);
+            const TFastDIB* b = ahead.CachedCellPicture(f);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(a, *b) << f << ", " << workers << " workers";
+        }
+        EXPECT_EQ(plain.Names(), ahead.Names());
+        EXPECT_EQ(ahead.Prepared() + ahead.PreparedAhead(), 40);
     }
-    EXPECT_EQ(plain.Names(), ahead.Names());
-    EXPECT_EQ(ahead.Prepared() + ahead.PreparedAhead(), 40);
 
     // Private pictures: each file, variant and size is made once and reused.
     TCellPictureCache priv(s, 100000, true);

@@ -4,6 +4,7 @@
 // same scores and leave the generator in the same state.
 #include "MatchingFixtures.h"
 
+#include "engine/match/CandidateBounds.h"
 #include "engine/match/ColourMetrics.h"
 #include "engine/match/Matching.h"
 #include "imaging/ColourDistance.h"
@@ -310,6 +311,51 @@ TEST(MatchingReference, FastLoopEqualsThePlainLoopOnRandomLists) {
         ASSERT_EQ(fast.M.ForceCells, want.ForceCells);
     }
     EXPECT_GT(bucketCases, 10); // the brightness buckets were exercised too
+}
+
+// Libraries large enough for the score bounds to be worked out ahead on the pool: the same
+// choices on any thread count and with the vector code or without it.
+TEST(MatchingReference, BoundedLoopEqualsThePlainLoopOnAnyThreadCount) {
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 24; ++round) {
+        TRandomCase c = MakeCase(rng);
+        c.K = std::uniform_int_distribution<int>(0, 1)(rng) ? 900 : 1600;
+        c.SX = c.SY = 5; // enough work per cell for the pool
+        c.X = 12;
+        c.Y = 9;
+        c.Noise = 0;
+        c.Mask = false;
+        if (round % 3 == 0) c.Metric = 0; // the bounds need the default metric; others take the plain route
+        const int threads = 1 + round % 3;
+        const bool scalar = round % 4 == 1;
+        const std::uint32_t seed = rng();
+        TMatchMosaic fast(c.X, c.Y, c.SX, c.SY);
+        std::mt19937 fillRng(seed);
+        Fill(fast, c, fillRng);
+        TMatchMosaic plain(c.X, c.Y, c.SX, c.SY);
+        fillRng.seed(seed);
+        Fill(plain, c, fillRng);
+
+        Configure(plain.M, c);
+        plain.M.Context().Random.Seed(std::int32_t(seed));
+        const TReferenceResult want = ReferenceMatch(plain.M);
+
+        Configure(fast.M, c);
+        fast.M.Context().Random.Seed(std::int32_t(seed));
+        fast.M.Context().Options.Threads = threads;
+        TCandidateBounds::ForceScalar(scalar);
+        MatchCells(fast.M);
+        TCandidateBounds::ForceScalar(false);
+
+        SCOPED_TRACE("round " + std::to_string(round) + " K " + std::to_string(c.K) + " threads " +
+                     std::to_string(threads) + (scalar ? " scalar" : ""));
+        ASSERT_EQ(fast.Assigned(), want.Assigned);
+        ASSERT_EQ(fast.UseCounts(), want.UseCount);
+        ASSERT_EQ(fast.M.CellScores, want.Scores);
+        ASSERT_EQ(fast.M.AutodivideErrors, want.Errors);
+        ASSERT_EQ(fast.M.Context().Random.SaveState(), want.Random);
+        ASSERT_EQ(fast.M.ForceCells, want.ForceCells);
+    }
 }
 
 } // namespace

@@ -363,6 +363,28 @@ TEST(ImageWrite, PngBandWiseEqualsSavePng) {
     EXPECT_EQ(ReadBytes(dir / "bands.png"), ReadBytes(dir / "whole.png"));
 }
 
+// Large PNGs have their picture data compressed in pieces on several threads: the pixels
+// come back as written, and the file is the same whatever the thread count.
+TEST(ImageWrite, LargePngsAreTheSameOnAnyThreadCount) {
+    TempFolder dir;
+    // Above the size where the pieces start, with rows that each filter wins somewhere.
+    TFastDIB pic = MakePattern(1400, 1000, 1400);
+    for (int y = 0; y < pic.Height(); y += 7)
+        for (int x = 0; x < pic.Width(); ++x) pic.Row(y)[3 * x] = std::uint8_t(x * 37 + y);
+    std::vector<std::uint8_t> first;
+    for (const int threads : {1, 3}) {
+        TImageIoOptions options;
+        options.Threads = threads;
+        TOutputImageFile w(threads != 1);
+        const std::string name = dir / ("large" + std::to_string(threads) + ".png");
+        ASSERT_TRUE(WriteInBands(w, pic, name, 128, options)) << w.Error();
+        EXPECT_EQ(ReadBack(name), pic) << "threads " << threads;
+        const auto bytes = ReadBytes(name);
+        if (first.empty()) first = bytes;
+        EXPECT_EQ(bytes, first) << "threads " << threads;
+    }
+}
+
 TEST(ImageWrite, BmpOffsetsBeyondTwoGigabytes) {
     // 1000 x 800000 pixels: band 1 of 8000 lands at 54 + 7999 x 300000 bytes, past 2 GiB.
     // The pixel area is never written with zeros, so the file stays sparse and cheap.
