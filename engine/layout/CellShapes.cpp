@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 namespace tess {
 
@@ -46,6 +47,78 @@ bool Inside(const TFastDIB& m, int row, int col) {
     return PixelR(p) != 255 && PixelG(p) != 255 && PixelB(p) != 255;
 }
 
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Where one axis of a cell's shape reads the pattern image: for each of the n shape pixels the
+// position of its centre in the m-pixel image, in 1/256 pixel and relative to the image's pixel
+// centres. The layout steps from one cell to the next by the node's offsets turned into pixels
+// (Scaled, truncated), so its cells are not placed at exactly n / 200 pixels a unit; the image is
+// read at the scale of that step, from the pixel where the layout puts the offset. Two neighbours
+// with equal steps then read their images at the same points of the plane, and shapes drawn to
+// fit each other meet without a pinhole or a seam at every cell size.
+std::vector<std::int64_t> ShapeSamples(int n, int m, int offset, int offsetEnd) {
+    std::int64_t units = std::int64_t(offsetEnd) - offset + 1;
+    std::int64_t pixels = Scaled(units, n);
+    std::int64_t start = -Scaled(-offset, n); // the pixel where the layout puts the offset
+    std::int64_t origin = offset;
+    if (units < 1 || pixels < 1) { // no step to follow: the image spread over the cell
+        units = 200;
+        pixels = n;
+        start = 0;
+        origin = 0;
+    }
+    std::vector<std::int64_t> at(std::size_t(std::max(0, n)));
+    const std::int64_t den = 400 * pixels;
+    for (int p = 0; p < n; ++p) {
+        // The centre of pixel p lies (p + 1/2 - start) x units / pixels units after the offset.
+        const std::int64_t num = (2 * origin * pixels + (2 * (p - start) + 1) * units) * m;
+        at[std::size_t(p)] = FloorDiv(num * 256 - den * 128, den);
+    }
+    return at;
+}
+
+// The pattern image as the shape of a w x h cell, read at the layout's scale (ShapeSamples);
+// reading beyond the image repeats its edge, so a shape that reaches its image's edge reaches the
+// cell's. A 1-bit image is read at the nearest pixel, a deeper one interpolated.
+TFastDIB ShapeAtCellSize(const TFastDIB& image, int w, int h, const TLayoutNode& node) {
+    const int iw = image.Width(), ih = image.Height();
+    const std::vector<std::int64_t> xs = ShapeSamples(w, iw, node.X, node.XE);
+    const std::vector<std::int64_t> ys = ShapeSamples(h, ih, node.Y, node.YE);
+    const auto clampTo = [](std::int64_t v, int size) { return int(std::clamp<std::int64_t>(v, 0, size - 1)); };
+    if (image.Bpp() == 1) {
+        TFastDIB out(w, h, 1);
+        out.SetBWPalette();
+        std::vector<int> cols(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x) cols[std::size_t(x)] = clampTo(FloorDiv(xs[std::size_t(x)] + 128, 256), iw);
+        for (int y = 0; y < h; ++y) {
+            const int sy = clampTo(FloorDiv(ys[std::size_t(y)] + 128, 256), ih);
+            const int srcRow = ih - 1 - sy, row = h - 1 - y;
+            for (int x = 0; x < w; ++x) out.SetIndex(row, x, image.GetIndex(srcRow, cols[std::size_t(x)]));
+        }
+        return out;
+    }
+    TFastDIB out(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        const std::int64_t fy = ys[std::size_t(y)];
+        const int y0 = clampTo(FloorDiv(fy, 256), ih), y1 = clampTo(FloorDiv(fy, 256) + 1, ih);
+        const int wy = int(fy - FloorDiv(fy, 256) * 256);
+        const std::uint8_t* r0 = image.Line(y0);
+        const std::uint8_t* r1 = image.Line(y1);
+        std::uint8_t* d = out.Line(y);
+        for (int x = 0; x < w; ++x) {
+            const std::int64_t fx = xs[std::size_t(x)];
+            const int x0 = clampTo(FloorDiv(fx, 256), iw), x1 = clampTo(FloorDiv(fx, 256) + 1, iw);
+            const int wx = int(fx - FloorDiv(fx, 256) * 256);
+            for (int ch = 0; ch < 3; ++ch) {
+                const int top = r0[x0 * 3 + ch] * (256 - wx) + r0[x1 * 3 + ch] * wx;
+                const int bottom = r1[x0 * 3 + ch] * (256 - wx) + r1[x1 * 3 + ch] * wx;
+                d[x * 3 + ch] = std::uint8_t((top * (256 - wy) + bottom * wy + 32768) >> 16);
+            }
+        }
+    }
+    return out;
+}
+
 struct TKeyLess {
     bool operator()(const TCellPattern& a, const TCellPattern& b) const {
         if (a.Node != b.Node) return a.Node < b.Node;
@@ -69,7 +142,10 @@ std::unique_ptr<TCellShape> TLayout::MakeShape(const TCellPattern& key) const {
     shape->W = key.W;
     shape->H = key.H;
     const int tw = std::max(1, key.W * cellW_), th = std::max(1, key.H * cellH_);
-    ResizeSmooth(mask, tw, th);
+    // A cell of the layout's size is shaped at the layout's own scale; a merged cell has no
+    // neighbour of its kind to fit and takes the image spread over it.
+    if (key.W == 1 && key.H == 1) mask = ShapeAtCellSize(mask, tw, th, node);
+    else ResizeSmooth(mask, tw, th);
     const int erode = settings_.Options.PatternErode;
     if (!settings_.Options.PatternErodeRandom && erode > 0)
         InsetShape(mask, int(std::trunc((long double)erode / 100.0L * std::min(tw, th))));

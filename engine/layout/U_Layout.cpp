@@ -12,6 +12,10 @@
 
 namespace tess {
 
+std::int32_t Scaled(std::int64_t units, int size) {
+    return std::int32_t(std::trunc((long double)units / 200.0L * (long double)size));
+}
+
 namespace {
 
 
@@ -34,11 +38,6 @@ std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
     if (a <= 0 || b <= 0) return 0;
     if (a > kMax / b) return kMax;
     return a * b;
-}
-
-// (units / 200 x size) truncated, in extended precision.
-std::int32_t Scaled(std::int64_t units, int size) {
-    return std::int32_t(std::trunc((long double)units / 200.0L * (long double)size));
 }
 
 const TLayoutNode kEmptyEntry{}; // X = Y = 1, XE = YE = 200

@@ -48,10 +48,14 @@ void ShowLayoutMessage(ILayoutHost* host, const std::string& text);
 
 inline constexpr const char* kPatternCountMessage = "Calculate Pattern LIST: Error Data Count";
 
-// A pattern file that cannot be read: the render stops with this.
+// (units / 200 x size) truncated, in extended precision: how the layout turns the offsets of
+// a pattern (on the 0..200 scale of its image) into pixels of a cell of the given size.
+std::int32_t Scaled(std::int64_t units, int size);
+
 // Largest layout cell side a pattern's offsets may stretch a cell to.
 constexpr int kMaxNormalisedCellSize = 65535;
 
+// A pattern file that cannot be read: the render stops with this.
 class TLayoutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
