@@ -336,7 +336,7 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
     // Placement; target rows count from the bottom.
     const int targetHeight = o.TargetHeight > 0 ? o.TargetHeight : target.Height();
     const int col0 = int(std::int64_t(pos.X) - bounds.MinX);
-    const int row0 = int(std::int64_t(targetHeight) - ph - pos.Y + bounds.MinY - 1 - o.RowOffset);
+    const int row0 = int(std::int64_t(targetHeight) - ph - pos.Y + bounds.MinY - o.RowsAbove - o.RowOffset);
 
     // Shadow, picture, seam feathering, texture, then the caller's own drawing.
     const int r0 = row0 + inset, c0 = col0 + inset;
@@ -375,9 +375,16 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
     TLayout layout;
     layout.SetHost(t.Host);
     try {
+        TPatternDefinition definition = TLayout::ReadPattern(t.PatternFile);
+        // The counts are raised to the pattern's period, as a render raises them, so the test
+        // shows the cells a render would lay: a pattern whose rows come in pairs ends with the
+        // bottom row it is drawn for.
+        const auto period = [](int count, int every) {
+            return every > 1 && count % every != 0 ? (count / every + 1) * every : count;
+        };
         TLayoutSettings s = t.Base;
-        s.CellCountX = t.CountX;
-        s.CellCountY = t.CountY;
+        s.CellCountX = period(t.CountX, definition.MultiX);
+        s.CellCountY = period(t.CountY, definition.MultiY);
         s.CellWidth = t.CellWidth;
         s.CellHeight = t.CellHeight;
         s.PatternName = t.PatternFile;
@@ -386,14 +393,17 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
         s.BorderBlur = t.Blur;
         layout.Initialise(s, kPatternTestSeed);
         layout.BuildCellTables();
-        layout.LoadPattern();
+        layout.UsePattern(std::move(definition));
         layout.NormaliseCellSize();
         layout.FillPositions();
-        const TLayoutPoint first = layout.CellPosition(0, 0);
-        const TLayoutPoint last = layout.CellPosition(t.CountX, t.CountY);
-        layout.SetBounds({first.X, first.Y, last.X, last.Y});
+        // The bounds a render gives the layout. (The far corner's position, cell (X, Y), is
+        // computed from a row past the last and would size the canvas as if every cell were
+        // a plain rectangle.)
+        layout.ComputeBounds();
         layout.BuildShapes();
         result.Bounds = layout.Bounds();
+        result.CountX = s.CellCountX;
+        result.CountY = s.CellCountY;
         result.CellWidth = layout.CellWidth();
         result.CellHeight = layout.CellHeight();
 
@@ -407,8 +417,8 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
         TPatternCellOptions options;
         options.TargetHeight = int(h);
         options.CropToShape = true;
-        for (int r = 0; r < t.CountY; ++r)
-            for (int c = 0; c < t.CountX; ++c) {
+        for (int r = 0; r < s.CellCountY; ++r)
+            for (int c = 0; c < s.CellCountX; ++c) {
                 const int red = 50 + layout.Random().Next(200);
                 const int green = 50 + layout.Random().Next(200);
                 const int blue = 50 + layout.Random().Next(200);

@@ -166,6 +166,8 @@ public:
     // Reads the settings' pattern file; throws TLayoutError when it cannot be read. Then as
     // UsePattern.
     void LoadPattern();
+    // Reads a pattern file as LoadPattern does (a truncated file is logged and used).
+    static TPatternDefinition ReadPattern(const std::string& fileName);
     // Takes a definition already in memory: nodes in file order, line count, the first
     // record's period and stretch flag (told to the host), row sequence and cell patterns.
     void UsePattern(TPatternDefinition definition);
@@ -173,7 +175,7 @@ public:
     void NormaliseCellSize();
     void FillPositions();
     void ComputeBounds();
-    // The pattern test drawing's bounds: from the positions of cell (0, 0) and (X, Y).
+    // Bounds set directly, instead of ComputeBounds.
     void SetBounds(const TLayoutRect& bounds) { bounds_ = bounds; }
     // Shape records for every cell, the aspect table, and the border colourise intensity.
     void BuildShapes();
