@@ -84,7 +84,7 @@ TUsedTiles ParseUsedTiles(const std::string& text) {
     return used;
 }
 
-std::optional<TUsedTiles> ReadUsedTiles(const std::string& path) {
+std::optional<std::string> ReadReportText(const std::string& path) {
     std::string error;
     std::FILE* f = OpenRegularFileStream(path, &error);
     if (!f) return std::nullopt;
@@ -92,7 +92,13 @@ std::optional<TUsedTiles> ReadUsedTiles(const std::string& path) {
     char buf[65536];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
     std::fclose(f);
-    return ParseUsedTiles(text);
+    return text;
+}
+
+std::optional<TUsedTiles> ReadUsedTiles(const std::string& path) {
+    const std::optional<std::string> text = ReadReportText(path);
+    if (!text) return std::nullopt;
+    return ParseUsedTiles(*text);
 }
 
 long long RoundUpToSets(long long count, int setSize) {

@@ -3,6 +3,7 @@
 #include "tiles/fm_Price.h"
 
 #include "engine/ImageLTestUtil.h"
+#include "UsedTilesText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,14 +19,7 @@ using test::ScratchFolder;
 using test::WriteBytes;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string UsedList(const std::vector<std::pair<int, std::string>>& rows) {
-    int total = 0;
-    for (const auto& r : rows) total += r.first;
-    std::string s = "List of used tiles\r\n\r\nTotal tiles count - " + std::to_string(total) + "\r\n\r\n";
-    for (const auto& [n, p] : rows) s += std::to_string(n) + " - " + p + "\r\n";
-    return s;
-}
+using testing_tiles::UsedList;
 
 class PriceForm : public ::testing::Test {
 protected:
