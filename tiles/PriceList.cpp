@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 
@@ -270,6 +271,15 @@ TFillMatrix ParseFillMatrix(const std::string& text, const std::vector<std::stri
 int MatrixParts(int cells, int partSize) {
     if (partSize < 1) return 0;
     return (partSize + cells - 1) / partSize;
+}
+
+std::string FillMatrixStamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
 }
 
 std::string FillMatrixCsv(const TFillMatrix& matrix, char separator, int partSize, const std::string& stamp,

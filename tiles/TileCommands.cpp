@@ -5,7 +5,6 @@
 #include "base/WorkFolder.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace tess {
 
@@ -21,15 +20,6 @@ void Inform(const TTileHost& host, const std::string& text) {
 
 bool InList(const std::vector<std::string>& list, const std::string& path) {
     return std::find(list.begin(), list.end(), path) != list.end();
-}
-
-std::string LocalStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 } // namespace
@@ -98,7 +88,7 @@ std::string ExportFillingMatrixCsv(const TTileHost& host) {
     const int size = host.GridSize ? host.GridSize() : 15;
     const std::string path = TileReportFolder(host) + "Img_matrix.csv";
     std::string error;
-    if (!WriteFileAtomic(path, FillMatrixCsv(matrix, separator, size, host.Now ? host.Now() : LocalStamp()), &error)) {
+    if (!WriteFileAtomic(path, FillMatrixCsv(matrix, separator, size, host.Now ? host.Now() : FillMatrixStamp()), &error)) {
         LogError("ExportMatrixCsv", error);
         if (host.Dialogs) host.Dialogs->ShowError("Cannot write " + path + ": " + error);
         return {};

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,27 +31,17 @@ constexpr TColor kBorder = 0x205020;     // a dark green
 constexpr PixelColour kBorderPixel = MakePixel(0x20, 0x50, 0x20);
 
 // The program's own stages, with a look at what matching chose.
-class TAssignmentStages final : public IMosaicStages {
+class TAssignmentStages final : public TForwardingStages {
 public:
     explicit TAssignmentStages(std::vector<int>& assigned) : assigned_(assigned) {}
-    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
-    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
-    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
-    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
     void MatchCells(TMosaic& m) override {
-        inner_->MatchCells(m);
+        TForwardingStages::MatchCells(m);
         assigned_.clear();
         for (int i = 0; m.SourceCells && i < m.SourceCells->Count(); ++i)
             assigned_.push_back(m.SourceCells->GetItem(i)->Assigned);
     }
-    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
-    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
-    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
-    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
-    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
 
 private:
-    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
     std::vector<int>& assigned_;
 };
 

@@ -4,7 +4,7 @@
 #include "tiles/fm_Material.h"
 
 #include "engine/ImageLTestUtil.h"
-#include "UsedTilesText.h"
+#include "TileTestHost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,14 +32,7 @@ protected:
     MaterialTools() {
         host_.Dialogs = &dialogs_;
         host_.WorkFolder = [this] { return dir_.Path() + "/"; };
-        host_.CellImages = [this] { return list_; };
-        // As the main window does: the first entry of that name goes.
-        host_.RemoveCellImage = [this](const std::string& p) {
-            auto it = std::find(list_.begin(), list_.end(), p);
-            if (it == list_.end()) return false;
-            list_.erase(it);
-            return true;
-        };
+        testing_tiles::UseList(host_, list_);
         host_.Render = [this] {
             TSeen seen;
             for (int i = 0; i < int(list_.size()); ++i) seen.push_back({list_[std::size_t(i)], form_->PriorityOfRow(i)});

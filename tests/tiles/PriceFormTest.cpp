@@ -3,7 +3,7 @@
 #include "tiles/fm_Price.h"
 
 #include "engine/ImageLTestUtil.h"
-#include "UsedTilesText.h"
+#include "TileTestHost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,13 +26,7 @@ protected:
     PriceForm() {
         host_.Dialogs = &dialogs_;
         host_.WorkFolder = [this] { return dir_.Path() + "/"; };
-        host_.CellImages = [this] { return list_; };
-        host_.RemoveCellImage = [this](const std::string& p) {
-            auto it = std::find(list_.begin(), list_.end(), p);
-            if (it == list_.end()) return false;
-            list_.erase(it);
-            return true;
-        };
+        testing_tiles::UseList(host_, list_);
         host_.Render = [this] {
             ++renders_;
             std::vector<std::pair<int, std::string>> rows;
