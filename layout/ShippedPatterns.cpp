@@ -1,5 +1,8 @@
 #include "layout/ShippedPatterns.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -347,7 +350,39 @@ std::vector<TShippedPattern> MakeShippedPatterns() {
     return all;
 }
 
-bool WriteShippedPatterns(const std::string& folder, std::string* error, bool overwrite) {
+TShippedIdentity IdentityOf(const std::string& fileName, const TPatternDefinition& definition) {
+    const std::vector<std::uint8_t> bytes = EncodePatternDefinition(definition);
+    return {fileName, bytes.size(), std::uint32_t(crc32(0L, bytes.data(), uInt(bytes.size())))};
+}
+
+const std::vector<TShippedIdentity>& EarlierShippedPatterns() {
+    // The first shipped set: shapes without cut edges, the bricks and hexagons with half
+    // shapes at the row ends, the puzzle's pieces alternating.
+    static const std::vector<TShippedIdentity> earlier = {
+        {"BRICKS.MPD", 138771, 0x0F821705u},   {"HEXAGON.MPD", 138771, 0x0942F216u},
+        {"TRIANGLE.MPD", 184815, 0xE5A09195u}, {"DIAMOND.MPD", 138771, 0xDD1A9BF8u},
+        {"PUZZLE.MPD", 184815, 0x1B69B477u},
+    };
+    return earlier;
+}
+
+namespace {
+
+// Whether the file holds one of the definitions an earlier version shipped under its name.
+bool HoldsEarlierShipped(const std::string& path, const std::string& fileName,
+                         const std::vector<TShippedIdentity>& earlier) {
+    TPatternDefinition existing;
+    if (!LoadPatternFile(path, existing).Ok()) return false;
+    const TShippedIdentity id = IdentityOf(fileName, existing);
+    return std::any_of(earlier.begin(), earlier.end(), [&](const TShippedIdentity& e) {
+        return e.FileName == id.FileName && e.Size == id.Size && e.Crc == id.Crc;
+    });
+}
+
+} // namespace
+
+bool WriteShippedPatterns(const std::string& folder, std::string* error, bool overwrite,
+                          const std::vector<TShippedIdentity>& earlier) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -357,7 +392,7 @@ bool WriteShippedPatterns(const std::string& folder, std::string* error, bool ov
     }
     for (const TShippedPattern& p : MakeShippedPatterns()) {
         const fs::path path = fs::path(folder) / p.FileName;
-        if (!overwrite && fs::exists(path, ec)) continue;
+        if (!overwrite && fs::exists(path, ec) && !HoldsEarlierShipped(path.string(), p.FileName, earlier)) continue;
         if (!SavePatternFile(path.string(), p.Definition, error)) return false;
     }
     return true;

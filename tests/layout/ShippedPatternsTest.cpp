@@ -71,6 +71,36 @@ TEST(ShippedPatterns, ExistingFilesAreKeptUnlessOverwriting) {
     fs::remove_all(dir);
 }
 
+// A file that still holds what an earlier version shipped is replaced by the current shape;
+// anything else that exists is the user's and stays.
+TEST(ShippedPatterns, CopiesOfAnEarlierSetAreBroughtUpToDate) {
+    const fs::path dir = TempFolder("earlier");
+    ASSERT_TRUE(WriteShippedPatterns(dir.string()));
+    const auto all = MakeShippedPatterns();
+    const auto named = [&](const std::string& name) -> const TPatternDefinition& {
+        return std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.FileName == name; })->Definition;
+    };
+    // Stand-ins for old copies: both hold the rectangle; only the bricks file's is an earlier shipped one.
+    const TPatternDefinition& rectangle = named("RECTANGLE.MPD");
+    ASSERT_TRUE(SavePatternFile((dir / "BRICKS.MPD").string(), rectangle));
+    ASSERT_TRUE(SavePatternFile((dir / "HEXAGON.MPD").string(), rectangle));
+    std::string error;
+    ASSERT_TRUE(WriteShippedPatterns(dir.string(), &error, false, {IdentityOf("BRICKS.MPD", rectangle)})) << error;
+    const auto loaded = [&](const std::string& name) {
+        TPatternDefinition d;
+        EXPECT_TRUE(LoadPatternFile((dir / name).string(), d).Ok()) << name;
+        return EncodePatternDefinition(d);
+    };
+    EXPECT_EQ(loaded("BRICKS.MPD"), EncodePatternDefinition(named("BRICKS.MPD")));
+    EXPECT_EQ(loaded("HEXAGON.MPD"), EncodePatternDefinition(rectangle));
+    // The program's own list names files of the set, and none of them as shipped now.
+    for (const TShippedIdentity& e : EarlierShippedPatterns()) {
+        const TShippedIdentity now = IdentityOf(e.FileName, named(e.FileName));
+        EXPECT_FALSE(now.Size == e.Size && now.Crc == e.Crc) << e.FileName;
+    }
+    fs::remove_all(dir);
+}
+
 // Lays every shipped pattern out on a 12 x 10 grid, checks that no pixel of the whole
 // picture is left uncovered (the edges are cut straight) or covered twice, and writes a
 // picture of each for a look by eye (cells in random flat colours on black; a pixel covered
