@@ -33,6 +33,10 @@ struct TRunState {
     bool StretchCells = false;  // StretchCellImages, ColorMaskStretch or AlphaMaskStretch
     bool HtmlThumbnail = false; // the gallery page is written after this run
     int AutodivideCells = 0;    // auto-divide passes in force (none without merged cells)
+    // The target size the source preparation fixes (cell size after antialias scaling times the
+    // counts). A pattern layout then rewrites the cell size to its shapes' image size, while
+    // the layout still spans about this size: pattern cells are measured in the source by it.
+    std::int64_t PreparedTargetWidth = 0, PreparedTargetHeight = 0;
     // For the caller after Execute: cell image files that could not be read (the render went
     // on without them) out of how many were given.
     std::vector<TUnreadableFile> UnreadableCellImages;

@@ -324,4 +324,24 @@ private:
 // The program's own stages.
 std::unique_ptr<IMosaicStages> MakeMosaicStages();
 
+// The program's own stages passed on one by one: what watches a render (a dump of the
+// choices, a count, a test) derives from it and overrides the stages it looks at, calling
+// them here.
+class TForwardingStages : public IMosaicStages {
+public:
+    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
+    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
+    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
+    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
+    void MatchCells(TMosaic& m) override { inner_->MatchCells(m); }
+    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
+    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
+    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
+    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
+    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
+
+private:
+    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
+};
+
 } // namespace tess

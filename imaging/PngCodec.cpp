@@ -283,7 +283,9 @@ private:
         const double ppm = std::nearbyint(double(dpi) / 0.0254);
         const png_uint_32 v = ppm <= 0 ? 0 : png_uint_32(std::min(ppm, 2147483647.0));
         png_set_pHYs(png_, info_, v, v, PNG_RESOLUTION_METER);
-        png_set_gAMA(png_, info_, 0.5);
+        // Tagged sRGB (with the gamma 1/2.2 and sRGB primaries for readers that do not know the
+        // sRGB chunk), so every viewer shows the pixels as it shows the same pixels in a JPEG.
+        png_set_sRGB_gAMA_and_cHRM(png_, info_, PNG_sRGB_INTENT_PERCEPTUAL);
         png_set_compression_level(png_, 9);
         png_write_info(png_, info_);
         png_set_bgr(png_);

@@ -1,5 +1,7 @@
 #include "layout/ShippedPatterns.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -99,49 +101,126 @@ TShippedPattern Rectangle() {
     return s;
 }
 
-// Rows that start at the left edge with half a shape (the right half of the tile cut by
-// the edge) and continue with whole shapes, so every second row is shifted by half a cell.
-// `owner` must give the tile (row 1, col 0) to the cut shape at u in [0, 100).
-void AddShiftedRows(TPatternDefinition& d, const TOwner& owner, const std::string& shape, const std::string& half,
-                    int rowStep) {
-    TPatternNode* lg = AddNode(d, nullptr, pkLineGroup, "Rows");
-    TPatternNode* a = AddNode(d, lg, pkLine, "Row");
-    TPatternNode* pa = AddNode(d, a, pkPatternGroup, shape + "s");
-    AddPattern(d, pa, shape, DrawShape(owner, {0, 0}, 0, 0), {0, 0, 199, rowStep - 1});
-    TPatternNode* b = AddNode(d, lg, pkLine, "Shifted row");
-    TPatternNode* pf = AddNode(d, b, pkPatternGroup, "Left edge", uaFirst);
-    AddPattern(d, pf, half, DrawShape(owner, {1, 0}, 0, rowStep), {0, 0, 99, rowStep - 1});
-    TPatternNode* pb = AddNode(d, b, pkPatternGroup, shape + "s");
-    AddPattern(d, pb, shape, DrawShape(owner, {1, 1}, 100, rowStep), {0, 0, 199, rowStep - 1});
-    d.MultiY = 2;
+// The other tilings share one plan. Every cell of the mosaic has a body, a rectangle of the
+// same step in every row (StepX across, StepY down): the layout places the cells by those steps,
+// so all rows end at the same pixel whatever the cell size. The tile a cell shows is drawn
+// around its body and may reach into its neighbours' bodies (a brick shifted by half a brick, a
+// hexagon's point, a puzzle knob); the shape images are all cut from one function "which tile
+// owns this point of the plane", so neighbours fit exactly.
+//
+// At the mosaic's edges a tile is cut along the edge, and a part of an edge body that a tile
+// outside the mosaic would own goes to the body's own cell; so every shipped pattern covers
+// its whole rectangle, with straight edges and no background showing. The first and last cell
+// of each row and the first and last row are pattern groups and line groups of their own.
+struct TPlan {
+    std::string FileName;
+    long StepX = 200, StepY = 200; // body of cell (r, c): [c StepX, (c+1) StepX) x [r StepY, (r+1) StepY)
+    TOwner Owner;
+    int PeriodX = 1; // columns after which the tiles repeat (their pattern shapes)
+    int PeriodY = 1; // rows likewise
+    bool EdgeRows = false; // tiles reach across rows: the top and bottom rows are cut
+    std::function<int(int row)> InnerX; // Offset X of cells inside a row (room for the tile around its body)
+    int InnerY = 0;
+    std::string Tile; // the node names
+};
+
+struct TSides {
+    bool Left = false, Right = false, Top = false, Bottom = false;
+};
+
+// The shape of the tile at cell (row, col) for a cell on the given edges of the mosaic, in an
+// image whose offsets are (x, y).
+TFastDIB EdgeShape(const TPlan& plan, TTile tile, TSides sides, int x, int y) {
+    const TOwner owner = [&](long u, long v) -> std::optional<TTile> {
+        const int bodyCol = FloorDiv(u, U(plan.StepX)), bodyRow = FloorDiv(v, U(plan.StepY));
+        if ((sides.Left && bodyCol < tile.Col) || (sides.Right && bodyCol > tile.Col) ||
+            (sides.Top && bodyRow < tile.Row) || (sides.Bottom && bodyRow > tile.Row))
+            return std::nullopt; // beyond the mosaic's edge
+        const std::optional<TTile> t = plan.Owner(u, v);
+        if (!t) return std::nullopt;
+        if ((sides.Left && t->Col < tile.Col) || (sides.Right && t->Col > tile.Col) ||
+            (sides.Top && t->Row < tile.Row) || (sides.Bottom && t->Row > tile.Row))
+            return TTile{bodyRow, bodyCol}; // a tile outside the mosaic: its part goes to the body's cell
+        return t;
+    };
+    return DrawShape(owner, tile, tile.Col * plan.StepX - x, tile.Row * plan.StepY - y);
 }
 
-// Running-bond bricks: every second row shifted by half a brick.
-TShippedPattern Bricks() {
-    TShippedPattern s{"BRICKS.MPD", {}};
-    const TOwner owner = [](long u, long v) -> std::optional<TTile> {
-        if (u < 0) return std::nullopt;
-        const int row = FloorDiv(v, U(200));
-        const long shift = (row & 1) ? -U(100) : 0;
-        return TTile{row, FloorDiv(u - shift, U(200))};
+// One line: a row of the mosaic whose tiles are those of row `row` of the plane, cut at the top
+// or bottom edge when asked. Left cell, inner cells (one period), right cell.
+void AddLine(TPatternDefinition& d, const TPlan& plan, TPatternNode* lineGroup, const std::string& name, int row,
+             bool top, bool bottom) {
+    const int y = top ? 0 : bottom ? int(200 - plan.StepY) : plan.InnerY;
+    const int ye = y + int(plan.StepY) - 1;
+    const std::string where = top ? "Top " : bottom ? "Bottom " : "";
+    TPatternNode* line = AddNode(d, lineGroup, pkLine, name);
+    const auto add = [&](TPatternNode* group, const std::string& nodeName, int col, bool left, bool right, int x) {
+        AddPattern(d, group, nodeName, EdgeShape(plan, {row, col}, {left, right, top, bottom}, x, y),
+                   {x, y, x + int(plan.StepX) - 1, ye});
     };
-    AddShiftedRows(s.Definition, owner, "Brick", "Half brick", 200);
+    add(AddNode(d, line, pkPatternGroup, "Left edge", uaFirst), where + "left " + plan.Tile, 0, true, false, 0);
+    TPatternNode* inner = AddNode(d, line, pkPatternGroup, plan.Tile + "s");
+    for (int col = 1; col <= plan.PeriodX; ++col) add(inner, where + plan.Tile, col, false, false, plan.InnerX(row));
+    // With a period of two columns the counts are even: the last cell is in an odd column.
+    add(AddNode(d, line, pkPatternGroup, "Right edge", uaLast), where + "right " + plan.Tile, 1, false, true,
+        int(200 - plan.StepX));
+}
+
+TShippedPattern Build(const TPlan& plan) {
+    TShippedPattern s{plan.FileName, {}};
+    TPatternDefinition& d = s.Definition;
+    if (plan.EdgeRows) {
+        AddLine(d, plan, AddNode(d, nullptr, pkLineGroup, "Top row", uaFirst), "Top row", 0, true, false);
+        TPatternNode* rows = AddNode(d, nullptr, pkLineGroup, "Rows");
+        for (int row = 1; row <= plan.PeriodY; ++row)
+            AddLine(d, plan, rows, "Row " + std::to_string(row), row, false, false);
+        // With a period of two rows the counts are even: the last row is an odd one.
+        AddLine(d, plan, AddNode(d, nullptr, pkLineGroup, "Bottom row", uaLast), "Bottom row", 1, false, true);
+    } else {
+        TPatternNode* rows = AddNode(d, nullptr, pkLineGroup, "Rows");
+        for (int row = 0; row < plan.PeriodY; ++row)
+            AddLine(d, plan, rows, "Row " + std::to_string(row + 1), row, false, false);
+    }
+    d.MultiX = plan.PeriodX;
+    d.MultiY = plan.EdgeRows ? plan.PeriodY : 1;
     return s;
 }
 
-// Nearest of the centres of rows row-1..row+1 (centres of row r at
-// (100 + 200 c - 100 (r odd), 100 + rowStep r)) under the given distance.
-// A tie goes to the centre lying furthest up, then furthest left, of the point.
+// Half a step to the right in odd rows; with the tile of an even row centred in its image
+// (Offset X 50) and that of an odd row starting at the image's left edge (Offset X 0), both
+// tiles sit in the middle of their images.
+int ShiftedRowsInnerX(int row) { return (row & 1) ? 0 : 50; }
+
+// Running-bond bricks: bricks 100 units wide and 200 high, every second row shifted by half a
+// brick. The rows do not reach into each other, so any number of rows fits.
+TShippedPattern Bricks() {
+    TPlan p;
+    p.FileName = "BRICKS.MPD";
+    p.StepX = 100;
+    p.StepY = 200;
+    p.Owner = [](long u, long v) -> std::optional<TTile> {
+        const int row = FloorDiv(v, U(200));
+        const long shift = (row & 1) ? U(50) : 0;
+        return TTile{row, FloorDiv(u - shift, U(100))};
+    };
+    p.PeriodY = 2;
+    p.InnerX = ShiftedRowsInnerX;
+    p.Tile = "brick";
+    return Build(p);
+}
+
+// Nearest centre of the rows around the point under the given distance; the centre of cell
+// (r, c) lies at (50 + 100 c + 50 (r odd), 100 + rowStep r). A tie goes to the centre lying
+// furthest up, then furthest left, of the point.
 std::optional<TTile> NearestCentre(long u, long v, long rowStep, long (*dist)(long du, long dv)) {
-    if (u < 0) return std::nullopt;
     const int r0 = FloorDiv(v - U(100), U(rowStep));
     std::optional<TTile> best;
     long bestD = 0, bestDu = 0, bestDv = 0;
     for (int r = r0 - 1; r <= r0 + 2; ++r) {
-        const long shift = (r & 1) ? -U(100) : 0;
-        const int c0 = FloorDiv(u - shift - U(100), U(200));
+        const long shift = (r & 1) ? U(50) : 0;
+        const int c0 = FloorDiv(u - shift - U(50), U(100));
         for (int c = c0 - 1; c <= c0 + 2; ++c) {
-            const long du = u - (U(100) + U(200) * c + shift), dv = v - (U(100) + U(rowStep) * r);
+            const long du = u - (U(50) + U(100) * c + shift), dv = v - (U(100) + U(rowStep) * r);
             const long d = dist(du, dv);
             if (!best || d < bestD || (d == bestD && (dv > bestDv || (dv == bestDv && du > bestDu)))) {
                 best = TTile{r, c};
@@ -154,70 +233,79 @@ std::optional<TTile> NearestCentre(long u, long v, long rowStep, long (*dist)(lo
     return best;
 }
 
-// Pointed-top hexagons: rows 150 units apart, every second row shifted by half a hexagon.
-// The nearest centre, measured with the width squeezed to that of a regular hexagon,
-// gives hexagons with vertical sides from 50 to 150 and points at 0 and 200.
+// Pointed-top hexagons 100 units wide and 200 high, rows 150 units apart, every second row
+// shifted by half a hexagon. The nearest centre, measured with the width stretched to that of
+// a regular hexagon, gives vertical sides 50 units either side of the centre and points 100
+// above and below it. Hexagons reach into the next row, so the top and bottom rows are cut
+// and the rows come in pairs.
 TShippedPattern Hexagons() {
-    TShippedPattern s{"HEXAGON.MPD", {}};
-    const TOwner owner = [](long u, long v) {
-        // (du x sqrt(3) / 2)^2 + dv^2, times 4 to stay in integers.
-        return NearestCentre(u, v, 150, [](long du, long dv) { return 3 * du * du + 4 * dv * dv; });
+    TPlan p;
+    p.FileName = "HEXAGON.MPD";
+    p.StepX = 100;
+    p.StepY = 150;
+    // (du x sqrt(3))^2 + dv^2, times 4 to stay in integers.
+    p.Owner = [](long u, long v) {
+        return NearestCentre(u, v, 150, [](long du, long dv) { return 12 * du * du + 4 * dv * dv; });
     };
-    AddShiftedRows(s.Definition, owner, "Hexagon", "Half hexagon", 150);
-    return s;
+    p.PeriodY = 2;
+    p.EdgeRows = true;
+    p.InnerX = ShiftedRowsInnerX;
+    p.Tile = "hexagon";
+    return Build(p);
 }
 
-// Diamonds: rows 100 units apart, every second row shifted by half a diamond; each
-// diamond is the set of points within 100 units (city-block) of its centre.
+// Diamonds 100 units wide and 200 high, rows 100 units apart, every second row shifted by half
+// a diamond: each diamond is the set of points within 50 units across and 100 down (city-block)
+// of its centre. As with hexagons the top and bottom rows are cut and the rows come in pairs.
 TShippedPattern Diamonds() {
-    TShippedPattern s{"DIAMOND.MPD", {}};
-    const TOwner owner = [](long u, long v) {
-        return NearestCentre(u, v, 100, [](long du, long dv) { return std::labs(du) + std::labs(dv); });
+    TPlan p;
+    p.FileName = "DIAMOND.MPD";
+    p.StepX = 100;
+    p.StepY = 100;
+    p.Owner = [](long u, long v) {
+        return NearestCentre(u, v, 100, [](long du, long dv) { return 2 * std::labs(du) + std::labs(dv); });
     };
-    AddShiftedRows(s.Definition, owner, "Diamond", "Half diamond", 100);
-    return s;
+    p.PeriodY = 2;
+    p.EdgeRows = true;
+    p.InnerX = ShiftedRowsInnerX;
+    p.Tile = "diamond";
+    return Build(p);
 }
 
-// Triangles pointing up and down in turn, 100 units apart in a row; the next row
-// starts with the other direction, so its triangles sit on the bases above.
+// Triangles 200 units wide at the base and 200 high, pointing up and down in turn, one every
+// 100 units; the next row starts with the other direction, so its triangles sit on the bases
+// above. The directions alternate along a row, so the cells across come in pairs.
 TShippedPattern Triangles() {
-    TShippedPattern s{"TRIANGLE.MPD", {}};
-    TPatternDefinition& d = s.Definition;
-    const TOwner owner = [](long u, long v) -> std::optional<TTile> {
+    TPlan p;
+    p.FileName = "TRIANGLE.MPD";
+    p.StepX = 100;
+    p.StepY = 200;
+    p.Owner = [](long u, long v) -> std::optional<TTile> {
         const int row = FloorDiv(v, U(200));
         const long y = v - U(200) * row; // 0 at the top of the row
-        const int k = FloorDiv(u, U(100));
-        for (int i = k - 1; i <= k; ++i) {
-            const long half = std::labs(u - (U(100) * i + U(100)));
+        const int k = FloorDiv(u - U(50), U(100));
+        for (int i = k; i <= k + 1; ++i) {
+            const long half = std::labs(u - (U(100) * i + U(50)));
             const bool up = ((i + row) & 1) == 0;
             // Pixel centres never lie on a slanted side, so no tie can occur here.
             if (2 * half < (up ? y : U(200) - y)) return TTile{row, i};
         }
         return std::nullopt;
     };
-    const TOffsets o{0, 0, 99, 199};
-    TPatternNode* lg = AddNode(d, nullptr, pkLineGroup, "Rows");
-    TPatternNode* a = AddNode(d, lg, pkLine, "Row starting up");
-    TPatternNode* pa = AddNode(d, a, pkPatternGroup, "Triangles");
-    AddPattern(d, pa, "Triangle up", DrawShape(owner, {0, 0}, 0, 0), o);
-    AddPattern(d, pa, "Triangle down", DrawShape(owner, {0, 1}, 100, 0), o);
-    TPatternNode* b = AddNode(d, lg, pkLine, "Row starting down");
-    TPatternNode* pb = AddNode(d, b, pkPatternGroup, "Triangles");
-    AddPattern(d, pb, "Triangle down", DrawShape(owner, {1, 0}, 0, 200), o);
-    AddPattern(d, pb, "Triangle up", DrawShape(owner, {1, 1}, 100, 200), o);
-    d.MultiX = 2;
-    d.MultiY = 2;
-    return s;
+    p.PeriodX = 2;
+    p.PeriodY = 2;
+    p.InnerX = [](int) { return 50; };
+    p.Tile = "triangle";
+    return Build(p);
 }
 
-// Jigsaw-puzzle pieces: square bodies 120 units apart, each side with a knob or a socket.
-// Pieces alternate like a chessboard: one kind has knobs left and right and sockets at
-// top and bottom, the other the reverse, so every knob meets a socket.
+// Jigsaw-puzzle pieces: square bodies 120 units apart, each with a knob on its right and bottom
+// sides and a socket on its left and top sides, into which the neighbours' knobs fit. The
+// pieces on the mosaic's edges are cut straight.
 constexpr long kPiece = 120;     // body side
-constexpr long kMargin = 40;     // room around the body in the shape image
-constexpr long kNeckHalf = 8;    // half width of the knob's neck
-constexpr long kHeadCentre = 22; // depth of the knob's head centre beyond the edge
-constexpr long kHeadRadius = 16;
+constexpr long kNeckHalf = 10;   // half width of the knob's neck
+constexpr long kHeadCentre = 23; // depth of the knob's head centre beyond the side
+constexpr long kHeadRadius = 17; // the knob reaches 40 units beyond the side
 
 // Whether a point at `depth` beyond a side and `along` it (sub-units, from the side's
 // start) lies in the knob on that side.
@@ -232,40 +320,22 @@ bool InKnob(long depth, long along) {
 std::optional<TTile> PuzzleOwner(long u, long v) {
     const int col = FloorDiv(u, U(kPiece)), row = FloorDiv(v, U(kPiece));
     const long x = u - U(kPiece) * col, y = v - U(kPiece) * row;
-    const bool sideKnobs = ((row + col) & 1) == 0; // this piece has knobs left and right
-    if (!sideKnobs) {
-        // Left and right neighbours push their knobs into this piece.
-        if (InKnob(x, y)) return TTile{row, col - 1};
-        if (InKnob(U(kPiece) - x, y)) return TTile{row, col + 1};
-    } else {
-        // Upper and lower neighbours push their knobs into this piece.
-        if (InKnob(y, x)) return TTile{row - 1, col};
-        if (InKnob(U(kPiece) - y, x)) return TTile{row + 1, col};
-    }
+    if (InKnob(x, y)) return TTile{row, col - 1}; // the left neighbour's knob
+    if (InKnob(y, x)) return TTile{row - 1, col}; // the upper neighbour's knob
     return TTile{row, col};
 }
 
 TShippedPattern Puzzle() {
-    TShippedPattern s{"PUZZLE.MPD", {}};
-    TPatternDefinition& d = s.Definition;
-    const TOwner owner = PuzzleOwner;
-    const int lo = int(kMargin), hi = int(kMargin + kPiece - 1);
-    const TOffsets o{lo, lo, hi, hi};
-    auto shape = [&](int row, int col) {
-        return DrawShape(owner, {row, col}, kPiece * col - kMargin, kPiece * row - kMargin);
-    };
-    TPatternNode* lg = AddNode(d, nullptr, pkLineGroup, "Rows");
-    TPatternNode* a = AddNode(d, lg, pkLine, "Row A");
-    TPatternNode* pa = AddNode(d, a, pkPatternGroup, "Pieces");
-    AddPattern(d, pa, "Knobs left and right", shape(0, 0), o);
-    AddPattern(d, pa, "Knobs top and bottom", shape(0, 1), o);
-    TPatternNode* b = AddNode(d, lg, pkLine, "Row B");
-    TPatternNode* pb = AddNode(d, b, pkPatternGroup, "Pieces");
-    AddPattern(d, pb, "Knobs top and bottom", shape(1, 0), o);
-    AddPattern(d, pb, "Knobs left and right", shape(1, 1), o);
-    d.MultiX = 2;
-    d.MultiY = 2;
-    return s;
+    TPlan p;
+    p.FileName = "PUZZLE.MPD";
+    p.StepX = p.StepY = kPiece;
+    p.Owner = PuzzleOwner;
+    p.EdgeRows = true;
+    // The piece with its knobs spans 160 units: 20 units of room on either side.
+    p.InnerX = [](int) { return 20; };
+    p.InnerY = 20;
+    p.Tile = "piece";
+    return Build(p);
 }
 
 } // namespace
@@ -289,12 +359,47 @@ constexpr const char* kShippedPatternFiles[] = {"RECTANGLE.MPD", "BRICKS.MPD",  
 
 } // namespace
 
-bool WriteShippedPatterns(const std::string& folder, std::string* error, bool overwrite) {
+TShippedIdentity IdentityOf(const std::string& fileName, const TPatternDefinition& definition) {
+    const std::vector<std::uint8_t> bytes = EncodePatternDefinition(definition);
+    return {fileName, bytes.size(), std::uint32_t(crc32(0L, bytes.data(), uInt(bytes.size())))};
+}
+
+const std::vector<TShippedIdentity>& EarlierShippedPatterns() {
+    // The first shipped set: shapes without cut edges, the bricks and hexagons with half
+    // shapes at the row ends, the puzzle's pieces alternating.
+    static const std::vector<TShippedIdentity> earlier = {
+        {"BRICKS.MPD", 138771, 0x0F821705u},   {"HEXAGON.MPD", 138771, 0x0942F216u},
+        {"TRIANGLE.MPD", 184815, 0xE5A09195u}, {"DIAMOND.MPD", 138771, 0xDD1A9BF8u},
+        {"PUZZLE.MPD", 184815, 0x1B69B477u},
+    };
+    return earlier;
+}
+
+namespace {
+
+// Whether the file holds one of the definitions an earlier version shipped under its name.
+bool HoldsEarlierShipped(const std::string& path, const std::string& fileName,
+                         const std::vector<TShippedIdentity>& earlier) {
+    TPatternDefinition existing;
+    if (!LoadPatternFile(path, existing).Ok()) return false;
+    const TShippedIdentity id = IdentityOf(fileName, existing);
+    return std::any_of(earlier.begin(), earlier.end(), [&](const TShippedIdentity& e) {
+        return e.FileName == id.FileName && e.Size == id.Size && e.Crc == id.Crc;
+    });
+}
+
+} // namespace
+
+bool WriteShippedPatterns(const std::string& folder, std::string* error, bool overwrite,
+                          const std::vector<TShippedIdentity>& earlier) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // Drawing the shapes takes a while: a start that finds every file there draws none.
-    if (!overwrite && std::all_of(std::begin(kShippedPatternFiles), std::end(kShippedPatternFiles),
-                                  [&](const char* name) { return fs::exists(fs::path(folder) / name, ec); }))
+    // Drawing the shapes takes a while: a start that finds every file there, none of them an
+    // earlier version to bring up to date, draws none.
+    if (!overwrite && std::all_of(std::begin(kShippedPatternFiles), std::end(kShippedPatternFiles), [&](const char* name) {
+            const fs::path path = fs::path(folder) / name;
+            return fs::exists(path, ec) && !HoldsEarlierShipped(path.string(), name, earlier);
+        }))
         return true;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -303,7 +408,7 @@ bool WriteShippedPatterns(const std::string& folder, std::string* error, bool ov
     }
     for (const TShippedPattern& p : MakeShippedPatterns()) {
         const fs::path path = fs::path(folder) / p.FileName;
-        if (!overwrite && fs::exists(path, ec)) continue;
+        if (!overwrite && fs::exists(path, ec) && !HoldsEarlierShipped(path.string(), p.FileName, earlier)) continue;
         if (!SavePatternFile(path.string(), p.Definition, error)) return false;
     }
     return true;

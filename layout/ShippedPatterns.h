@@ -5,6 +5,8 @@
 
 #include "layout/PatternDef.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,13 +22,27 @@ struct TShippedPattern {
 constexpr int kShippedImageSize = 600;
 
 // All shipped definitions: rectangle, bricks, hexagons, triangles, diamonds and
-// jigsaw-puzzle pieces.
+// jigsaw-puzzle pieces. Each covers its mosaic's whole rectangle: the cells on the edges are
+// cut straight.
 std::vector<TShippedPattern> MakeShippedPatterns();
 
-// Writes every shipped definition into `folder` (created when missing). Files that
-// already exist are left alone unless `overwrite` is set, so a user's edited copy is
-// never replaced. Returns false with a reason when a file cannot be written.
-bool WriteShippedPatterns(const std::string& folder, std::string* error = nullptr, bool overwrite = false);
+// A definition known by the size and CRC-32 of its plain node bytes.
+struct TShippedIdentity {
+    std::string FileName;
+    std::size_t Size = 0;
+    std::uint32_t Crc = 0;
+};
+TShippedIdentity IdentityOf(const std::string& fileName, const TPatternDefinition& definition);
+// The definitions earlier versions of the program shipped.
+const std::vector<TShippedIdentity>& EarlierShippedPatterns();
+
+// Writes every shipped definition into `folder` (created when missing). Files that already
+// exist are left alone unless `overwrite` is set, so a user's edited copy is never replaced;
+// a file that still holds what an earlier version shipped (one of `earlier`) is the program's
+// own copy and is brought up to date. Returns false with a reason when a file cannot be
+// written.
+bool WriteShippedPatterns(const std::string& folder, std::string* error = nullptr, bool overwrite = false,
+                          const std::vector<TShippedIdentity>& earlier = EarlierShippedPatterns());
 
 // The pattern file a name given by the user means, from any current folder: an existing file
 // as it is; else the name below `workFolder` ("Pat/HEXAGON.MPD"); else its file name in the

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 
@@ -84,7 +85,7 @@ TUsedTiles ParseUsedTiles(const std::string& text) {
     return used;
 }
 
-std::optional<TUsedTiles> ReadUsedTiles(const std::string& path) {
+std::optional<std::string> ReadReportText(const std::string& path) {
     std::string error;
     std::FILE* f = OpenRegularFileStream(path, &error);
     if (!f) return std::nullopt;
@@ -92,7 +93,13 @@ std::optional<TUsedTiles> ReadUsedTiles(const std::string& path) {
     char buf[65536];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
     std::fclose(f);
-    return ParseUsedTiles(text);
+    return text;
+}
+
+std::optional<TUsedTiles> ReadUsedTiles(const std::string& path) {
+    const std::optional<std::string> text = ReadReportText(path);
+    if (!text) return std::nullopt;
+    return ParseUsedTiles(*text);
 }
 
 long long RoundUpToSets(long long count, int setSize) {
@@ -264,6 +271,15 @@ TFillMatrix ParseFillMatrix(const std::string& text, const std::vector<std::stri
 int MatrixParts(int cells, int partSize) {
     if (partSize < 1) return 0;
     return (partSize + cells - 1) / partSize;
+}
+
+std::string FillMatrixStamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
 }
 
 std::string FillMatrixCsv(const TFillMatrix& matrix, char separator, int partSize, const std::string& stamp,

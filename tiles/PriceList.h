@@ -16,7 +16,13 @@ struct TPriceRow {
     std::string UsedCount;  // how many cells use the tile
     std::string RoundCount; // the count rounded up to whole sets
     std::string Price;      // the price of the rounded count
-    std::string Path;       // the tile picture's full path
+    std::string Path;       // the tile picture's full path, after a blank as the table shows it
+
+    // The path as the cell image list holds it, without the blanks before it.
+    std::string ListPath() const {
+        const auto b = Path.find_first_not_of(' ');
+        return b == std::string::npos ? std::string() : Path.substr(b);
+    }
 };
 
 struct TUsedTiles {
@@ -29,6 +35,8 @@ struct TUsedTiles {
 TUsedTiles ParseUsedTiles(const std::string& text);
 // The same from a file; nothing when it cannot be read.
 std::optional<TUsedTiles> ReadUsedTiles(const std::string& path);
+// The text of a report file of the last render; nothing when it is missing or not a regular file.
+std::optional<std::string> ReadReportText(const std::string& path);
 
 struct TPriceInputs {
     double PriceOne = 0.03; // one tile
@@ -103,6 +111,9 @@ TFillMatrix ParseFillMatrix(const std::string& text, const std::vector<std::stri
 
 // Number of parts of S × S cells across and down.
 int MatrixParts(int cells, int partSize);
+
+// The local date and time as the matrix's "Date: " line gives them ("2024-05-01 14:03:59").
+std::string FillMatrixStamp();
 
 // The matrix as separated text: the header, the whole matrix, and with `parts` the matrix cut
 // into parts of partSize × partSize. `stamp` is the date and time of the "Date: " line.

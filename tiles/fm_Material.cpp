@@ -5,6 +5,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "tiles/PriceList.h"
+#include "tiles/TileCommands.h"
 
 #include <algorithm>
 
@@ -28,7 +29,10 @@ const std::vector<std::string>& TfmMaterial::PriorityItems() {
     return items;
 }
 
-TfmMaterial::TfmMaterial(TTileHost host) : TForm("fmMaterial"), host_(std::move(host)) {
+TfmMaterial::TfmMaterial(TTileHost host)
+    : TForm("fmMaterial"), miFillingMatrix(Menu.Add("miFillingMatrix", "&Filling matrix")),
+      miMatrixReport(miFillingMatrix.Add("miMatrixReport", "Standard report")),
+      miMatrixCsv(miFillingMatrix.Add("miMatrixCsv", "CSV file")), host_(std::move(host)) {
     SetCaption("Material editor");
     const char* titles[5] = {"Tile Name", "Use tile  ", "Priority in %  ", "Priority graph  ", "File Name  "};
     const int widths[5] = {250, 50, 60, 100, 500};
@@ -60,13 +64,17 @@ TfmMaterial::TfmMaterial(TTileHost host) : TForm("fmMaterial"), host_(std::move(
     bAllAsActive.SetCaption("All as active");
     bAllAsActive.SetHint("Give every tile the priority of the selected row");
     for (TButton* b : {&bUseAll, &bUnuseAll, &bAll100, &bAllAsActive}) Add(*b, {"", "Set", 0});
+    bOptimize.SetCaption("Optimize");
+    bOptimize.SetHint("Drop the tiles used fewer than 4 times and render again");
+    bRemoveSelected.SetCaption("Remove selected tile");
     bRenderAgain.SetCaption("Render again");
     bShowMosaic.SetCaption("Show mosaic");
     bFillingGrid.SetCaption("Filling grid");
     bZoomIn.SetCaption("+");
     bZoomOut.SetCaption("-");
     cbCellID.SetCaption("Display cell ID in mosaic");
-    for (TControl* c : std::initializer_list<TControl*>{&bRenderAgain, &bShowMosaic, &bFillingGrid, &bZoomIn, &bZoomOut})
+    for (TControl* c : std::initializer_list<TControl*>{&bOptimize, &bRemoveSelected, &bRenderAgain, &bShowMosaic,
+                                                        &bFillingGrid, &bZoomIn, &bZoomOut})
         Add(*c, {"", "Tools", 0});
     Add(cbCellID, {"", "Tools", 1});
     bClose.SetCaption("Close");
@@ -76,9 +84,9 @@ TfmMaterial::TfmMaterial(TTileHost host) : TForm("fmMaterial"), host_(std::move(
     bUnuseAll.OnClick = [this] { UseAll(false); };
     bAll100.OnClick = [this] { All100(); };
     bAllAsActive.OnClick = [this] { AllAsActive(); };
-    bRenderAgain.OnClick = [this] {
-        if (host_.Render) host_.Render();
-    };
+    bOptimize.OnClick = [this] { Optimize(); };
+    bRemoveSelected.OnClick = [this] { RemoveSelected(); };
+    bRenderAgain.OnClick = [this] { RenderAgain(); };
     bShowMosaic.OnClick = [this] {
         if (host_.ShowMosaic) host_.ShowMosaic();
     };
@@ -91,6 +99,8 @@ TfmMaterial::TfmMaterial(TTileHost host) : TForm("fmMaterial"), host_(std::move(
         if (host_.SetCellIdStamp) host_.SetCellIdStamp(cbCellID.Checked());
     };
     bClose.OnClick = [this] { Close(); };
+    miMatrixReport.OnClick = [this] { PrintFillingMatrix(host_); };
+    miMatrixCsv.OnClick = [this] { ExportFillingMatrixCsv(host_); };
 }
 
 void TfmMaterial::FormShow() {
@@ -109,6 +119,53 @@ void TfmMaterial::Rebuild() {
     StringGrid.SetRows(rows);
     stale_ = false;
     Recount();
+}
+
+void TfmMaterial::FollowList() {
+    const std::vector<std::string> files = host_.CellImages ? host_.CellImages() : std::vector<std::string>{};
+    // Matched from the end: a list drops the first of equal names, so the later rows are the
+    // ones that stay.
+    std::vector<std::vector<std::string>> rows(files.size());
+    int old = StringGrid.RowCount() - 1;
+    for (int i = int(files.size()) - 1; i >= 0; --i) {
+        const std::string& f = files[std::size_t(i)];
+        int match = old;
+        while (match >= 1 && StringGrid.Cell(4, match) != f) --match;
+        if (match >= 1) {
+            rows[std::size_t(i)] = {Stem(f), StringGrid.Cell(1, match), StringGrid.Cell(2, match), "", f};
+            old = match - 1;
+        } else {
+            rows[std::size_t(i)] = {Stem(f), "1", "100", "", f};
+        }
+    }
+    StringGrid.SetRows(rows);
+    stale_ = false;
+    Recount();
+}
+
+void TfmMaterial::Optimize() {
+    const std::optional<TUsedTiles> used = ReadUsedTiles(TileReportFolder(host_) + "Img_Used.txt");
+    if (!used) {
+        if (host_.Dialogs) host_.Dialogs->ShowInformation("Calculation file not found !");
+        return;
+    }
+    if (OptimizeTiles(host_, used->Rows) == 0) return;
+    FollowList();
+    RenderAgain();
+}
+
+void TfmMaterial::RemoveSelected() {
+    const int top = StringGrid.SelectionTop(), bottom = StringGrid.SelectionBottom();
+    if (top < 1) return;
+    std::vector<std::string> paths;
+    for (int row = top; row <= bottom && row < StringGrid.RowCount(); ++row) paths.push_back(StringGrid.Cell(4, row));
+    RemoveTiles(host_, paths);
+    FollowList();
+    RenderAgain();
+}
+
+void TfmMaterial::RenderAgain() {
+    if (host_.Render) host_.Render();
 }
 
 void TfmMaterial::Recount() {

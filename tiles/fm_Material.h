@@ -27,6 +27,8 @@ public:
     TButton bUnuseAll{"bUnuseAll"};
     TButton bAll100{"bAll100"};
     TButton bAllAsActive{"bAllAsActive"};
+    TButton bOptimize{"bOptimize"};
+    TButton bRemoveSelected{"bRemoveSelected"};
     TButton bRenderAgain{"bRenderAgain"};
     TButton bShowMosaic{"bShowMosaic"};
     TButton bFillingGrid{"bFillingGrid"};
@@ -34,6 +36,10 @@ public:
     TButton bZoomOut{"bZoomOut"};
     TCheckBox cbCellID{"cbCellID"};
     TButton bClose{"bClose"};
+
+    TMenuItem& miFillingMatrix;
+    TMenuItem& miMatrixReport;
+    TMenuItem& miMatrixCsv;
 
     // The texts the priority list offers (with "50" and "45" twice, as the list always had).
     static const std::vector<std::string>& PriorityItems();
@@ -51,6 +57,18 @@ public:
     void UseAll(bool used);
     void All100();
     void AllAsActive();
+
+    // The price window's shortcuts. "Optimize" drops the tiles the last render used fewer than
+    // 4 times (by its list of used tiles) when the tiles are used 5 times on average; "Remove
+    // selected tile" drops the tiles of the selected rows. Either takes the tiles out of the
+    // main window's cell image list, keeps the settings of the other rows and renders again.
+    void Optimize();
+    void RemoveSelected();
+    void RenderAgain();
+    // The table follows the main window's list after tiles were taken out of it: each row keeps
+    // its use and priority (a file listed twice keeps its later rows'), new files get the
+    // defaults.
+    void FollowList();
 
     int UsedTiles() const;
 

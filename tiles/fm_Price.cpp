@@ -1,5 +1,7 @@
 #include "tiles/fm_Price.h"
 
+#include "tiles/TileCommands.h"
+
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/Translate.h"
@@ -15,18 +17,6 @@ namespace tess {
 
 namespace {
 
-std::string ReadText(const std::string& path, bool* ok) {
-    std::string error;
-    std::FILE* f = OpenRegularFileStream(path, &error);
-    *ok = f != nullptr;
-    if (!f) return {};
-    std::string text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
 std::string Extension(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
@@ -34,15 +24,6 @@ std::string Extension(const std::string& path) {
     std::string e = path.substr(dot);
     for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
     return e;
-}
-
-std::string LocalStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 bool IsNumber(const std::string& s) { return ParseNumber(s).has_value(); }
@@ -148,11 +129,7 @@ void TfmPrice::FormShow() {
     LoadTable();
 }
 
-std::string TfmPrice::Folder() const {
-    std::string f = host_.WorkFolder ? host_.WorkFolder() : WorkFolder();
-    if (!f.empty() && f.back() != '/') f += '/';
-    return f;
-}
+std::string TfmPrice::Folder() const { return TileReportFolder(host_); }
 
 void TfmPrice::Message(const std::string& text) {
     if (host_.Dialogs) host_.Dialogs->ShowInformation(text);
@@ -168,13 +145,12 @@ TPriceInputs TfmPrice::Inputs() const {
 }
 
 bool TfmPrice::LoadTable() {
-    bool ok = false;
-    const std::string text = ReadText(Folder() + "Img_Used.txt", &ok);
-    if (!ok) {
+    std::optional<TUsedTiles> read = ReadUsedTiles(Folder() + "Img_Used.txt");
+    if (!read) {
         Message("Calculation file not found !");
         return false;
     }
-    TUsedTiles used = ParseUsedTiles(text);
+    TUsedTiles& used = *read;
     // A list of three lines or fewer holds no rows and leaves the table as it was.
     if (!used.Rows.empty() || !used.TileCount.empty()) {
         rows_ = std::move(used.Rows);
@@ -251,55 +227,17 @@ void TfmPrice::Zoom(int step) {
     StringGrid.SetDefaultRowHeight(h);
 }
 
-std::vector<std::string> TfmPrice::CellImages() const {
-    return host_.CellImages ? host_.CellImages() : std::vector<std::string>{};
-}
-
-namespace {
-std::string RowPath(const TPriceRow& r) {
-    const auto b = r.Path.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : r.Path.substr(b);
-}
-} // namespace
-
 void TfmPrice::Optimize() {
-    long long sum = 0;
-    int n = 0;
-    for (const TPriceRow& r : rows_)
-        if (auto c = ParseCount(r.UsedCount); c && *c > 0) {
-            sum += *c;
-            ++n;
-        }
-    const double mean = n ? double(sum) / double(n) : 1.0;
-    if (mean < 5) {
-        Message("No price optimalization available");
-        return;
-    }
-    const std::vector<std::string> list = CellImages();
-    int removed = 0;
-    for (const TPriceRow& r : rows_) {
-        const auto c = ParseCount(r.UsedCount);
-        if (!c || *c >= 4) continue;
-        const std::string path = RowPath(r);
-        if (std::find(list.begin(), list.end(), path) == list.end()) continue;
-        if (host_.RemoveCellImage && host_.RemoveCellImage(path)) ++removed;
-    }
-    if (removed == 0) {
-        Message("No tiles to remove, you can remove tiles manually. Use selected tiles button.");
-        return;
-    }
-    RenderAgain();
+    if (OptimizeTiles(host_, rows_) > 0) RenderAgain();
 }
 
 void TfmPrice::RemoveSelected() {
     const int top = StringGrid.SelectionTop(), bottom = StringGrid.SelectionBottom();
     if (top < 1) return;
-    const std::vector<std::string> list = CellImages();
-    for (int row = top; row <= bottom && std::size_t(row) <= rows_.size(); ++row) {
-        const std::string path = RowPath(rows_[std::size_t(row - 1)]);
-        if (std::find(list.begin(), list.end(), path) != list.end() && host_.RemoveCellImage)
-            host_.RemoveCellImage(path);
-    }
+    std::vector<std::string> paths;
+    for (int row = top; row <= bottom && std::size_t(row) <= rows_.size(); ++row)
+        paths.push_back(rows_[std::size_t(row - 1)].ListPath());
+    RemoveTiles(host_, paths);
     RenderAgain();
 }
 
@@ -369,39 +307,10 @@ void TfmPrice::PriceReport() {
     if (host_.PrintReport) host_.PrintReport("Tile price list", PriceReportHtml());
 }
 
-bool TfmPrice::ReadMatrix(TFillMatrix& matrix) const {
-    bool ok = false;
-    const std::string text = ReadText(Folder() + "Img_matrix.txt", &ok);
-    if (!ok) return false;
-    matrix = ParseFillMatrix(text, CellImages());
-    return true;
-}
+std::string TfmPrice::MatrixReportHtml() const { return FillingMatrixReportHtml(host_); }
 
-std::string TfmPrice::MatrixReportHtml() const {
-    TFillMatrix matrix;
-    if (!ReadMatrix(matrix)) return {};
-    return FillGridReportHtml(matrix, host_.GridSize ? host_.GridSize() : 15, int(CellImages().size()));
-}
+void TfmPrice::MatrixReport() { PrintFillingMatrix(host_); }
 
-void TfmPrice::MatrixReport() {
-    const std::string html = MatrixReportHtml();
-    if (!html.empty() && host_.PrintReport) host_.PrintReport("Filling matrix", html);
-}
-
-std::string TfmPrice::ExportMatrixCsv() {
-    TFillMatrix matrix;
-    if (!ReadMatrix(matrix)) return {};
-    const char sep = host_.Separator ? host_.Separator() : ';';
-    const int size = host_.GridSize ? host_.GridSize() : 15;
-    const std::string path = Folder() + "Img_matrix.csv";
-    std::string error;
-    if (!WriteFileAtomic(path, FillMatrixCsv(matrix, sep, size, host_.Now ? host_.Now() : LocalStamp()), &error)) {
-        LogError("ExportMatrixCsv", error);
-        if (host_.Dialogs) host_.Dialogs->ShowError("Cannot write " + path + ": " + error);
-        return {};
-    }
-    if (host_.Open) host_.Open(path);
-    return path;
-}
+std::string TfmPrice::ExportMatrixCsv() { return ExportFillingMatrixCsv(host_); }
 
 } // namespace tess

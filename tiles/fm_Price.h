@@ -87,8 +87,6 @@ protected:
 private:
     void FillGrid();
     TGridCellStyle DrawCell(int col, int row) const;
-    std::vector<std::string> CellImages() const;
-    bool ReadMatrix(TFillMatrix& matrix) const;
     void Message(const std::string& text);
     void Zoom(int step);
 

@@ -31,15 +31,6 @@ bool ReadWhole(const std::string& path, std::string& text) {
     return true;
 }
 
-std::string Stamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 std::string Trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(' ');
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
@@ -138,7 +129,7 @@ int RunPrice(int argc, char** argv) {
         std::string matrixText;
         if (!ReadWhole(matrix, matrixText)) return cli.Failure("no cell matrix: cannot read " + matrix);
         const TFillMatrix m = ParseFillMatrix(matrixText, images);
-        ok = write(matrixCsv, FillMatrixCsv(m, sep, gridSize, Stamp())) &&
+        ok = write(matrixCsv, FillMatrixCsv(m, sep, gridSize, FillMatrixStamp())) &&
              write(matrixReportHtml, FillGridReportHtml(m, gridSize, int(images.size())));
     }
     return ok ? kExitDone : kExitFailed;

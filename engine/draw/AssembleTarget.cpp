@@ -89,6 +89,10 @@ TTargetGeometry TargetGeometry(const TMosaic& m, bool wholeAllowed) {
                 g.AddedRows += rows;
             }
         }
+        const int step = std::max(1, aa);
+        g.LayoutTop = g.AddedRows;
+        g.TopCut = std::min<std::int64_t>((g.AddedRows + step - 1) / step * step, g.Height - step);
+        g.TopCut = std::max(0, g.TopCut);
     }
     g.Bands = m.CellCountY;
     if (wholeAllowed && (g.Height / 100) * (g.Width / 100) < kWholeTargetBlocks) {
@@ -170,6 +174,7 @@ public:
         if (m_.NumberOfParts > m_.CellCountY) m_.NumberOfParts = std::max(1, m_.CellCountY);
     }
     bool SingleFile() const { return strips_.size() == 1; }
+    int FirstStripRows() const { return strips_.empty() ? 0 : strips_.front(); }
     bool Opened() const { return !files_.empty(); }
 
     // The exact size of a pattern layout is known only with the geometry: the format must
@@ -317,9 +322,11 @@ private:
         return strips_.size() == 1 ? m_.TargetImageFileName
                                    : StripFileName(m_.TargetImageFileName, i + 1, int(strips_.size()));
     }
+    // Supersampled rows of a file; the first goes without the rows cut at the top.
     int StripHeight(int i) const {
-        if (strips_.size() == 1) return int(g_.Height);
-        return strips_[std::size_t(i)] * g_.BandHeight;
+        const int cut = i == 0 ? g_.TopCut : 0;
+        if (strips_.size() == 1) return int(g_.Height) - cut;
+        return strips_[std::size_t(i)] * g_.BandHeight - cut;
     }
 
     TMosaic& m_;
@@ -507,6 +514,9 @@ private:
         // A target cut into strips is assembled band by band.
         g_ = TargetGeometry(m_, m_.Context().Options.InMemoryRender && writer_.SingleFile());
         const int aa = std::max(1, m_.Antialias);
+        // The first strip keeps at least one written row.
+        if (!writer_.SingleFile())
+            g_.TopCut = std::clamp(g_.TopCut, 0, std::max(0, writer_.FirstStripRows() * g_.BandHeight - aa) / aa * aa);
         if (g_.Width > kMaxSide || g_.Height > kMaxSide || g_.Width <= 0 || g_.Height <= 0 || g_.BandHeight <= 0) {
             failure_.Fail("Error - create file " + m_.TargetImageFileName + ": the picture would be " +
                           std::to_string(g_.Width / aa) + " x " + std::to_string(g_.Height / aa) + " pixels");
@@ -643,6 +653,8 @@ private:
             place.WholeTarget = whole;
             place.TargetHeight = whole ? 0 : int(g_.Height);
             place.PatternRowOffset = whole ? 0 : (rows - 1 - i) * g_.BandHeight;
+            place.PatternLayoutTop = g_.LayoutTop;
+            place.PatternTopCut = g_.TopCut;
             int k = 0;
             for (int r = first; r <= lastRow && !stopped; ++r)
                 for (int c = 0; c < m_.CellCountX; ++c, ++k) {

@@ -37,6 +37,11 @@ struct TTargetGeometry {
     int Bands = 0;        // CellCountY, or 1 when WholeTarget
     bool WholeTarget = false;
     int AddedRows = 0;    // rows added to a pattern layout's height to make it divide into bands
+    // A pattern layout is drawn below its added rows, and the rows above it are not written
+    // (as many as are whole rows of the written picture, in supersampled rows): the file holds
+    // the layout, without a strip of background.
+    int LayoutTop = 0;    // target rows above the layout
+    int TopCut = 0;       // rows at the top that are not written
 };
 // From the cell size and counts (plain grid) or the layout's extent (patterns), after the
 // source preparation multiplied the cell size by Antialias. wholeAllowed: in-memory assembly

@@ -522,6 +522,7 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
         TPatternCellOptions o;
         o.TargetHeight = place.TargetHeight;
         o.RowOffset = place.PatternRowOffset;
+        o.RowsAbove = place.PatternLayoutTop;
         o.CropToShape = m_.CropToShape;
         o.CellColour = cell.Average;
         o.ColorizeBorder = m_.UseBordersAvgColor;
@@ -538,7 +539,8 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
             const TLayoutRect bounds = layout.Bounds();
             const int targetHeight = place.TargetHeight > 0 ? place.TargetHeight : band.Height();
             col0 = int(std::int64_t(pos.X) - bounds.MinX);
-            row0 = int(std::int64_t(targetHeight) - canvas.Height() - pos.Y + bounds.MinY - 1 - place.PatternRowOffset);
+            row0 = int(std::int64_t(targetHeight) - canvas.Height() - pos.Y + bounds.MinY - place.PatternLayoutTop -
+                       place.PatternRowOffset);
             if (!layout.DrawSettings().rotationOn && !layout.DrawSettings().seamless) {
                 under.SetSize(canvas.Width(), canvas.Height(), 24);
                 band.CopyRectTo(under, 0, 0, col0, band.Height() - row0 - canvas.Height(), canvas.Width(),
@@ -570,9 +572,9 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
             if (DisplayCellId) StampId(target, q, w, r0, c0, h);
             if (Gallery) {
                 // Bitmap rows count from the bottom of the band; the gallery wants the cell's top
-                // row counted from the top of the whole target.
+                // row counted from the top of the written picture.
                 const int wholeHeight = place.TargetHeight > 0 ? place.TargetHeight : target.Height();
-                Gallery->AddCellArea(c0, wholeHeight - r0 - h - place.PatternRowOffset, w, h);
+                Gallery->AddCellArea(c0, wholeHeight - r0 - h - place.PatternRowOffset - place.PatternTopCut, w, h);
             }
         };
         CompositePatternCell(layout, band, canvas, column, row, o);

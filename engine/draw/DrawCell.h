@@ -56,6 +56,9 @@ struct TCellPlacement {
     bool WholeTarget = false;
     int TargetHeight = 0;
     int PatternRowOffset = 0;
+    // Rows of the target above a pattern layout, and rows at the top that are not written.
+    int PatternLayoutTop = 0;
+    int PatternTopCut = 0;
 };
 
 class TCellDrawer {

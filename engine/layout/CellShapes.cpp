@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 namespace tess {
 
@@ -46,6 +47,78 @@ bool Inside(const TFastDIB& m, int row, int col) {
     return PixelR(p) != 255 && PixelG(p) != 255 && PixelB(p) != 255;
 }
 
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Where one axis of a cell's shape reads the pattern image: for each of the n shape pixels the
+// position of its centre in the m-pixel image, in 1/256 pixel and relative to the image's pixel
+// centres. The layout steps from one cell to the next by the node's offsets turned into pixels
+// (Scaled, truncated), so its cells are not placed at exactly n / 200 pixels a unit; the image is
+// read at the scale of that step, from the pixel where the layout puts the offset. Two neighbours
+// with equal steps then read their images at the same points of the plane, and shapes drawn to
+// fit each other meet without a pinhole or a seam at every cell size.
+std::vector<std::int64_t> ShapeSamples(int n, int m, int offset, int offsetEnd) {
+    std::int64_t units = std::int64_t(offsetEnd) - offset + 1;
+    std::int64_t pixels = Scaled(units, n);
+    std::int64_t start = -Scaled(-offset, n); // the pixel where the layout puts the offset
+    std::int64_t origin = offset;
+    if (units < 1 || pixels < 1) { // no step to follow: the image spread over the cell
+        units = 200;
+        pixels = n;
+        start = 0;
+        origin = 0;
+    }
+    std::vector<std::int64_t> at(std::size_t(std::max(0, n)));
+    const std::int64_t den = 400 * pixels;
+    for (int p = 0; p < n; ++p) {
+        // The centre of pixel p lies (p + 1/2 - start) x units / pixels units after the offset.
+        const std::int64_t num = (2 * origin * pixels + (2 * (p - start) + 1) * units) * m;
+        at[std::size_t(p)] = FloorDiv(num * 256 - den * 128, den);
+    }
+    return at;
+}
+
+// The pattern image as the shape of a w x h cell, read at the layout's scale (ShapeSamples);
+// reading beyond the image repeats its edge, so a shape that reaches its image's edge reaches the
+// cell's. A 1-bit image is read at the nearest pixel, a deeper one interpolated.
+TFastDIB ShapeAtCellSize(const TFastDIB& image, int w, int h, const TLayoutNode& node) {
+    const int iw = image.Width(), ih = image.Height();
+    const std::vector<std::int64_t> xs = ShapeSamples(w, iw, node.X, node.XE);
+    const std::vector<std::int64_t> ys = ShapeSamples(h, ih, node.Y, node.YE);
+    const auto clampTo = [](std::int64_t v, int size) { return int(std::clamp<std::int64_t>(v, 0, size - 1)); };
+    if (image.Bpp() == 1) {
+        TFastDIB out(w, h, 1);
+        out.SetBWPalette();
+        std::vector<int> cols(static_cast<std::size_t>(w));
+        for (int x = 0; x < w; ++x) cols[std::size_t(x)] = clampTo(FloorDiv(xs[std::size_t(x)] + 128, 256), iw);
+        for (int y = 0; y < h; ++y) {
+            const int sy = clampTo(FloorDiv(ys[std::size_t(y)] + 128, 256), ih);
+            const int srcRow = ih - 1 - sy, row = h - 1 - y;
+            for (int x = 0; x < w; ++x) out.SetIndex(row, x, image.GetIndex(srcRow, cols[std::size_t(x)]));
+        }
+        return out;
+    }
+    TFastDIB out(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        const std::int64_t fy = ys[std::size_t(y)];
+        const int y0 = clampTo(FloorDiv(fy, 256), ih), y1 = clampTo(FloorDiv(fy, 256) + 1, ih);
+        const int wy = int(fy - FloorDiv(fy, 256) * 256);
+        const std::uint8_t* r0 = image.Line(y0);
+        const std::uint8_t* r1 = image.Line(y1);
+        std::uint8_t* d = out.Line(y);
+        for (int x = 0; x < w; ++x) {
+            const std::int64_t fx = xs[std::size_t(x)];
+            const int x0 = clampTo(FloorDiv(fx, 256), iw), x1 = clampTo(FloorDiv(fx, 256) + 1, iw);
+            const int wx = int(fx - FloorDiv(fx, 256) * 256);
+            for (int ch = 0; ch < 3; ++ch) {
+                const int top = r0[x0 * 3 + ch] * (256 - wx) + r0[x1 * 3 + ch] * wx;
+                const int bottom = r1[x0 * 3 + ch] * (256 - wx) + r1[x1 * 3 + ch] * wx;
+                d[x * 3 + ch] = std::uint8_t((top * (256 - wy) + bottom * wy + 32768) >> 16);
+            }
+        }
+    }
+    return out;
+}
+
 struct TKeyLess {
     bool operator()(const TCellPattern& a, const TCellPattern& b) const {
         if (a.Node != b.Node) return a.Node < b.Node;
@@ -69,7 +142,10 @@ std::unique_ptr<TCellShape> TLayout::MakeShape(const TCellPattern& key) const {
     shape->W = key.W;
     shape->H = key.H;
     const int tw = std::max(1, key.W * cellW_), th = std::max(1, key.H * cellH_);
-    ResizeSmooth(mask, tw, th);
+    // A cell of the layout's size is shaped at the layout's own scale; a merged cell has no
+    // neighbour of its kind to fit and takes the image spread over it.
+    if (key.W == 1 && key.H == 1) mask = ShapeAtCellSize(mask, tw, th, node);
+    else ResizeSmooth(mask, tw, th);
     const int erode = settings_.Options.PatternErode;
     if (!settings_.Options.PatternErodeRandom && erode > 0)
         InsetShape(mask, int(std::trunc((long double)erode / 100.0L * std::min(tw, th))));
@@ -260,7 +336,7 @@ bool CompositePatternCell(TLayout& layout, TFastDIB& target, const TFastDIB& pic
     // Placement; target rows count from the bottom.
     const int targetHeight = o.TargetHeight > 0 ? o.TargetHeight : target.Height();
     const int col0 = int(std::int64_t(pos.X) - bounds.MinX);
-    const int row0 = int(std::int64_t(targetHeight) - ph - pos.Y + bounds.MinY - 1 - o.RowOffset);
+    const int row0 = int(std::int64_t(targetHeight) - ph - pos.Y + bounds.MinY - o.RowsAbove - o.RowOffset);
 
     // Shadow, picture, seam feathering, texture, then the caller's own drawing.
     const int r0 = row0 + inset, c0 = col0 + inset;
@@ -299,9 +375,16 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
     TLayout layout;
     layout.SetHost(t.Host);
     try {
+        TPatternDefinition definition = TLayout::ReadPattern(t.PatternFile);
+        // The counts are raised to the pattern's period, as a render raises them, so the test
+        // shows the cells a render would lay: a pattern whose rows come in pairs ends with the
+        // bottom row it is drawn for.
+        const auto period = [](int count, int every) {
+            return every > 1 && count % every != 0 ? (count / every + 1) * every : count;
+        };
         TLayoutSettings s = t.Base;
-        s.CellCountX = t.CountX;
-        s.CellCountY = t.CountY;
+        s.CellCountX = period(t.CountX, definition.MultiX);
+        s.CellCountY = period(t.CountY, definition.MultiY);
         s.CellWidth = t.CellWidth;
         s.CellHeight = t.CellHeight;
         s.PatternName = t.PatternFile;
@@ -310,14 +393,17 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
         s.BorderBlur = t.Blur;
         layout.Initialise(s, kPatternTestSeed);
         layout.BuildCellTables();
-        layout.LoadPattern();
+        layout.UsePattern(std::move(definition));
         layout.NormaliseCellSize();
         layout.FillPositions();
-        const TLayoutPoint first = layout.CellPosition(0, 0);
-        const TLayoutPoint last = layout.CellPosition(t.CountX, t.CountY);
-        layout.SetBounds({first.X, first.Y, last.X, last.Y});
+        // The bounds a render gives the layout. (The far corner's position, cell (X, Y), is
+        // computed from a row past the last and would size the canvas as if every cell were
+        // a plain rectangle.)
+        layout.ComputeBounds();
         layout.BuildShapes();
         result.Bounds = layout.Bounds();
+        result.CountX = s.CellCountX;
+        result.CountY = s.CellCountY;
         result.CellWidth = layout.CellWidth();
         result.CellHeight = layout.CellHeight();
 
@@ -331,8 +417,8 @@ TPatternTestResult DrawPatternTest(const TPatternTestSettings& t) {
         TPatternCellOptions options;
         options.TargetHeight = int(h);
         options.CropToShape = true;
-        for (int r = 0; r < t.CountY; ++r)
-            for (int c = 0; c < t.CountX; ++c) {
+        for (int r = 0; r < s.CellCountY; ++r)
+            for (int c = 0; c < s.CellCountX; ++c) {
                 const int red = 50 + layout.Random().Next(200);
                 const int green = 50 + layout.Random().Next(200);
                 const int blue = 50 + layout.Random().Next(200);

@@ -16,6 +16,9 @@ struct TPatternCellOptions {
     // the band the target holds.
     int TargetHeight = 0;
     int RowOffset = 0;
+    // Target rows above the layout's top. The pattern test leaves one row; a render leaves the
+    // rows it added to its height, which are not written.
+    int RowsAbove = 1;
     // The picture goes through the shape's mask; otherwise it is drawn whole.
     bool CropToShape = true;
     // The cell's average colour and whether the border is mixed towards it.
@@ -61,17 +64,19 @@ struct TPatternTestResult {
     bool Drawn = false;     // false: no such file, or a failure (Error says which)
     std::string Error;
     TFastDIB Canvas;        // 24-bit, black where no cell lies
-    TLayoutRect Bounds;     // from the positions of cell (0, 0) and (CountX, CountY)
+    TLayoutRect Bounds;     // the layout's bounds, as a render computes them
     int CellWidth = 0, CellHeight = 0; // after normalising
+    int CountX = 0, CountY = 0;        // cells drawn: the counts raised to the pattern's period
 };
 
 // Largest canvas the pattern test draws (pixels).
 inline constexpr std::int64_t kMaxPatternTestPixels = std::int64_t(200) * 1000 * 1000;
 
-// Lays out the pattern for a CountX x CountY grid with the fixed test seed, gives every cell a
-// random plain colour and composites it through its shape. With merged cells (different cell
-// sizes and a grid) a merged cell is drawn at its merged size and the units it covers are left
-// to it. Builds a layout of its own with its own generator, so no render is disturbed.
+// Lays out the pattern for a CountX x CountY grid (raised to the pattern's period) with the
+// fixed test seed, gives every cell a random plain colour and composites it through its shape.
+// With merged cells (different cell sizes and a grid) a merged cell is drawn at its merged size
+// and the units it covers are left to it. Builds a layout of its own with its own generator, so
+// no render is disturbed.
 TPatternTestResult DrawPatternTest(const TPatternTestSettings& settings);
 
 } // namespace tess

@@ -12,6 +12,10 @@
 
 namespace tess {
 
+std::int32_t Scaled(std::int64_t units, int size) {
+    return std::int32_t(std::trunc((long double)units / 200.0L * (long double)size));
+}
+
 namespace {
 
 
@@ -34,11 +38,6 @@ std::int64_t SaturatingMul(std::int64_t a, std::int64_t b) {
     if (a <= 0 || b <= 0) return 0;
     if (a > kMax / b) return kMax;
     return a * b;
-}
-
-// (units / 200 x size) truncated, in extended precision.
-std::int32_t Scaled(std::int64_t units, int size) {
-    return std::int32_t(std::trunc((long double)units / 200.0L * (long double)size));
 }
 
 const TLayoutNode kEmptyEntry{}; // X = Y = 1, XE = YE = 200
@@ -292,16 +291,16 @@ void TLayout::Initialise(const TLayoutSettings& settings, std::int32_t seed) {
     prepared_ = true;
 }
 
-void TLayout::LoadPattern() {
+TPatternDefinition TLayout::ReadPattern(const std::string& fileName) {
     TPatternDefinition def;
-    const TPatternReadResult result = LoadPatternFile(settings_.PatternName, def);
-    if (!result.Usable())
-        throw TLayoutError("Pattern file \"" + settings_.PatternName + "\" cannot be read: " + result.Message);
-    if (def.Empty()) throw TLayoutError("Pattern file \"" + settings_.PatternName + "\" holds no pattern");
-    if (result.Status == TPatternReadStatus::Truncated)
-        LogError("LoadPattern", settings_.PatternName + ": " + result.Message);
-    UsePattern(std::move(def));
+    const TPatternReadResult result = LoadPatternFile(fileName, def);
+    if (!result.Usable()) throw TLayoutError("Pattern file \"" + fileName + "\" cannot be read: " + result.Message);
+    if (def.Empty()) throw TLayoutError("Pattern file \"" + fileName + "\" holds no pattern");
+    if (result.Status == TPatternReadStatus::Truncated) LogError("LoadPattern", fileName + ": " + result.Message);
+    return def;
 }
+
+void TLayout::LoadPattern() { UsePattern(ReadPattern(settings_.PatternName)); }
 
 void TLayout::UsePattern(TPatternDefinition definition) {
     definition_ = std::move(definition);

@@ -48,10 +48,14 @@ void ShowLayoutMessage(ILayoutHost* host, const std::string& text);
 
 inline constexpr const char* kPatternCountMessage = "Calculate Pattern LIST: Error Data Count";
 
-// A pattern file that cannot be read: the render stops with this.
+// (units / 200 x size) truncated, in extended precision: how the layout turns the offsets of
+// a pattern (on the 0..200 scale of its image) into pixels of a cell of the given size.
+std::int32_t Scaled(std::int64_t units, int size);
+
 // Largest layout cell side a pattern's offsets may stretch a cell to.
 constexpr int kMaxNormalisedCellSize = 65535;
 
+// A pattern file that cannot be read: the render stops with this.
 class TLayoutError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -162,6 +166,8 @@ public:
     // Reads the settings' pattern file; throws TLayoutError when it cannot be read. Then as
     // UsePattern.
     void LoadPattern();
+    // Reads a pattern file as LoadPattern does (a truncated file is logged and used).
+    static TPatternDefinition ReadPattern(const std::string& fileName);
     // Takes a definition already in memory: nodes in file order, line count, the first
     // record's period and stretch flag (told to the host), row sequence and cell patterns.
     void UsePattern(TPatternDefinition definition);
@@ -169,7 +175,7 @@ public:
     void NormaliseCellSize();
     void FillPositions();
     void ComputeBounds();
-    // The pattern test drawing's bounds: from the positions of cell (0, 0) and (X, Y).
+    // Bounds set directly, instead of ComputeBounds.
     void SetBounds(const TLayoutRect& bounds) { bounds_ = bounds; }
     // Shape records for every cell, the aspect table, and the border colourise intensity.
     void BuildShapes();

@@ -156,7 +156,10 @@ void PrepareSource(TMosaic& m) {
     m.SampleCountY = grid.SampleCountY;
     m.SourceImageWidth = grid.Width;
     m.SourceImageHeight = grid.Height;
-    // The target size follows from the cell size and counts (TMosaic::TargetWidth/Height).
+    // The target size follows from the cell size and counts (TMosaic::TargetWidth/Height); a
+    // pattern layout changes the cell size later, so the size is kept for measuring its cells.
+    m.Context().Run.PreparedTargetWidth = m.TargetWidth();
+    m.Context().Run.PreparedTargetHeight = m.TargetHeight();
     for (TImageL* list : {m.SourceCells.get(), m.CellImages.get(), m.PriorityCells.get()})
         if (list) {
             list->MosaicXCount = m.SampleCountX;
@@ -167,11 +170,13 @@ void PrepareSource(TMosaic& m) {
     m.Context().Run.StretchCells = m.StretchCellImages || m.ColorMaskStretch || m.AlphaMaskStretch;
 }
 
-std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution) {
+std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution,
+                                      const std::string& patternFileName) {
     std::string text = sourceFileName + FileStamp(sourceFileName);
     text += "-";
     text += multiResolution ? "1" : "0";
     text += "SOURCE";
+    if (!patternFileName.empty()) text += "PATTERN" + patternFileName + FileStamp(patternFileName);
     return text;
 }
 
@@ -265,8 +270,13 @@ bool MeasureGridCells(TMosaic& m, TWorkingPictures& w, TSourceMeasureReport& r) 
 bool MeasurePatternCells(TMosaic& m, TWorkingPictures& w, int width, int height, TSourceMeasureReport& r) {
     TImageL& cells = *m.SourceCells;
     TImageL& priorityCells = *m.PriorityCells;
-    const long double mx = static_cast<long double>(m.TargetWidth()) / width;
-    const long double my = static_cast<long double>(m.TargetHeight()) / height;
+    // The layout spans the target size the source preparation fixed, not the counts times the
+    // cell size the layout rewrote (its shapes' images overlap).
+    const TRunState& run = m.Context().Run;
+    const std::int64_t targetWidth = run.PreparedTargetWidth > 0 ? run.PreparedTargetWidth : m.TargetWidth();
+    const std::int64_t targetHeight = run.PreparedTargetHeight > 0 ? run.PreparedTargetHeight : m.TargetHeight();
+    const long double mx = static_cast<long double>(targetWidth) / width;
+    const long double my = static_cast<long double>(targetHeight) / height;
     const bool scalable = mx != 0 && my != 0;
     int baseWidth = 1, baseHeight = 1;
     if (scalable) {
@@ -323,7 +333,8 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
 
     // The source cache, named after the source file, its stamp and the comparison mode.
     m.ProgressUpgrader(0, 12, 1);
-    r.Identifier = CacheCrc(SourceCacheIdentifierText(m.SourceImageFileName, options.MultiResolutionCompare));
+    r.Identifier = CacheCrc(SourceCacheIdentifierText(m.SourceImageFileName, options.MultiResolutionCompare,
+                                                      m.CellType == 1 ? m.PatternName : std::string()));
     const std::string folder = PrivateCacheFolder();
     if (!folder.empty()) r.CachePath = folder + SourceCacheFileName(m, r.Identifier, options.CellGapPercent);
 

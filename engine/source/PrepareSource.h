@@ -59,8 +59,10 @@ struct TSourceMeasureReport {
 
 // The text the source cache identifier is the checksum of: the file name with its size and
 // modification time (so an edited picture is a new input), "-", "1" or "0" for
-// multi-resolution compare, and "SOURCE".
-std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution);
+// multi-resolution compare, and "SOURCE"; for a pattern layout also its file's name, size and
+// modification time, so cells measured for an edited pattern are measured again.
+std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution,
+                                      const std::string& patternFileName = {});
 // "Source_" id "_" cellsX "_" cellsY ["_CROP"] "_" cellHeight "_" cellWidth "_" pattern file name
 // ["_CROPMODE" mode] ["_csfix"] "_x-" sx "_y-" sy "_gap-" gap "_ct-" cellType "_100.mem".
 std::string SourceCacheFileName(const TMosaic& m, std::int32_t identifier, int cellGapPercent);

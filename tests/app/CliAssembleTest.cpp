@@ -120,11 +120,11 @@ TEST_F(CliAssemble, TileMosaicThroughAShippedPattern) {
         EXPECT_EQ(At(out, 3 * w / 4, h / 4), kQuadrant[1]) << mode;
         EXPECT_EQ(At(out, w / 4, 3 * h / 4), kQuadrant[2]) << mode;
         EXPECT_EQ(At(out, 3 * w / 4, 3 * h / 4), kQuadrant[3]) << mode;
-        // Between the hexagons the background shows.
+        // The hexagons fill the whole picture: the edge rows and columns are cut straight.
         int background = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) background += At(out, x, y) == MakePixel(0x40, 0x40, 0x40);
-        EXPECT_GT(background, 0) << mode;
+        EXPECT_EQ(background, 0) << mode;
     }
 }
 

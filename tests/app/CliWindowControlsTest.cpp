@@ -53,9 +53,9 @@ TEST(CliWindowControls, PatternOptionsChangeThePicture) {
     const std::vector<std::vector<std::string>> options = {
         {"cbRotate=Fixed left", "TrackBarRotate=30"},
         {"cbRotate=Circle", "TrackBarRotate=180"},
-        {"tbCompressCells=80"},          // a gap between the cells
+        {"tbCompressCells=120"},         // a gap between the cells
         {"TrackBarPos=30"},              // position jitter
-        {"cbShadows=True"},
+        {"tbCompressCells=120", "cbShadows=True", "tbShadowX=40", "tbShadowY=40"}, // shadows in the gap
         {"rbSeam2=True"},
         {"rbSeam4=True"},
     };

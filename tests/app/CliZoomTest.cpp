@@ -48,14 +48,20 @@ TEST_F(CliZoom, WritesThePyramidAndPrintsThePage) {
 }
 
 TEST_F(CliZoom, RefusesBadUsage) {
-    for (const std::string& args : {"zoom '" + dir_ + "/pic.jpg' --out '" + dir_ + "/missing'",
-                                    "zoom '" + dir_ + "/pic.jpg' --out '" + dir_ + "/out' --format zoomify",
+    for (const std::string& args : {"zoom '" + dir_ + "/pic.jpg' --out '" + dir_ + "/out' --format zoomify",
                                     "zoom '" + dir_ + "/pic.jpg' --out '" + dir_ + "/out' --tile 20"}) {
         SCOPED_TRACE(args);
         const CliRun r = RunCli(args, dir_);
         EXPECT_EQ(r.status, 2) << r.out;
         EXPECT_FALSE(fs::exists(dir_ + "/out/pic"));
     }
+}
+
+// A destination folder that is missing is made, with its parents, as a target's folder is.
+TEST_F(CliZoom, AMissingDestinationFolderIsMade) {
+    const CliRun r = RunCli("zoom '" + dir_ + "/pic.jpg' --out '" + dir_ + "/new/web'", dir_);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ + "/new/web/pic/index.htm"));
 }
 
 // The render's own rows give the same pyramid as the finished target file.

@@ -32,9 +32,10 @@ struct Inputs {
     std::string cells = home / "cells";
     Inputs() {
         Picture(source, 160, 120, [](int x, int y) { return MakePixel(20 + x, 30 + y, 200 - x / 2); });
+        // Flat pictures: a cell's outline is where one colour meets another.
         for (int i = 0; i < 24; ++i)
-            Picture(cells + "/c" + std::to_string(10 + i) + ".bmp", 32, 32, [i](int x, int y) {
-                return MakePixel(10 + (i * 37) % 230, 10 + (i * 71 + y) % 230, 10 + (i * 13 + x) % 230);
+            Picture(cells + "/c" + std::to_string(10 + i) + ".bmp", 32, 32, [i](int, int) {
+                return MakePixel(10 + (i * 37) % 230, 10 + (i * 71) % 230, 10 + (i * 13) % 230);
             });
     }
     std::vector<std::string> CellFiles() const {
@@ -71,19 +72,17 @@ const Kind kKinds[] = {
     {"Basic/_new_mosaic.mot", true, [](const TFastDIB& p) { EXPECT_EQ(Share(p, ToPixel(0xFFFFFF)), 0.0); }},
     {"TileMosaic/Hexagon tiles.mot", true,
      [](const TFastDIB& p) {
-         // Hexagons leave the grout between their slanted sides; squares would leave none. The
-         // grout shows along the top edge at every cell, not as one band.
-         const std::uint32_t grout = ToPixel(4210752);
-         EXPECT_GT(Share(p, grout), 0.005);
-         int runs = 0;
-         bool inside = false;
-         const int row = p.Height() - 1 - 3; // a few pixels below the top edge
-         for (int x = 0; x < p.Width(); ++x) {
-             const bool g = (p.GetPixel(row, x) & 0xFFFFFF) == grout;
-             runs += g && !inside;
-             inside = g;
-         }
-         EXPECT_GE(runs, 20) << "grout runs along the top edge";
+         // Hexagons of 30 pixels: every other row of cells is shifted by half a cell, so along
+         // the middle of such a row the colour changes half-way between the columns of a
+         // square grid. Squares would change colour on multiples of 30 only.
+         int halfway = 0, onGrid = 0;
+         for (int y = 0; y < p.Height(); ++y)
+             for (int x = 1; x < p.Width(); ++x) {
+                 if (p.GetPixel(y, x) == p.GetPixel(y, x - 1)) continue;
+                 (x % 30 == 15 ? halfway : onGrid) += x % 30 == 15 || x % 30 == 0;
+             }
+         EXPECT_GT(halfway, p.Height() / 4) << "no row of cells is shifted by half a cell";
+         EXPECT_GT(onGrid, p.Height() / 4);
      }},
     {"TextMosaic/Text mosaic.mot", true,
      [](const TFastDIB& p) {

@@ -67,32 +67,23 @@ struct TRenderRecord {
 };
 
 // The program's own stages, with a look at the lists between them.
-class TRecordingStages final : public IMosaicStages {
+class TRecordingStages final : public TForwardingStages {
 public:
     explicit TRecordingStages(TRenderRecord& record) : record_(record) {}
-    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
-    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
-    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
     void PrepareImages(TMosaic& m) override {
-        inner_->PrepareImages(m);
+        TForwardingStages::PrepareImages(m);
         record_.CellImages = TListSnapshot::Of(m.CellImages.get());
         record_.SourceCells = TListSnapshot::Of(m.SourceCells.get());
     }
     void MatchCells(TMosaic& m) override {
-        inner_->MatchCells(m);
+        TForwardingStages::MatchCells(m);
         record_.Assigned.clear();
         for (int g = 0; m.SourceCells && g < m.SourceCells->Count(); ++g)
             record_.Assigned.push_back(m.SourceCells->GetItem(g)->Assigned);
         record_.Scores = m.CellScores;
     }
-    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
-    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
-    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
-    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
-    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
 
 private:
-    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
     TRenderRecord& record_;
 };
 

@@ -350,6 +350,31 @@ TEST_F(CellShapesTest, PatternTestDrawsMergedCellsWhole) {
     EXPECT_NE(at(125, 75), 0u);
 }
 
+// The pattern test window's picture of every shipped pattern at its default counts: the cells
+// cover the layout's whole extent (one row down from the canvas's top), and a pattern whose
+// rows come in pairs is drawn with the even count a render would raise the rows to.
+TEST_F(CellShapesTest, PatternTestOfEveryShippedPatternHasNoHole) {
+    ASSERT_TRUE(WriteShippedPatterns(dir_.string()));
+    for (const TShippedPattern& p : MakeShippedPatterns())
+        for (const int size : {20, 50, 160}) {
+            SCOPED_TRACE(p.FileName + " at " + std::to_string(size));
+            TPatternTestSettings t; // 15 x 15 cells
+            t.PatternFile = (dir_ / p.FileName).string();
+            t.CellWidth = t.CellHeight = size;
+            t.BorderWidth = 0;
+            const TPatternTestResult r = DrawPatternTest(t);
+            ASSERT_TRUE(r.Drawn) << r.Error;
+            EXPECT_EQ(r.CountX, p.Definition.MultiX == 2 ? 16 : 15);
+            EXPECT_EQ(r.CountY, p.Definition.MultiY == 2 ? 16 : 15);
+            const int w = r.Bounds.Right - r.Bounds.MinX, h = r.Bounds.Bottom - r.Bounds.MinY;
+            ASSERT_EQ(r.Canvas.Width(), w + 3);
+            int holes = 0;
+            for (int y = 1; y <= h; ++y)
+                for (int x = 0; x < w; ++x) holes += r.Canvas.GetPixel(r.Canvas.Height() - 1 - y, x) == 0;
+            EXPECT_EQ(holes, 0);
+        }
+}
+
 TEST_F(CellShapesTest, EveryShippedPatternDrawsWithAllVariationsOn) {
     ASSERT_TRUE(WriteShippedPatterns(dir_.string()));
     for (const char* name : {"RECTANGLE", "BRICKS", "HEXAGON", "TRIANGLE", "DIAMOND", "PUZZLE"}) {

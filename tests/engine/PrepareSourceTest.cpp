@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 
 using namespace tess;
@@ -227,6 +229,13 @@ TEST_F(SourceTest, CacheNameParts) {
               "Source_-5_80_60_CROP_40_30_hexagon.mpd_CROPMODE2_csfix_x-5_y-4_gap-90_ct-1_100.mem");
     EXPECT_NE(SourceCacheIdentifierText("a.jpg", true), SourceCacheIdentifierText("a.jpg", false));
     EXPECT_EQ(SourceCacheIdentifierText(dir_ / "none.jpg", false), dir_ / "none.jpg|-1|0-0SOURCE");
+    // Cells of a pattern layout are measured again when the pattern file changes.
+    const std::string pattern = dir_ / "p.mpd";
+    { std::ofstream(pattern) << "a"; }
+    const std::string before = SourceCacheIdentifierText("a.jpg", false, pattern);
+    EXPECT_NE(before, SourceCacheIdentifierText("a.jpg", false));
+    { std::ofstream(pattern) << "ab"; }
+    EXPECT_NE(SourceCacheIdentifierText("a.jpg", false, pattern), before);
 }
 
 // Which switches keep the cache from being read or written.

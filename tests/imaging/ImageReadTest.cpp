@@ -4,6 +4,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "ImageTestSupport.h"
+#include "PngChunks.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -83,14 +84,8 @@ TEST(ImageRead, OwnPngFilesReadBackExactlyWhateverTheirGammaChunk) {
     for (const char* name : {"whole.png", "bands.png"}) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> bytes = ReadBytes(dir / name);
-        // The file keeps its gamma chunk: length 4, "gAMA", 50000 (0.5) big-endian.
-        const std::string text(bytes.begin(), bytes.end());
-        const std::size_t at = text.find("gAMA");
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_GE(at, 4u);
-        ASSERT_LE(at + 8, bytes.size());
-        EXPECT_EQ(text.substr(at - 4, 4), std::string("\0\0\0\4", 4));
-        EXPECT_EQ(text.substr(at + 4, 4), std::string("\0\0\xC3\x50", 4));
+        // The file carries its colour chunks (sRGB, gamma 1/2.2); reading takes the pixels as stored.
+        ExpectTaggedSrgb(dir / name);
 
         LogCapture log;
         TFastDIB whole, hinted, fromMemory;

@@ -6,6 +6,7 @@
 #include "imaging/Resize.h"
 
 #include "ImageTestSupport.h"
+#include "PngChunks.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -353,6 +354,20 @@ TEST(ImageWrite, WriteFailuresAreReportedNeverSuccess) {
     EXPECT_TRUE(one.WriteBand(pic, 1, 1, 1));
     EXPECT_TRUE(one.Commit());
     EXPECT_FALSE(one.WriteBand(pic, 1, 1, 1));
+}
+
+// A PNG says its pixels are sRGB, as a JPEG's are taken to be, so viewers show both alike.
+TEST(ImageWrite, PngIsTaggedSrgb) {
+    TempFolder dir;
+    const TFastDIB pic = MakePattern(40, 30);
+    ASSERT_TRUE(SavePng(pic, dir / "whole.png"));
+    ASSERT_TRUE(WriteImageFileInBands(pic, dir / "bands.png", 7));
+    TOutputImageFile streamed(true); // bands encoded on the background thread
+    ASSERT_TRUE(WriteInBands(streamed, pic, dir / "streamed.png", 8, TImageIoOptions{}));
+    for (const char* name : {"whole.png", "bands.png", "streamed.png"}) {
+        ExpectTaggedSrgb(dir / name);
+        EXPECT_EQ(ReadBack(dir / name), pic) << name;
+    }
 }
 
 TEST(ImageWrite, PngBandWiseEqualsSavePng) {

@@ -24,8 +24,8 @@ struct Look {
     const char* file;
     int w, h;
 };
-constexpr Look kLooks[] = {{"RECTANGLE.MPD", 80, 60}, {"BRICKS.MPD", 100, 50},   {"HEXAGON.MPD", 100, 116},
-                           {"TRIANGLE.MPD", 100, 86}, {"DIAMOND.MPD", 100, 100}, {"PUZZLE.MPD", 100, 100}};
+constexpr Look kLooks[] = {{"RECTANGLE.MPD", 80, 60}, {"BRICKS.MPD", 200, 50},   {"HEXAGON.MPD", 200, 116},
+                           {"TRIANGLE.MPD", 100, 86}, {"DIAMOND.MPD", 200, 100}, {"PUZZLE.MPD", 100, 100}};
 
 } // namespace
 
@@ -71,9 +71,40 @@ TEST(ShippedPatterns, ExistingFilesAreKeptUnlessOverwriting) {
     fs::remove_all(dir);
 }
 
-// Lays every shipped pattern out on a 12 x 10 grid, checks that inside the grid no pixel
-// is left uncovered or covered twice, and writes a picture of each for a look by eye
-// (cells in random flat colours on black; a pixel covered twice would be white).
+// A file that still holds what an earlier version shipped is replaced by the current shape;
+// anything else that exists is the user's and stays.
+TEST(ShippedPatterns, CopiesOfAnEarlierSetAreBroughtUpToDate) {
+    const fs::path dir = TempFolder("earlier");
+    ASSERT_TRUE(WriteShippedPatterns(dir.string()));
+    const auto all = MakeShippedPatterns();
+    const auto named = [&](const std::string& name) -> const TPatternDefinition& {
+        return std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.FileName == name; })->Definition;
+    };
+    // Stand-ins for old copies: both hold the rectangle; only the bricks file's is an earlier shipped one.
+    const TPatternDefinition& rectangle = named("RECTANGLE.MPD");
+    ASSERT_TRUE(SavePatternFile((dir / "BRICKS.MPD").string(), rectangle));
+    ASSERT_TRUE(SavePatternFile((dir / "HEXAGON.MPD").string(), rectangle));
+    std::string error;
+    ASSERT_TRUE(WriteShippedPatterns(dir.string(), &error, false, {IdentityOf("BRICKS.MPD", rectangle)})) << error;
+    const auto loaded = [&](const std::string& name) {
+        TPatternDefinition d;
+        EXPECT_TRUE(LoadPatternFile((dir / name).string(), d).Ok()) << name;
+        return EncodePatternDefinition(d);
+    };
+    EXPECT_EQ(loaded("BRICKS.MPD"), EncodePatternDefinition(named("BRICKS.MPD")));
+    EXPECT_EQ(loaded("HEXAGON.MPD"), EncodePatternDefinition(rectangle));
+    // The program's own list names files of the set, and none of them as shipped now.
+    for (const TShippedIdentity& e : EarlierShippedPatterns()) {
+        const TShippedIdentity now = IdentityOf(e.FileName, named(e.FileName));
+        EXPECT_FALSE(now.Size == e.Size && now.Crc == e.Crc) << e.FileName;
+    }
+    fs::remove_all(dir);
+}
+
+// Lays every shipped pattern out on a 12 x 10 grid, checks that no pixel of the whole
+// picture is left uncovered (the edges are cut straight) or covered twice, and writes a
+// picture of each for a look by eye (cells in random flat colours on black; a pixel covered
+// twice would be white).
 TEST(ShippedPatterns, ShapesInterlockWithoutGapsOrOverlaps) {
     const fs::path out = fs::path(TESS_BIN_DIR).parent_path() / "pattern-previews";
     fs::create_directories(out);
@@ -84,14 +115,9 @@ TEST(ShippedPatterns, ShapesInterlockWithoutGapsOrOverlaps) {
         const int cols = 12, rows = 10;
         const preview::Layout l = preview::Build(it->Definition, cols, rows, look.w, look.h);
         const preview::Canvas cv = preview::Draw(l);
-        // Inside: from cell (2, 2) to cell (cols - 2, rows - 2), away from the ragged edges.
-        const int x0 = l.X[2 * cols + 2] - cv.MinX, y0 = l.Y[2 * cols + 2] - cv.MinY;
-        const int x1 = l.X[(rows - 2) * cols + cols - 2] - cv.MinX, y1 = l.Y[(rows - 2) * cols + cols - 2] - cv.MinY;
-        const preview::Fit fit = preview::Check(cv, x0, y0, x1, y1);
-        EXPECT_GT(fit.Pixels, 10000) << look.file;
-        EXPECT_EQ(fit.Gaps, 0) << look.file;
-        EXPECT_EQ(fit.Overlaps, 0) << look.file;
         const preview::Fit whole = preview::Check(cv, 0, 0, cv.Width, cv.Height);
+        EXPECT_GT(whole.Pixels, 10000) << look.file;
+        EXPECT_EQ(whole.Gaps, 0) << look.file;
         EXPECT_EQ(whole.Overlaps, 0) << look.file;
         std::string name = look.file;
         name = name.substr(0, name.size() - 4) + ".png";

@@ -1,4 +1,5 @@
 #include "ZoomTestUtil.h"
+#include "imaging/PngChunks.h"
 
 #include "imaging/ImageRead.h"
 #include "imaging/JpegCodec.h"
@@ -167,6 +168,9 @@ TEST_F(ZoomPyramidTest, PngTilesHoldThePictureAndItsHalvings) {
             return whole;
         };
         EXPECT_EQ(level(top), picture);
+        // Every tile says its pixels are sRGB, so a browser shows them as it shows JPEG tiles.
+        tess::testing::ExpectTaggedSrgb(Tile(top, 0, 0, ".png"));
+        tess::testing::ExpectTaggedSrgb(Tile(0, 0, 0, ".png"));
         const TFastDIB half = level(top - 1);
         ASSERT_EQ(half.Width(), (k.w + 1) / 2);
         ASSERT_EQ(half.Height(), (k.h + 1) / 2);

@@ -3,6 +3,7 @@
 #include "tiles/fm_Price.h"
 
 #include "engine/ImageLTestUtil.h"
+#include "TileTestHost.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,27 +19,14 @@ using test::ScratchFolder;
 using test::WriteBytes;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string UsedList(const std::vector<std::pair<int, std::string>>& rows) {
-    int total = 0;
-    for (const auto& r : rows) total += r.first;
-    std::string s = "List of used tiles\r\n\r\nTotal tiles count - " + std::to_string(total) + "\r\n\r\n";
-    for (const auto& [n, p] : rows) s += std::to_string(n) + " - " + p + "\r\n";
-    return s;
-}
+using testing_tiles::UsedList;
 
 class PriceForm : public ::testing::Test {
 protected:
     PriceForm() {
         host_.Dialogs = &dialogs_;
         host_.WorkFolder = [this] { return dir_.Path() + "/"; };
-        host_.CellImages = [this] { return list_; };
-        host_.RemoveCellImage = [this](const std::string& p) {
-            auto it = std::find(list_.begin(), list_.end(), p);
-            if (it == list_.end()) return false;
-            list_.erase(it);
-            return true;
-        };
+        testing_tiles::UseList(host_, list_);
         host_.Render = [this] {
             ++renders_;
             std::vector<std::pair<int, std::string>> rows;

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -59,6 +61,42 @@ TEST(QtGrid, TableShowsTheRowsAndFollowsTheGrid) {
     EXPECT_EQ(form.Grid.SelectionBottom(), 1);
     form.Grid.SetDefaultRowHeight(32);
     EXPECT_EQ(view->verticalHeader()->defaultSectionSize(), 32);
+}
+
+// The tool windows show their menus: the price window its exports, the material editor its
+// filling matrix, each item running the form's command.
+TEST(QtTiles, ToolWindowsShowTheirMenus) {
+    ASSERT_NE(QApplication::instance(), nullptr);
+    int printed = 0;
+    TTileHost host;
+    host.PrintReport = [&](const std::string&, const std::string&) { ++printed; };
+    const std::string folder = (std::filesystem::temp_directory_path() / "tess-qt-tiles-menu/").string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "Img_matrix.txt") << "[1,1] /t/a.png\r\n";
+    host.WorkFolder = [&] { return folder; };
+    TfmPrice price(host);
+    TfmMaterial material(host);
+    const struct {
+        TForm* form;
+        std::vector<QString> titles;
+    } cases[] = {{&price, {"&Save price list", "&Filling matrix"}}, {&material, {"&Filling matrix"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form->Name());
+        TQtFormWindow window(*c.form);
+        auto* bar = window.findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        std::vector<QString> titles;
+        for (QAction* a : bar->actions()) titles.push_back(a->text());
+        EXPECT_EQ(titles, c.titles);
+        auto* matrix = window.findChild<QMenu*>("miFillingMatrix");
+        ASSERT_NE(matrix, nullptr);
+        ASSERT_EQ(matrix->actions().size(), 2);
+        EXPECT_EQ(matrix->actions()[0]->text(), "Standard report");
+        const int before = printed;
+        matrix->actions()[0]->trigger();
+        EXPECT_EQ(printed, before + 1);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(QtReport, PdfIsWritten) {

@@ -982,6 +982,13 @@ void FillMenu(TMenuItem& menu, QMenu* into) { FillMenuLevel(menu, into); }
 TQtFormWindow::TQtFormWindow(TForm& form, QWidget* parent) : QDialog(parent), form_(form) {
     setObjectName(Q(form.Name()));
     widgets_ = BuildFormContents(form, this);
+    // A tool window's menu (the price list and filling matrix exports) as a menu bar above its
+    // controls, as the main window shows its own.
+    if (!form.Menu.Items().empty() && layout()) {
+        auto* bar = new QMenuBar(this);
+        BuildMenuBar(form.Menu, bar);
+        layout()->setMenuBar(bar);
+    }
     if (form.Modal) setWindowModality(Qt::ApplicationModal);
     connection_ = form.Changed().Connect([this] { Sync(); });
     Sync();
