@@ -74,13 +74,20 @@ TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
 
     eAdd.SetCaption("Picture file or folder");
     bAdd.SetCaption("Add");
+    bNewList.SetCaption("Start a new list");
     Add(eAdd, {p[1], "Images", 0});
     Add(bAdd, {p[1], "Images", 0});
-    Add(lCount, {p[1], "Images"});
+    Add(lCount, {p[1], "Images", 1});
+    Add(bNewList, {p[1], "Images", 1});
     bAdd.OnClick = [this] {
         if (env_.AddPictures && !eAdd.Text().empty()) env_.AddPictures(eAdd.Text());
-        lCount.SetCaption(std::to_string(main_.CellImageFiles().size()) + " " + TranslateMessage("files"));
-        bNext.SetEnabled(!main_.CellImageFiles().empty());
+        ShowCount();
+    };
+    // The cell list is the user's: the wizard adds to it, and empties it only when asked to.
+    bNewList.OnClick = [this] {
+        if (!main_.ConfirmListReplaced("Remove all %d cell images from the list?")) return;
+        main_.RemoveAllCellImages();
+        ShowCount();
     };
 
     rgMatrix.SetCaption("Picture matrix");
@@ -206,9 +213,16 @@ TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
     bGenerate.OnClick = [this] { Generate(); };
 }
 
+void TfmWizardThumb::ShowCount() {
+    lCount.SetCaption(std::to_string(main_.CellImageFiles().size()) + " " + TranslateMessage("files"));
+    bNext.SetEnabled(page_ < 4 && (page_ != 1 || !main_.CellImageFiles().empty()));
+}
+
 void TfmWizardThumb::FormShow() {
-    main_.mFileImages.SetItems({});
     if (!main_.cbThumbFileName.Items().empty()) main_.cbThumbFileName.SetItemIndex(0);
+    // A gallery shows its pictures in plain rectangles, whatever pattern the last mosaic had
+    // (a pattern's period would also change the matrix the user picks).
+    main_.SelectBasicPattern();
     if (main_.eThumbDir.Text().empty()) main_.eThumbDir.SetText(env_.WorkFolder + "Thumbnail");
     eDir.SetText(main_.eThumbDir.Text());
     main_.rgCellFillingType.SetItemIndex(rgFilling.ItemIndex() == 1 ? 1 : 2);
@@ -218,18 +232,18 @@ void TfmWizardThumb::FormShow() {
         for (std::string& n : names) std::replace(n.begin(), n.end(), '_', ' ');
         lbTemplates.SetItems(names);
     }
-    lCount.SetCaption("0 " + TranslateMessage("files"));
     GoTo(0);
+    ShowCount();
 }
 
 void TfmWizardThumb::GoTo(int page) {
     page = std::clamp(page, 0, 4);
     if (page_ == 0 && page == 1) {
-        // The gallery's mosaic is a JPEG.
-        std::string target = main_.eTarget.Text();
-        const std::size_t dot = target.rfind('.');
-        if (dot == std::string::npos || target.substr(dot) != ".jpg")
-            main_.eTarget.SetText((dot == std::string::npos ? target : target.substr(0, dot)) + ".jpg");
+        // The gallery's mosaic is a JPEG of its own beside the last target, so a photo mosaic
+        // made before is never written over.
+        const std::string target = main_.eTarget.Text();
+        const std::size_t slash = target.rfind('/');
+        main_.eTarget.SetText((slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "Gallery.jpg");
     }
     if (page_ == 1 && page == 2) {
         LeaveImages();

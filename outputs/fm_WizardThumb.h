@@ -72,6 +72,7 @@ public:
     // Images
     TEdit eAdd{"eAdd"};
     TButton bAdd{"bAdd"};
+    TButton bNewList{"bNewList"};
     TLabel lCount{"lCount"};
     // Size
     TRadioGroup rgMatrix{"rgMatrix"};
@@ -132,6 +133,7 @@ protected:
 
 private:
     void LeaveImages();
+    void ShowCount();
     TfmMainMosaic& main_;
     TWizardThumbEnvironment env_;
     int page_ = 0;

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/Text.h"
+#include "base/Translate.h"
 #include "workspace/Settings.h"
 #include "workspace/fm_MainMosaic.h"
 
@@ -236,6 +237,14 @@ void TImageListCommands::RemoveSelected() {
     const int index = main_.mFileImages.ItemIndex();
     if (index < 0) return;
     std::vector<std::string> items = main_.mFileImages.Items();
+    if (dialogs_) {
+        const std::string question = "Remove %s from the cell image list? (The file stays on disk.)";
+        std::string text = TranslateMessage(question);
+        if (text.find("%s") == std::string::npos) text = question;
+        const std::string& path = items[std::size_t(index)];
+        text.replace(text.find("%s"), 2, "\"" + path.substr(path.find_last_of('/') + 1) + "\"");
+        if (!dialogs_->AskYesNo(text)) return;
+    }
     items.erase(items.begin() + index);
     main_.mFileImages.SetItems(items);
     main_.mFileImages.SetItemIndex(std::min(index, int(items.size()) - 1));

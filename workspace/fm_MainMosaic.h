@@ -505,6 +505,9 @@ public:
     void LoadTilePalette();
     void LoadPalette();
     void RemoveAllCellImages();
+    // Asks before the cell list is emptied or replaced (a question with "%d" for the count);
+    // an empty list asks nothing.
+    bool ConfirmListReplaced(const char* question);
     // Takes one file out of the list (the selection keeps its place); false when not listed.
     bool RemoveCellFile(const std::string& path);
     void UpdateCellCount();

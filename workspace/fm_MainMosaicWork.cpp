@@ -104,7 +104,9 @@ void TfmMainMosaic::WireEvents() {
     BAddImages.OnClick = [this] { AddFiles(); };
     bAddDir.OnClick = [this] { AddDir(); };
     bLoadPallete.OnClick = [this] { LoadPalette(); };
-    bRemoveAll.OnClick = [this] { RemoveAllCellImages(); };
+    bRemoveAll.OnClick = [this] {
+        if (ConfirmListReplaced("Remove all %d cell images from the list?")) RemoveAllCellImages();
+    };
     miLoadTilePalette.OnClick = [this] { LoadTilePalette(); };
     bUseGrout.OnClick = [this] { SelectGrout(); };
     miSelectGrout.OnClick = [this] { SelectGrout(); };
@@ -456,7 +458,18 @@ bool TfmMainMosaic::RemoveCellFile(const std::string& path) {
     return true;
 }
 
+bool TfmMainMosaic::ConfirmListReplaced(const char* question) {
+    const int count = mFileImages.Count();
+    if (count == 0 || !services_.Dialogs) return true;
+    std::string text = TranslateMessage(question);
+    if (text.find("%d") == std::string::npos) text = question;
+    text.replace(text.find("%d"), 2, std::to_string(count));
+    return services_.Dialogs->AskYesNo(text);
+}
+
 void TfmMainMosaic::LoadTilePalette() {
+    // The palette takes the list's place: the user's own list is never emptied unasked.
+    if (!ConfirmListReplaced("The tile palette replaces the %d cell images of the list. Go on?")) return;
     RemoveAllCellImages();
     std::string chosen;
     // Sub-folders are included by default here; the folder is not remembered.

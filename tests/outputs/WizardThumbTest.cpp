@@ -119,10 +119,11 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
     s.f.mFileImages.SetItems({s.fx.home / "old.bmp"});
     const std::string dest = s.fx.home / "web/";
 
-    // Showing the wizard prepares the main window for a gallery.
+    // Showing the wizard prepares the main window for a gallery; the user's cell list stays.
     w.Show();
     EXPECT_EQ(w.Page(), 0);
-    EXPECT_TRUE(s.f.CellImageFiles().empty());
+    EXPECT_EQ(s.f.CellImageFiles(), std::vector<std::string>{s.fx.home / "old.bmp"});
+    EXPECT_EQ(w.lCount.Caption(), "1 files");
     EXPECT_EQ(s.f.eThumbDir.Text().rfind(s.fx.work + "Thumbnail", 0), 0u) << s.f.eThumbDir.Text();
     EXPECT_EQ(s.f.rgCellFillingType.ItemIndex(), 2); // "Cell image file name / Thumbnails"
     EXPECT_TRUE(s.f.cbCrop.Checked());
@@ -133,7 +134,14 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
     w.lbTemplates.SetItemIndex(0);
     EXPECT_EQ(s.templatesLoaded, std::vector<std::string>{"Black_frames"});
     w.bNext.Click();
-    EXPECT_EQ(s.f.eTarget.Text(), s.fx.home / "out/mosaic.jpg"); // the gallery's mosaic is a JPEG
+    // The gallery's mosaic is a JPEG of its own: the last mosaic is not written over.
+    EXPECT_EQ(s.f.eTarget.Text(), s.fx.home / "out/Gallery.jpg");
+    // A new list only when the user asks for one, and says Yes.
+    s.fx.dialogs.YesNoAnswers = {false, true};
+    w.bNewList.Click();
+    EXPECT_EQ(s.f.CellImageFiles().size(), 1u);
+    w.bNewList.Click();
+    EXPECT_TRUE(s.f.CellImageFiles().empty());
 
     // "Images": Next waits for pictures.
     EXPECT_EQ(w.Page(), 1);
@@ -218,8 +226,8 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
         EXPECT_EQ(JpegQualityOf(copy), 76) << copy;
     }
     // The mosaic and its copy in the gallery folder were written at the wizard's quality too.
-    EXPECT_EQ(JpegQualityOf(s.fx.home / "out/mosaic.jpg"), 76);
-    EXPECT_EQ(JpegQualityOf(dest + "mosaic.jpg"), 76);
+    EXPECT_EQ(JpegQualityOf(s.fx.home / "out/Gallery.jpg"), 76);
+    EXPECT_EQ(JpegQualityOf(dest + "Gallery.jpg"), 76);
 
     // A render from the window afterwards has the user's quality again (100, which a gallery
     // render writes at 90) and opens nothing.
@@ -228,8 +236,8 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
     EXPECT_EQ(s.run.Quality(), -1);
     s.run.Finished(s.command->Wait());
     EXPECT_EQ(s.opened.size(), 1u);
-    EXPECT_EQ(JpegQualityOf(s.fx.home / "out/mosaic.jpg"), 90);
-    EXPECT_EQ(JpegQualityOf(dest + "mosaic.jpg"), 90);
+    EXPECT_EQ(JpegQualityOf(s.fx.home / "out/Gallery.jpg"), 90);
+    EXPECT_EQ(JpegQualityOf(dest + "Gallery.jpg"), 90);
 
     // The render writes a gallery only when "Generate thumbnail" asks for one.
     fs::remove_all(dest);
@@ -237,7 +245,7 @@ TEST(WizardThumb, FivePagesThenGenerateWriteTheGalleryAndOpenItsFirstPage) {
     s.f.miFullSize.OnClick();
     ASSERT_TRUE(s.command->Result().Started);
     EXPECT_FALSE(s.command->Wait().Failed);
-    EXPECT_TRUE(test::Exists(s.fx.home / "out/mosaic.jpg"));
+    EXPECT_TRUE(test::Exists(s.fx.home / "out/Gallery.jpg"));
     EXPECT_FALSE(test::Exists(dest + "gallery.html"));
 
     // A start the window's checks refuse leaves the wizard's quality behind and opens nothing.

@@ -27,3 +27,19 @@ TEST(WizardThumbTemplates, TheShippedGalleryTemplateIsOfferedAndLoads) {
 
 } // namespace
 } // namespace tess
+
+namespace tess {
+namespace {
+
+// The wizard's gallery is made of rectangles whatever pattern the last mosaic used, so the
+// matrix chosen is the matrix made (a pattern's period would round 5 rows up to 6).
+TEST(WizardThumbTemplates, TheGalleryUsesPlainRectangles) {
+    test::ProgramFixture fx;
+    ASSERT_TRUE(fx.Main().SelectPatternNamed("PUZZLE.MPD"));
+    fx->WizardThumb.Show();
+    const std::string pattern = fx.Main().lPatternName.Caption();
+    EXPECT_EQ(pattern.substr(pattern.size() - 13), "RECTANGLE.MPD") << pattern;
+}
+
+} // namespace
+} // namespace tess

@@ -82,6 +82,7 @@ TEST(CellGroups, CancelAndRemoveAllEmptyTheGroups) {
     g.bToGroup.Click();
     g.bOK.Click();
     ASSERT_EQ(fx->FillingGrid.GroupOf("/c"), 6);
+    fx.dialogs.YesNoAnswers.push_back(true); // "Remove all ... from the list?"
     fx->bRemoveAll.Click();
     EXPECT_TRUE(g.ListBox5.Items().empty());
     EXPECT_FALSE(fx->FillingGrid.GroupsDefined) << "group cells fall back to ordinary filling";

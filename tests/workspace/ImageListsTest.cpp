@@ -129,6 +129,12 @@ TEST(ImageLists, RemoveFileKeepsTheSelectionInPlace) {
     TfmMainMosaic& f = *fx;
     f.mFileImages.SetItems({"/a", "/b", "/c"});
     f.mFileImages.SetItemIndex(1);
+    // It asks first; No leaves the list as it was.
+    fx.dialogs.YesNoAnswers = {false, true, true, true};
+    f.cellClear.Click();
+    EXPECT_EQ(f.CellImageFiles(), (std::vector<std::string>{"/a", "/b", "/c"}));
+    EXPECT_EQ(fx.dialogs.Texts(TScriptedDialogs::Kind::Question).back(),
+              "Remove \"b\" from the cell image list? (The file stays on disk.)");
     f.cellClear.Click();
     EXPECT_EQ(f.CellImageFiles(), (std::vector<std::string>{"/a", "/c"}));
     EXPECT_EQ(f.mFileImages.ItemIndex(), 1);

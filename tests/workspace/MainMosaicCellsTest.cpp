@@ -88,11 +88,16 @@ TEST(MainMosaicCells, LoadTilePaletteReplacesTheList) {
     int cleared = 0;
     f.OnClearCellGroups = [&] { ++cleared; };
     f.cbIncludeSubDirs.SetChecked(false);
+    // It asks before the list is replaced; No keeps it.
+    fx.dialogs.YesNoAnswers = {false, true};
+    f.miLoadTilePalette.Click();
+    EXPECT_EQ(f.CellImageFiles(), (std::vector<std::string>{"/old/x.jpg"}));
+    EXPECT_EQ(cleared, 0);
     fx.dialogs.PathAnswers.push_back(tiles);
     f.miLoadTilePalette.Click();
     EXPECT_EQ(f.CellImageFiles(), (std::vector<std::string>{tiles + "/1.png", tiles + "/deep/2.png"}));
     EXPECT_EQ(cleared, 1);
-    EXPECT_EQ(fx.dialogs.Log[0].Text, fx.work + "Images/Tiles/");
+    EXPECT_EQ(fx.dialogs.Texts(TScriptedDialogs::Kind::SelectFolder).front(), fx.work + "Images/Tiles/");
     // Neither remembered for Add Dir nor "Auto".
     fx.dialogs.PathAnswers.push_back(std::nullopt);
     f.bAddDir.Click();
