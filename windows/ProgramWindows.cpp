@@ -490,6 +490,8 @@ void TProgramWindows::Start(bool chooseLanguage) {
     }
 }
 
+bool TProgramWindows::RestoreLastSession() { return Undo.RestoreNewest(); }
+
 std::vector<TForm*> TProgramWindows::Satellites() {
     return {&Options,     &Progress,      &Gradient,      &SourceCorrect, &PatternEditor, &PatternTest,
             &Price,       &Material,      &Calculator,    &Text,          &Ascii,         &HtmlAscii,

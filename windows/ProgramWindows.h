@@ -109,6 +109,9 @@ public:
     // image lists. `chooseLanguage` also loads the interface language the settings name
     // (the command line keeps the English item texts its --control values name).
     void Start(bool chooseLanguage);
+    // The desktop's second start: the window as the user left it (the undo history's newest
+    // step). The command line never does this: its renders start from the defaults.
+    bool RestoreLastSession();
 
     // Every window but the main one and the undo preview (a picture over the main window),
     // each once, a window before the ones it owns: what the desktop shows as Qt windows.

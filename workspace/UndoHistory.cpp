@@ -377,6 +377,17 @@ void TUndoCommands::Startup() {
     history_.FindPosition();
 }
 
+bool TUndoCommands::RestoreNewest() {
+    const int newest = history_.Position();
+    if (!history_.Recording() || newest < 0) return false;
+    // One step back from just past the newest step loads the newest.
+    history_.SetPosition(newest + 1);
+    Step(-1);
+    if (history_.Position() == newest) return true;
+    history_.SetPosition(newest);
+    return false;
+}
+
 void TUndoCommands::ClearHistory() {
     std::vector<std::string> failed;
     history_.Clear(&failed);

@@ -139,6 +139,9 @@ public:
     void Startup();
     // "Clear now" of the options window.
     void ClearHistory();
+    // The window as it was last left (the newest step, recorded when it closed), brought back
+    // when the desktop program starts again. False when there is none.
+    bool RestoreNewest();
 
     // ---- IRenderHistory ----------------------------------------------------------------------
     void RenderStarting() override;

@@ -567,6 +567,8 @@ void TfmMainMosaic::ChooseSource(const std::string& file) {
         StoreRecentSources();
     } else {
         eSource.SetItemIndex(int(it - items.begin()));
+        // The current source is kept too, so the next start brings back this one.
+        StoreRecentSources();
     }
     choosingSource_ = false;
     eSource.SetHint("|" + file);

@@ -124,8 +124,10 @@ TDesktopProgram::~TDesktopProgram() {
     while (!satellites_.empty()) satellites_.pop_back();
 }
 
-void TDesktopProgram::Start() {
+void TDesktopProgram::Start(bool restoreSession) {
     windows_.Start(true);
+    // The window comes back as the user left it: source, cell images, sizes.
+    if (restoreSession) windows_.RestoreLastSession();
     BuildWindows();
 }
 

@@ -26,9 +26,9 @@ public:
     TDesktopProgram(const TDesktopProgram&) = delete;
     TDesktopProgram& operator=(const TDesktopProgram&) = delete;
 
-    // The start-up (with the interface language), then every Qt window, the main one sized to
-    // the screen. Nothing is shown yet.
-    void Start();
+    // The start-up (with the interface language; with `restoreSession` the window as it was
+    // last left), then every Qt window, the main one sized to the screen. Nothing is shown yet.
+    void Start(bool restoreSession = false);
 
     TProgramWindows& Windows() { return windows_; }
     TQtMainWindow& MainWindow() { return *main_; }

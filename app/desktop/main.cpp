@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,16 @@ int main(int argc, char** argv) {
     tess::TSettingsStore settings(tess::SettingsFilePath());
     tess::SetSettingsStore(&settings);
     tess::TQtDialogs dialogs;
+    // Each kind of file dialog starts where the user last found such a file.
+    const auto folderSetting = [](std::string kind) {
+        for (char& c : kind)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return "LastFolder_" + kind;
+    };
+    dialogs.RememberFolders([&settings, folderSetting](const std::string& kind) { return settings.Get(folderSetting(kind)); },
+                            [&settings, folderSetting](const std::string& kind, const std::string& folder) {
+                                settings.Set(folderSetting(kind), folder);
+                            });
     tess::TQtDesktopShell shell;
 
     try {
@@ -134,15 +145,16 @@ int main(int argc, char** argv) {
             tess::SetSettingsStore(nullptr);
             return written ? 0 : 1;
         }
-        program.Start();
+        // A project named on the command line is opened instead of the last session.
+        std::vector<std::string> words;
+        for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+        const tess::TProjectCommandLine commandLine = tess::ParseProjectCommandLine(words);
+        program.Start(commandLine.File.empty() && screenshotDir.isEmpty());
         tess::TQtMainWindow& mainWindow = program.MainWindow();
         windows.Main.Show();
 
         // "tessarion FILE.mos [render|fast]": the project opens, the renders it asks for run one
         // after the other, and the program ends after them.
-        std::vector<std::string> words;
-        for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-        const tess::TProjectCommandLine commandLine = tess::ParseProjectCommandLine(words);
         std::vector<tess::TMenuItem*> renders;
         bool rendered = false;
         auto startNext = [&] {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <filesystem>
 #include <QFont>
 #include <QFontDialog>
 #include <QTimer>
@@ -54,6 +56,19 @@ TEST(QtDialogs, FontDialogStartsAtTheFontAndReturnsTheChoice) {
 
     WhenFontDialogShows([](QFontDialog& d) { d.reject(); });
     EXPECT_FALSE(dialogs.PickFont(start).has_value());
+}
+
+// A dialog starts in the folder asked for; one that does not exist gives way to the folder last
+// used for that kind of file, then to the nearest folder above that exists.
+TEST(QtDialogs, StartFolders) {
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    const std::string made = tmp + "/tess-dialog-start";
+    std::filesystem::create_directories(made + "/inner");
+    EXPECT_EQ(DialogStartFolder(made + "/inner", made), made + "/inner");
+    EXPECT_EQ(DialogStartFolder(made + "/missing/deeper", made + "/inner"), made + "/inner");
+    EXPECT_EQ(DialogStartFolder(made + "/missing/deeper", ""), made);
+    EXPECT_EQ(DialogStartFolder(made + "/missing", made + "/gone"), made);
+    std::filesystem::remove_all(made);
 }
 
 } // namespace

@@ -16,6 +16,23 @@
 
 namespace tess::test {
 
+// The platform of a program over `home`: its work folder "home/", its cache "cache/".
+inline TProgramPlatform TestPlatform(const TempHome& home, TSettingsStore& store, IDialogs& dialogs,
+                                     IDesktopShell& shell) {
+    store.Set(setting::RegAssociate, "0");
+    TProgramPlatform p;
+    p.Dialogs = &dialogs;
+    p.Shell = &shell;
+    p.Settings = &store;
+    p.WorkFolder = home / "home/";
+    p.CacheFolder = home / "cache/";
+    p.MemoryKB = 1'000'000;
+    p.Options.Desktop = {home / "data", home / "config"};
+    p.Options.SetPriority = [](int) { return true; };
+    p.Options.Run = [](const std::vector<std::string>&) { return 0; };
+    return p;
+}
+
 struct ProgramFixture {
     TempHome home;
     TSettingsStore store{home / "config/Quorvane/Tessarion.conf"};
@@ -26,17 +43,7 @@ struct ProgramFixture {
 
     // `adjust` changes the platform before the windows are made (a render watcher, hooks).
     explicit ProgramFixture(const std::function<void(TProgramPlatform&)>& adjust = {}, bool start = true) {
-        store.Set(setting::RegAssociate, "0");
-        TProgramPlatform p;
-        p.Dialogs = &dialogs;
-        p.Shell = &shell;
-        p.Settings = &store;
-        p.WorkFolder = work;
-        p.CacheFolder = home / "cache/";
-        p.MemoryKB = 1'000'000;
-        p.Options.Desktop = {home / "data", home / "config"};
-        p.Options.SetPriority = [](int) { return true; };
-        p.Options.Run = [](const std::vector<std::string>&) { return 0; };
+        TProgramPlatform p = TestPlatform(home, store, dialogs, shell);
         if (adjust) adjust(p);
         windows = std::make_unique<TProgramWindows>(std::move(p));
         if (start) windows->Start(false);

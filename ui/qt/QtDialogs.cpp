@@ -22,13 +22,36 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Title() { return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Tessarion")
                                                                             : QApplication::applicationDisplayName(); }
 
-QString StartPath(const TFileDialogOptions& o) {
-    if (o.FileName.empty()) return Q(o.InitialDir);
-    if (o.InitialDir.empty() || QFileInfo(Q(o.FileName)).isAbsolute()) return Q(o.FileName);
-    return QDir(Q(o.InitialDir)).filePath(Q(o.FileName));
+QString StartPath(const TFileDialogOptions& o, const std::string& folder) {
+    if (o.FileName.empty()) return Q(folder);
+    if (folder.empty() || QFileInfo(Q(o.FileName)).isAbsolute()) return Q(o.FileName);
+    return QDir(Q(folder)).filePath(Q(o.FileName));
 }
 
+bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(Q(path)).isDir(); }
+
 } // namespace
+
+std::string DialogStartFolder(const std::string& asked, const std::string& lastUsed) {
+    if (IsFolder(asked)) return asked;
+    if (IsFolder(lastUsed)) return lastUsed;
+    QString up = Q(asked);
+    while (!up.isEmpty() && !QFileInfo(up).isDir()) {
+        const QString parent = QFileInfo(up).absolutePath();
+        if (parent == up || parent.isEmpty()) break;
+        up = parent;
+    }
+    return QFileInfo(up).isDir() ? up.toStdString() : QDir::homePath().toStdString();
+}
+
+std::string TQtDialogs::StartFolder(const std::string& title, const std::string& asked) const {
+    return DialogStartFolder(asked, getFolder_ ? getFolder_(title) : std::string());
+}
+
+void TQtDialogs::Used(const std::string& title, const std::string& path, bool isFolder) {
+    if (!setFolder_ || path.empty()) return;
+    setFolder_(title, isFolder ? path : QFileInfo(Q(path)).absolutePath().toStdString());
+}
 
 namespace {
 // A message box whose buttons speak the interface language too.
@@ -55,31 +78,40 @@ bool TQtDialogs::AskYesNo(const std::string& text) {
 }
 
 std::optional<std::string> TQtDialogs::OpenFile(const TFileDialogOptions& o) {
-    QString name = QFileDialog::getOpenFileName(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
+    QString name = QFileDialog::getOpenFileName(parent_, Q(TranslateMessage(o.Title)),
+                                                StartPath(o, StartFolder(o.Title, o.InitialDir)),
+                                                QtFileFilter(TranslateFilter(o.Filter)));
     if (name.isEmpty()) return std::nullopt;
+    Used(o.Title, name.toStdString(), false);
     return name.toStdString();
 }
 
 std::optional<std::vector<std::string>> TQtDialogs::OpenFiles(const TFileDialogOptions& o) {
-    QStringList names = QFileDialog::getOpenFileNames(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
+    QStringList names = QFileDialog::getOpenFileNames(parent_, Q(TranslateMessage(o.Title)),
+                                                      StartPath(o, StartFolder(o.Title, o.InitialDir)),
+                                                      QtFileFilter(TranslateFilter(o.Filter)));
     if (names.isEmpty()) return std::nullopt;
+    Used(o.Title, names.first().toStdString(), false);
     std::vector<std::string> out;
     for (const QString& n : names) out.push_back(n.toStdString());
     return out;
 }
 
 std::optional<std::string> TQtDialogs::SaveFile(const TFileDialogOptions& o) {
-    QFileDialog dialog(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
+    QFileDialog dialog(parent_, Q(TranslateMessage(o.Title)), StartPath(o, StartFolder(o.Title, o.InitialDir)),
+                       QtFileFilter(TranslateFilter(o.Filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(Q(o.DefaultExt));
     if (!o.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    Used(o.Title, dialog.selectedFiles().first().toStdString(), false);
     return dialog.selectedFiles().first().toStdString();
 }
 
 std::optional<std::string> TQtDialogs::SelectFolder(const std::string& title, const std::string& startFolder) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, Q(TranslateMessage(title)), Q(startFolder));
+    QString dir = QFileDialog::getExistingDirectory(parent_, Q(TranslateMessage(title)), Q(StartFolder(title, startFolder)));
     if (dir.isEmpty()) return std::nullopt;
+    Used(title, dir.toStdString(), true);
     return dir.toStdString();
 }
 
