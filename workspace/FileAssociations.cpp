@@ -168,11 +168,23 @@ std::string MimePackageText() {
     return text;
 }
 
+bool InstalledWithItsDesktopEntry(const std::string& programPath) {
+    const auto slash = programPath.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    const std::string bin = programPath.substr(0, slash);
+    const auto up = bin.find_last_of('/');
+    if (up == std::string::npos) return false;
+    return FileExists(bin.substr(0, up) + "/share/applications/" + DesktopEntryName);
+}
+
 bool AssociateFiles(const TDesktopFolders& f, const std::string& programPath, const TCommandRunner& run) {
     if (programPath.empty() || programPath[0] != '/' || programPath.find_first_of("\n\r") != std::string::npos) {
         LogError("AssociateFiles", "the program path cannot be used: " + programPath);
         return false;
     }
+    // An installed program has its menu entry and file types from its package: a copy for one
+    // user would hide the package's and outlive its removal.
+    if (InstalledWithItsDesktopEntry(programPath)) return true;
     bool ok = WriteDesktopFile(MimePackagePath(f), MimePackageText()) &&
               WriteDesktopFile(DesktopEntryPath(f), DesktopEntryText(programPath)) &&
               EditMimeAppsList(MimeAppsListPath(f), true);

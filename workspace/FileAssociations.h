@@ -31,8 +31,12 @@ std::string MimePackageText();
 // A program path quoted for the Exec key of a desktop entry.
 std::string QuoteExecArgument(const std::string& path);
 
+// True when the program lies beside an installed desktop entry of its own
+// (PREFIX/bin/tessarion with PREFIX/share/applications/tessarion.desktop): a package's.
+bool InstalledWithItsDesktopEntry(const std::string& programPath);
 // Associates both extensions with the program; false (and logged) when a file could not be
-// written or the program path cannot be used.
+// written or the program path cannot be used. An installed program writes nothing: its
+// package associates the types.
 bool AssociateFiles(const TDesktopFolders& f, const std::string& programPath, const TCommandRunner& run = RunCommand);
 // Removes what AssociateFiles wrote: our entries in mimeapps.list (other applications'
 // entries stay), then the MIME description and the desktop entry.

@@ -144,5 +144,22 @@ TEST(FileAssociations, PackagedFilesAgreeWithTheOnesWrittenForOneUser) {
     EXPECT_EQ(line(packaged, "Exec"), "Exec=tessarion %f");
 }
 
+// Installed from the package, the program leaves the user's folders alone: the package's entry
+// is the one the desktop shows, and nothing stays behind when the package is removed.
+TEST(FileAssociations, AnInstalledProgramWritesNoEntryOfItsOwn) {
+    TempHome home;
+    const TDesktopFolders f{home / "data", home / "config"};
+    test::WriteAll(home / "usr/share/applications/tessarion.desktop", "[Desktop Entry]\n");
+    test::WriteAll(home / "usr/bin/tessarion", "");
+    Recorder rec;
+    EXPECT_TRUE(InstalledWithItsDesktopEntry(home / "usr/bin/tessarion"));
+    EXPECT_FALSE(InstalledWithItsDesktopEntry(home / "build/bin/tessarion"));
+    ASSERT_TRUE(AssociateFiles(f, home / "usr/bin/tessarion", rec.Runner()));
+    EXPECT_FALSE(Exists(home / "data/applications/tessarion.desktop"));
+    EXPECT_FALSE(Exists(home / "data/mime/packages/tessarion.xml"));
+    EXPECT_FALSE(Exists(home / "config/mimeapps.list"));
+    EXPECT_TRUE(rec.commands.empty());
+}
+
 } // namespace
 } // namespace tess
