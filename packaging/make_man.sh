@@ -5,6 +5,8 @@
 # sub-section of COMMANDS.
 set -eu
 program=$1 output=$2 description=$3 commands=${4:-}
+# The page indents the help by 7 columns: the program wraps it to fit 80 all the same.
+export COLUMNS=72
 include=$(mktemp)
 trap 'rm -f "$include" "$include.1"' EXIT
 if [ "$commands" = with-commands ]; then

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -13,6 +14,75 @@ namespace tess::cli {
 const char* const kExitStatusHelp =
     "exit status: 0 done, 1 the work failed (unreadable input, write failure), 2 bad usage or setting, "
     "130 stopped (Ctrl-C)";
+
+namespace {
+
+// Where the text of a help line continues when it is wrapped.
+std::size_t HangingIndent(const std::string& line) {
+    const std::size_t lead = line.find_first_not_of(' ');
+    if (lead == std::string::npos) return 0;
+    // "  --name VALUE     description": under the description.
+    if (line.compare(lead, 1, "-") == 0) {
+        const std::size_t gap = line.find("  ", lead);
+        if (gap != std::string::npos) {
+            const std::size_t text = line.find_first_not_of(' ', gap);
+            if (text != std::string::npos && text < 48) return text;
+        }
+    }
+    // "  command      summary" of the command list: under the summary.
+    if (lead == 2 && std::isalpha(static_cast<unsigned char>(line[2]))) {
+        const std::size_t gap = line.find("  ", lead);
+        const std::size_t text = gap == std::string::npos ? std::string::npos : line.find_first_not_of(' ', gap);
+        if (text != std::string::npos && text < 24) return text;
+    }
+    // "usage: tessarion-cli render ...": under the command's arguments.
+    if (line.rfind("usage: ", 0) == 0) return 7;
+    // "exit status: ...": under what follows the colon.
+    if (line.rfind("exit status: ", 0) == 0) return 13;
+    return lead;
+}
+
+} // namespace
+
+std::string WrapHelp(const std::string& text, std::size_t width) {
+    if (width == 0) {
+        width = 79;
+        if (const char* columns = std::getenv("COLUMNS")) {
+            const long n = std::strtol(columns, nullptr, 10);
+            if (n >= 40 && n <= 400) width = std::size_t(n - 1);
+        }
+    }
+    std::string out;
+    std::istringstream lines(text);
+    std::string line;
+    bool first = true;
+    while (std::getline(lines, line)) {
+        if (!first) out += '\n';
+        first = false;
+        const std::size_t indent = HangingIndent(line);
+        while (line.size() > width) {
+            // The last blank that keeps the line inside the width, past the indent.
+            std::size_t cut = line.rfind(' ', width);
+            std::size_t keep = 0; // a list without blanks ("{a,b,c}") breaks after a comma
+            if (cut == std::string::npos || cut <= indent) {
+                cut = line.rfind(',', width - 1);
+                keep = 1;
+                if (cut == std::string::npos || cut <= indent) cut = line.find(' ', width), keep = 0;
+            }
+            if (cut == std::string::npos) break;
+            out += line.substr(0, cut + keep) + '\n';
+            const std::size_t next = line.find_first_not_of(' ', cut + keep);
+            if (next == std::string::npos) {
+                line.clear();
+                break;
+            }
+            line = std::string(indent, ' ') + line.substr(next);
+        }
+        out += line;
+    }
+    if (!text.empty() && text.back() == '\n') out += '\n';
+    return out;
+}
 
 namespace {
 
@@ -47,7 +117,7 @@ public:
         out << make_positionals(app);
         out << make_groups(app, mode);
         if (!app->get_footer().empty()) out << "\n" << app->get_footer() << "\n";
-        return out.str();
+        return WrapHelp(out.str());
     }
 
     std::string make_option_name(const CLI::Option* option, bool positional) const override {

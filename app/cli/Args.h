@@ -23,6 +23,12 @@ constexpr int kExitStopped = 130; // stopped by Ctrl-C
 // The closing line of every help text.
 extern const char* const kExitStatusHelp;
 
+// Help text wrapped to `width` columns at blanks, each continuation indented as its line's
+// text begins: an option's description under the description column, a usage line under its
+// arguments, a paragraph under itself (so `--help` and the manual page read at 80 columns).
+// Width 0: the terminal's $COLUMNS less one, else 79.
+std::string WrapHelp(const std::string& text, std::size_t width = 0);
+
 class TCommandLine {
 public:
     // `usage` is the synopsis after "tessarion-cli COMMAND"; `summary` says what it does.

@@ -270,8 +270,10 @@ int RunTiles(int argc, char** argv) {
     if (what == "calc") return RunCalc(argc - 1, argv + 1);
     const bool help = what == "--help" || what == "-h";
     std::fprintf(help ? stdout : stderr,
-                 "usage: tessarion-cli tiles price [OPTIONS]   tile counts and prices of the last render, exports\n"
-                 "       tessarion-cli tiles calc physical|paper [OPTIONS]   the mosaic size calculator\n");
+                 "usage: tessarion-cli tiles price [OPTIONS]\n"
+                 "         tile counts and prices of the last render, exports\n"
+                 "       tessarion-cli tiles calc physical|paper [OPTIONS]\n"
+                 "         the mosaic size calculator\n");
     if (help) {
         // Both parts' options, so that one help shows everything the command takes.
         char price[] = "price", calc[] = "calc", flag[] = "--help";

@@ -19,6 +19,7 @@
 #include "workspace/Language.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -46,13 +47,17 @@ const Command kCommands[] = {
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: tessarion-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
-                 "       tessarion-cli COMMAND --help   the options of one command\n"
-                 "       tessarion-cli --version        the program's version and its libraries'\n"
-                 "\nBuilds mosaic pictures without a window.\n\ncommands:\n");
-    for (const Command& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n%s\n", tess::cli::kExitStatusHelp);
+    std::string text = "usage: tessarion-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+                       "       tessarion-cli COMMAND --help   the options of one command\n"
+                       "       tessarion-cli --version        versions of it and its libraries\n"
+                       "\nBuilds mosaic pictures without a window.\n\ncommands:\n";
+    for (const Command& c : kCommands) {
+        char line[512];
+        std::snprintf(line, sizeof line, "  %-12s %s\n", c.name, c.summary);
+        text += line;
+    }
+    text += "\n" + std::string(tess::cli::kExitStatusHelp) + "\n";
+    std::fputs(tess::cli::WrapHelp(text).c_str(), out);
 }
 
 const Command* FindCommand(std::string_view name) {

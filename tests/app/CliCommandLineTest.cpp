@@ -28,6 +28,21 @@ namespace fs = std::filesystem;
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// Help text with its wrapped lines joined again: every line break and the indent after it
+// become one blank.
+std::string Unwrapped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        out += ' ';
+    }
+    return out;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -112,6 +127,8 @@ TEST_F(CliCommandLine, EveryCommandHasHelpAndAnswersBadUsageWithOneLineAndStatus
         EXPECT_TRUE(StartsWith(help.out, std::string("usage: tessarion-cli ") + c.command)) << help.out;
         EXPECT_NE(help.out.find("\nexit status: 0 done, 1 the work failed"), std::string::npos) << help.out;
         EXPECT_EQ(help.err, "");
+        // It reads on an 80-column terminal (and in the manual page made from it).
+        for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 79u) << line;
 
         struct Bad {
             std::string args, says;
@@ -134,8 +151,8 @@ TEST_F(CliCommandLine, TheProgramListsItsCommandsAndRefusesUnknownOnesWithOneLin
     EXPECT_EQ(help.status, 0);
     for (const TCommandCase& c : CommandCases())
         EXPECT_NE(help.out.find(std::string("\n  ") + c.command + " "), std::string::npos) << c.command;
-    EXPECT_NE(help.out.find("exit status: 0 done, 1 the work failed (unreadable input, write failure), "
-                            "2 bad usage or setting, 130 stopped"),
+    EXPECT_NE(Unwrapped(help.out).find("exit status: 0 done, 1 the work failed (unreadable input, write failure), "
+                                       "2 bad usage or setting, 130 stopped"),
               std::string::npos);
     // "help COMMAND" is that command's help.
     EXPECT_EQ(Cli("help crops").out, Cli("crops --help").out);
@@ -219,7 +236,17 @@ TEST_F(CliCommandLine, HelpShowsEveryOptionWithItsRangeAndDefault) {
         const std::string help = Cli(std::string(c.command) + " --help").out;
         const std::size_t at = help.find(std::string("\n  ") + c.option);
         ASSERT_NE(at, std::string::npos) << c.command << " " << c.option << "\n" << help;
-        const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        // The option's entry: its line and the lines its text was wrapped onto.
+        std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        for (std::size_t next = help.find('\n', at + 1); next != std::string::npos;) {
+            const std::size_t end = help.find('\n', next + 1);
+            const std::string more = help.substr(next + 1, end == std::string::npos ? std::string::npos : end - next - 1);
+            if (more.rfind("    ", 0) != 0 || more.find_first_not_of(' ') == std::string::npos ||
+                more[more.find_first_not_of(' ')] == '-')
+                break;
+            line += " " + more.substr(more.find_first_not_of(' '));
+            next = end;
+        }
         EXPECT_TRUE(line.size() >= std::string(c.notes).size() &&
                     line.compare(line.size() - std::string(c.notes).size(), std::string::npos, c.notes) == 0)
             << line;
@@ -282,6 +309,7 @@ TEST_F(CliCommandLine, TheReadmeReferenceMatchesTheHelp) {
     ASSERT_NE(list, std::string::npos);
     for (const std::string& line : Lines(help.substr(list + 11))) {
         if (!StartsWith(line, "  ")) break;
+        if (line.size() > 2 && line[2] == ' ') continue; // a summary wrapped onto the next line
         std::istringstream words(line);
         std::string name;
         words >> name;
