@@ -1,5 +1,6 @@
 // The command line every command shares: help, one-line usage errors with exit status 2,
-// --version, JSON output, the bash completion, and the README kept in step with --help.
+// --version, JSON output, the bash completion, and the command-line reference kept in step with
+// --help.
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
 #include "layout/ShippedPatterns.h"
@@ -284,11 +285,11 @@ TEST_F(CliCommandLine, RenderAppliesSettingsInTheOrderGivenAndQuietShowsNoProgre
     EXPECT_NE(r.err.find("Finished in "), std::string::npos) << r.err;
 }
 
-// Every option a command's help lists is in that command's part of the README's reference,
+// Every option a command's help lists is in that command's part of the command-line reference,
 // and every option that part names is one the command has; the commands and the exit
 // statuses are the same.
-TEST_F(CliCommandLine, TheReadmeReferenceMatchesTheHelp) {
-    std::ifstream in(std::string(TESS_SOURCE_DIR) + "/README.md");
+TEST_F(CliCommandLine, TheCommandLineReferenceMatchesTheHelp) {
+    std::ifstream in(std::string(TESS_SOURCE_DIR) + "/docs/cli.md");
     std::stringstream whole;
     whole << in.rdbuf();
     const std::string readme = whole.str();
@@ -340,7 +341,7 @@ TEST_F(CliCommandLine, TheReadmeReferenceMatchesTheHelp) {
         std::set<std::string> named;
         for (std::sregex_iterator m(section.begin(), section.end(), optionName), end; m != end; ++m)
             named.insert((*m)[2]);
-        for (const std::string& name : listed) EXPECT_TRUE(named.count(name)) << command << " " << name << " is not in the README";
+        for (const std::string& name : listed) EXPECT_TRUE(named.count(name)) << command << " " << name << " is not in docs/cli.md";
         for (const std::string& name : named) EXPECT_TRUE(listed.count(name)) << command << " " << name << " is no option";
     }
 }
