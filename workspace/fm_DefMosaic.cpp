@@ -63,6 +63,7 @@ TfmDefMosaic::TfmDefMosaic(IDialogs& dialogs, std::string patternFolder)
 
     // The tree and the definition-wide settings stand above the pages of the node kinds.
     Add(tvPatterns, {"", "Definition", -1, 0});
+    tvPatterns.Grow = TGrow::Both;
     tvPatterns.ImageColours = kKindColours;
     tvPatterns.PopupMenu = &pmTree;
     eName.SetCaption("Name");
@@ -126,6 +127,7 @@ TfmDefMosaic::TfmDefMosaic(IDialogs& dialogs, std::string patternFolder)
     pbPattern.SetSize(260, 260);
     pbPattern.SetHint("|Click to load the pattern image");
     Add(pbPattern, {pattern, "Pattern image", -1, 1});
+    pbPattern.Grow = TGrow::Both;
     bLoadImg.SetCaption("Load");
     bLoadImg.SetHint("|Load the pattern image (BMP)");
     Add(bLoadImg, {pattern, "Pattern image", -1, 1});

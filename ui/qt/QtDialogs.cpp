@@ -46,22 +46,27 @@ int ShowMessage(QWidget* parent, QMessageBox::Icon icon, const std::string& text
 }
 } // namespace
 
-void TQtDialogs::ShowError(const std::string& text) { ShowMessage(parent_, QMessageBox::Critical, text, false); }
+QWidget* TQtDialogs::Owner() const {
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : parent_;
+}
 
-void TQtDialogs::ShowInformation(const std::string& text) { ShowMessage(parent_, QMessageBox::Information, text, false); }
+void TQtDialogs::ShowError(const std::string& text) { ShowMessage(Owner(), QMessageBox::Critical, text, false); }
+
+void TQtDialogs::ShowInformation(const std::string& text) { ShowMessage(Owner(), QMessageBox::Information, text, false); }
 
 bool TQtDialogs::AskYesNo(const std::string& text) {
-    return ShowMessage(parent_, QMessageBox::Question, text, true) == QMessageBox::Yes;
+    return ShowMessage(Owner(), QMessageBox::Question, text, true) == QMessageBox::Yes;
 }
 
 std::optional<std::string> TQtDialogs::OpenFile(const TFileDialogOptions& o) {
-    QString name = QFileDialog::getOpenFileName(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
+    QString name = QFileDialog::getOpenFileName(Owner(), Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
 }
 
 std::optional<std::vector<std::string>> TQtDialogs::OpenFiles(const TFileDialogOptions& o) {
-    QStringList names = QFileDialog::getOpenFileNames(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
+    QStringList names = QFileDialog::getOpenFileNames(Owner(), Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
     if (names.isEmpty()) return std::nullopt;
     std::vector<std::string> out;
     for (const QString& n : names) out.push_back(n.toStdString());
@@ -69,7 +74,7 @@ std::optional<std::vector<std::string>> TQtDialogs::OpenFiles(const TFileDialogO
 }
 
 std::optional<std::string> TQtDialogs::SaveFile(const TFileDialogOptions& o) {
-    QFileDialog dialog(parent_, Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
+    QFileDialog dialog(Owner(), Q(TranslateMessage(o.Title)), StartPath(o), QtFileFilter(TranslateFilter(o.Filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(Q(o.DefaultExt));
     if (!o.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
@@ -78,14 +83,14 @@ std::optional<std::string> TQtDialogs::SaveFile(const TFileDialogOptions& o) {
 }
 
 std::optional<std::string> TQtDialogs::SelectFolder(const std::string& title, const std::string& startFolder) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, Q(TranslateMessage(title)), Q(startFolder));
+    QString dir = QFileDialog::getExistingDirectory(Owner(), Q(TranslateMessage(title)), Q(startFolder));
     if (dir.isEmpty()) return std::nullopt;
     return dir.toStdString();
 }
 
 std::optional<std::uint32_t> TQtDialogs::PickColor(std::uint32_t current) {
     QColor c = QColorDialog::getColor(QColor(int(current & 255), int((current >> 8) & 255), int((current >> 16) & 255)),
-                                      parent_);
+                                      Owner());
     if (!c.isValid()) return std::nullopt;
     return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
 }
@@ -98,7 +103,7 @@ std::optional<TFontChoice> TQtDialogs::PickFont(const TFontChoice& current) {
     start.setUnderline(current.Underline);
     start.setStrikeOut(current.StrikeOut);
     bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, start, parent_);
+    const QFont f = QFontDialog::getFont(&ok, start, Owner());
     if (!ok) return std::nullopt;
     TFontChoice c;
     c.Name = f.family().toStdString();

@@ -24,6 +24,9 @@ public:
     std::optional<TFontChoice> PickFont(const TFontChoice& current) override;
 
 private:
+    // The window a dialog belongs to: the one the user works in (a tool window asking for a
+    // file keeps its place in front of the main window), else the parent.
+    QWidget* Owner() const;
     QWidget* parent_;
 };
 
