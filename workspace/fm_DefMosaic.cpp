@@ -63,7 +63,6 @@ TfmDefMosaic::TfmDefMosaic(IDialogs& dialogs, std::string patternFolder)
 
     // The tree and the definition-wide settings stand above the pages of the node kinds.
     Add(tvPatterns, {"", "Definition", -1, 0});
-    tvPatterns.Grow = TGrow::Both;
     tvPatterns.ImageColours = kKindColours;
     tvPatterns.PopupMenu = &pmTree;
     eName.SetCaption("Name");

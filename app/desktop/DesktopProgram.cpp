@@ -144,6 +144,7 @@ void AttachUndoView(TfmMainMosaic& form, TUndoCommands& undo, TfmImage& preview,
     source.Placed = &preview.Placed();
     source.PointerMoved = [&preview] { preview.PointerMoved(); };
     source.Clicked = [&preview] { preview.Clicked(); };
+    source.KeepOnScreen = true;
     auto* popup = new TQtPictureWindow(preview, std::move(source));
     QObject::connect(&window, &QObject::destroyed, popup, [popup] { delete popup; });
 }
@@ -216,6 +217,7 @@ void TDesktopProgram::BuildWindows() {
     windowOf_[&w.Main] = main_.get();
     FitToScreen(*main_);
     (new PlaceMemory(*main_, settings))->Restore();
+    KeepInsideArea(main_.get());
     FollowModeLayout(w.Main, *main_);
     AttachUndoView(w.Main, w.Undo, w.UndoPreview, *main_);
     DecorateMainCommands(w, *main_);
@@ -241,6 +243,7 @@ void TDesktopProgram::BuildWindows() {
         if (form == &w.Progress) DecorateProgressWindow(w, *window);
         new StayAbove(*window, *owner);
         (new PlaceMemory(*window, settings))->Restore();
+        KeepInsideArea(window.get());
         windowOf_[form] = window.get();
         satellites_.push_back(std::move(window));
     }

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <sstream>
@@ -222,12 +223,25 @@ TEST(QtWindowsOnScreen, PicturesAndListsTakeTheRoomOfSmallAndLargeScreens) {
             double Width, Height; // the least share of the window each way
         };
         RenderAndWait(fx);
-        for (const Picture& shown : {Picture{&w.Progress, &w.Progress.pbPreview, 0.4, 0.45},
-                                     Picture{&w.Grid, &w.Grid.pbGrid, 0.5, 0.55},
+        // (The grid editor keeps two columns of tools beside its grid, the pattern editor its
+        // fields beside and above the picture.)
+        for (const Picture& shown : {Picture{&w.Progress, &w.Progress.pbPreview, 0.33, 0.45},
+                                     Picture{&w.Grid, &w.Grid.pbGrid, 0.3, 0.55},
                                      Picture{&w.PatternEditor, &w.PatternEditor.pbPattern, 0.3, 0.3}}) {
             SCOPED_TRACE(shown.Form->Name());
             QWidget* window = fx.program->WindowOf(*shown.Form);
             shown.Form->Show();
+            if (shown.Form == &w.PatternEditor) {
+                // The picture shows on a pattern's page: a shipped definition, its first pattern.
+                ASSERT_TRUE(w.PatternEditor.LoadFile(w.Main.WorkFolder() + "Pat/PUZZLE.MPD"));
+                auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("tvPatterns"));
+                ASSERT_NE(tree, nullptr);
+                QTreeWidgetItem* item = tree->topLevelItem(0);
+                while (item && item->childCount() > 0) item = item->child(0);
+                tree->setCurrentItem(item);
+            }
+            if (!shown.Box->Placement.Page.empty())
+                shown.Form->Pages().SetActivePageIndex(shown.Form->Pages().PageIndexOf(shown.Box->Placement.Page));
             window->resize(screen.Area.size());
             Settle();
             ExpectInside(window, screen.Area, shown.Form->Name());

@@ -1175,7 +1175,6 @@ TQtFormWindow::TQtFormWindow(TForm& form, QWidget* parent) : QDialog(parent), fo
         layout()->setMenuBar(bar);
     }
     if (form.Modal) setWindowModality(Qt::ApplicationModal);
-    KeepInsideArea(this);
     connection_ = form.Changed().Connect([this] { Sync(); });
     Sync();
 }
@@ -1230,7 +1229,6 @@ TQtMainWindow::TQtMainWindow(TForm& form, const TQtLayoutOptions& options, QWidg
     widgets_ = BuildFormContents(form, central, layout);
     setCentralWidget(central);
     toolBar->setVisible(!toolBar->actions().isEmpty());
-    KeepInsideArea(this);
     connection_ = form.Changed().Connect([this] { Sync(); });
     Sync();
 }

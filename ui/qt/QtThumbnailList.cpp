@@ -164,7 +164,7 @@ QWidget* MakeThumbnailListWidget(TThumbnailList& c, QWidget* parent) {
         const QSize icon(c.ThumbSize(), c.ThumbSize());
         if (w->iconSize() != icon) {
             w->setIconSize(icon);
-            const int textWidth = std::max(c.ThumbSize() + 16, w->fontMetrics().averageCharWidth() * 14);
+            const int textWidth = std::max(c.ThumbSize() + 16, w->fontMetrics().horizontalAdvance(QStringLiteral("photo_00000.jpg")) + 8);
             const QSize grid(textWidth, c.ThumbSize() + 2 * w->fontMetrics().lineSpacing() + 12);
             w->setGridSize(grid);
             // Room for a couple of rows of pictures, however short the page; the list takes
