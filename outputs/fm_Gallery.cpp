@@ -33,6 +33,7 @@ TfmComment::TfmComment(std::function<std::vector<std::string>()> files)
     SetCaption("Comments");
     lbFiles.SetCaption("Cell images");
     Add(lbFiles, {"", "Images"});
+    lbFiles.Grow = TGrow::Both;
     eComment.SetCaption("Comment");
     Add(eComment, {"", "Images"});
     bClear.SetCaption("Clear all coments");

@@ -1,11 +1,13 @@
 #include "outputs/fm_HTMLAscii.h"
 
 #include "base/Log.h"
+#include "base/Translate.h"
 #include "base/WorkFolder.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 namespace tess {
 
@@ -50,6 +52,7 @@ TfmHTMLAscii::TfmHTMLAscii(THtmlAsciiEnvironment env) : TForm("fmHTMLAscii"), en
     eText.SetCaption("Text (for color and grayscale)");
     eText.SetText(kDefaultText);
     Add(eText, {"", "Page"});
+    eText.Grow = TGrow::Both;
     eBW.SetCaption("Charset for black&&white");
     eBW.SetText(std::string(kHtmlAsciiDefaultRamp));
     bBWDefault.SetCaption("Default");
@@ -98,6 +101,7 @@ TfmHTMLAscii::TfmHTMLAscii(THtmlAsciiEnvironment env) : TForm("fmHTMLAscii"), en
     bFile.OnClick = [this] { bFileClick(); };
     Add(eFile, {"", "Output", 0});
     Add(bFile, {"", "Output", 0});
+    Add(lResult, {"", "Output"});
 
     bRender.SetCaption("Render");
     bRender.Default = true;
@@ -134,6 +138,7 @@ void TfmHTMLAscii::bFileClick() {
 
 bool TfmHTMLAscii::Fail(const std::string& why, bool show) {
     lastError_ = why;
+    lResult.SetCaption(TranslateMessage("Nothing written") + ": " + TranslateMessage(why));
     if (show && env_.Dialogs) env_.Dialogs->ShowError(why);
     return false;
 }
@@ -184,6 +189,11 @@ bool TfmHTMLAscii::Render() {
         LogError("RenderHtmlAscii", eFile.Text() + ": " + why);
         return Fail("cannot write " + eFile.Text() + ": " + why, true);
     }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(eFile.Text(), ec);
+    lResult.SetCaption(TranslateMessage("Written") + ": " + eFile.Text() +
+                       (ec ? std::string() : " (" + std::to_string((bytes + 1023) / 1024) + " KB)") +
+                       (env_.OpenPage ? " - " + TranslateMessage("opened in the browser") : std::string()));
     if (env_.OpenPage) env_.OpenPage(eFile.Text());
     return true;
 }

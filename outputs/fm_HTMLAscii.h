@@ -44,6 +44,8 @@ public:
     TCheckBox cbDecreaseColors{"cbDecreaseColors"};
     TEdit eFile{"eFile"};
     TButton bFile{"bFile"};
+    // What the last Render did: the page written (and shown in the browser), or why not.
+    TLabel lResult{"lResult"};
     TButton bRender{"bRender"};
     TButton bClose{"bClose"};
 

@@ -49,6 +49,7 @@ TfmMovie::TfmMovie(IDialogs& dialogs, TfmAvi& avi, TMovieHost host)
     Add(eDef, {"", GroupDefinition, 0});
     Add(bSelectDef, {"", GroupDefinition, 0});
     Add(mFileImages, {"", GroupFrames});
+    mFileImages.Grow = TGrow::Both;
     for (TControl* c : std::initializer_list<TControl*>{&bAddFiles, &bAddDir, &bRemove, &bRemoveAll})
         Add(*c, {"", GroupFrames, 1});
     Add(bUseSame, {"", GroupFrames, 2});

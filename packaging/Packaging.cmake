@@ -75,7 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Fonts the text mosaics and ASCII art draw with (found through fontconfig, not linked).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation")
+# The tool bar's and menus' icons come from the desktop's icon theme; a bare window manager
+# gets Adwaita's (or Breeze's).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation, adwaita-icon-theme | breeze-icon-theme")
 # The zoom viewer pages use Debian's Leaflet; results and pages are opened with xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjs-leaflet, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -11,6 +11,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth shared-mime-info desktop-file-utils time poppler-utils help2man dpkg-dev
+  adwaita-icon-theme
   mate-backgrounds ffmpeg
   libjs-leaflet libvips-tools chromium
   tidy

@@ -52,6 +52,7 @@ TfmMaterial::TfmMaterial(TTileHost host)
         }
     };
     Add(StringGrid, {"", "Tiles"});
+    StringGrid.Grow = TGrow::Both;
 
     lTileCount.SetCaption("Tiles count: 0");
     lSum.SetCaption("Used tiles: 0");

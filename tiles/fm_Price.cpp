@@ -70,6 +70,7 @@ TfmPrice::TfmPrice(TTileHost host)
     }
     StringGrid.OnDrawCell = [this](int col, int row) { return DrawCell(col, row); };
     Add(StringGrid, {"", "Tiles"});
+    StringGrid.Grow = TGrow::Both;
 
     lTileCount.SetCaption("Tile count: 0");
     lSum2.SetCaption("MIN: $0.00");

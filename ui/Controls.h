@@ -22,6 +22,7 @@
 namespace tess {
 
 using TNotifyEvent = std::function<void()>;
+struct TPaintCanvas;
 
 enum class TControlKind {
     Label,
@@ -58,6 +59,12 @@ struct TPlacement {
     int Column = 0;
 };
 
+// How a control takes the room its window has beyond what the controls need: None keeps its
+// natural size; Width takes the free width of its row; Both also takes the free height of its
+// group, and its group the free height of its page or window (previews, picture lists, grid
+// and pattern editors, tables), so the window's extra size goes where it shows something.
+enum class TGrow { None, Width, Both };
+
 class TControl {
 public:
     TControl(TControlKind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
@@ -81,6 +88,8 @@ public:
     void SetVisible(bool v) { Assign(visible_, v); }
 
     TPlacement Placement;
+    // Set by the form with its placement; views read it when they lay the window out.
+    TGrow Grow = TGrow::None;
 
     TSignal& Changed() { return changed_; }
 
@@ -228,9 +237,23 @@ class TListBox : public TItemsControl {
 public:
     explicit TListBox(std::string name) : TItemsControl(TControlKind::ListBox, std::move(name)) {}
     TNotifyEvent OnClick;
+    // Items that show a small picture before their text (a sample of what each one makes):
+    // views ask OnDrawItem for a canvas SampleWidth × ItemHeight pixels per item, and ask
+    // again after RedrawItems.
+    std::function<void(int index, TPaintCanvas& canvas)> OnDrawItem;
+    int ItemHeight = 0;
+    int SampleWidth = 0;
+    void RedrawItems() {
+        ++itemsDrawn_;
+        Changed().Emit();
+    }
+    unsigned ItemsDrawn() const { return itemsDrawn_; }
 
 protected:
     void ItemIndexChanged() override { Fire(OnClick); }
+
+private:
+    unsigned itemsDrawn_ = 0;
 };
 
 class TMemo : public TControl {

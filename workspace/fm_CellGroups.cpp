@@ -44,6 +44,8 @@ TfmCellGroups::TfmCellGroups(TfmMainMosaic& main) : TForm("fmCellGroups"), main_
     cbPreview.SetChecked(true);
     cbDeleteFromList.SetChecked(true);
     pbPreview.SetSize(200, 200);
+    // The lists take the room the window has.
+    for (TListBox* list : {&ListBoxD, &ListBox1, &ListBox2, &ListBox3, &ListBox4, &ListBox5}) list->Grow = TGrow::Both;
     pbPreview.SetVisible(false);
 
     bToGroup.OnClick = [this] { MoveToGroup(); };

@@ -126,6 +126,7 @@ TfmDefMosaic::TfmDefMosaic(IDialogs& dialogs, std::string patternFolder)
     pbPattern.SetSize(260, 260);
     pbPattern.SetHint("|Click to load the pattern image");
     Add(pbPattern, {pattern, "Pattern image", -1, 1});
+    pbPattern.Grow = TGrow::Both;
     bLoadImg.SetCaption("Load");
     bLoadImg.SetHint("|Load the pattern image (BMP)");
     Add(bLoadImg, {pattern, "Pattern image", -1, 1});

@@ -42,11 +42,26 @@ TfmGradient::TfmGradient(IDialogs& dialogs, std::string gradientFile)
         DrawGradient(bmp, Style(), WindowColourToPixel(BeginColor()), WindowColourToPixel(EndColor()));
         canvas = CanvasOfBitmap(bmp);
     };
+    // Each style in the list shows a sample in the chosen colours.
+    cbGStyles.ItemHeight = 30;
+    cbGStyles.SampleWidth = 72;
+    cbGStyles.OnDrawItem = [this](int index, TPaintCanvas& canvas) {
+        if (index < 0 || index >= GradientStyleCount || canvas.Width <= 0 || canvas.Height <= 0) return;
+        TFastDIB bmp(canvas.Width, canvas.Height, 24);
+        DrawGradient(bmp, TGradientStyle(index), WindowColourToPixel(BeginColor()), WindowColourToPixel(EndColor()));
+        canvas = CanvasOfBitmap(bmp);
+    };
     cbGStyles.OnClick = [this] { pbGradient.Invalidate(); };
     PanelColor1.OnClick = [this] { PickColour(PanelColor1); };
     PanelColor2.OnClick = [this] { PickColour(PanelColor2); };
-    PanelColor1.OnChange = [this] { pbGradient.Invalidate(); };
-    PanelColor2.OnChange = [this] { pbGradient.Invalidate(); };
+    PanelColor1.OnChange = [this] {
+        pbGradient.Invalidate();
+        cbGStyles.RedrawItems();
+    };
+    PanelColor2.OnChange = [this] {
+        pbGradient.Invalidate();
+        cbGStyles.RedrawItems();
+    };
     bSwap.OnClick = [this] {
         const std::uint32_t begin = PanelColor1.Color();
         PanelColor1.SetColor(PanelColor2.Color());

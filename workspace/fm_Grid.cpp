@@ -64,6 +64,7 @@ void TfmGrid::Build() {
     lFilled.SetCaption("Filled: 0");
     lEmpty.SetCaption("Empty: 0");
     Add(pbGrid, {"", gridGroup, -1, 0});
+    pbGrid.Grow = TGrow::Both;
     Add(tbScrollX, {"", gridGroup, 1});
     Add(tbScrollY, {"", gridGroup, 1});
     Add(lFilled, {"", gridGroup, 2});
@@ -224,6 +225,8 @@ void TfmGrid::Wire() {
     pbGrid.OnMouseUp = [this](TMouseButton b, int x, int y) { MouseUp(b, x, y); };
     pbGrid.OnMouseWheel = [this](int delta, int x, int y) { Wheel(delta, x, y); };
     pbGrid.OnKeyDown = [this](const std::string& key) { KeyDown(key); };
+    // A box the window made larger or smaller shows more or less of the grid.
+    pbGrid.Changed().Connect([this] { UpdateScrollRange(); });
     tbScrollX.OnChange = [this] { pbGrid.Invalidate(); };
     tbScrollY.OnChange = [this] { pbGrid.Invalidate(); };
     tbZoom.OnChange = [this] {

@@ -177,6 +177,7 @@ void TfmMainMosaic::BuildSourcePage() {
     eSource.SetEditable(true);
     Place(*this, bSource, "Select", {p, "Source image", 0}, "|Select source image");
     Place(*this, pSourceIMG, "", {p, "Source image"});
+    pSourceIMG.Grow = TGrow::Both;
     pSourceIMG.SetSize(320, 240);
     Place(*this, lWidthSource, "", {p, "Source image", 1});
     Place(*this, lRatioSource, "", {p, "Source image", 1});
@@ -205,6 +206,7 @@ void TfmMainMosaic::BuildCellsPage() {
     Place(*this, cellClear, "Remove file", {p, "Cell images", 0}, "|Remove the selected file from the list");
     cellClear.SetEnabled(false); // until the list commands are attached
     Place(*this, mFileImages, "", {p, "Cell images"});
+    mFileImages.Grow = TGrow::Both;
     Place(*this, lCellImages, "Cell images:", {p, "Cell images", 1});
     Place(*this, lCellCount, "0 files", {p, "Cell images", 1});
     lCellImages.FocusControl = &mFileImages;
@@ -259,7 +261,11 @@ void TfmMainMosaic::BuildSizePage() {
     Place(*this, tbColorDetail, "Color detail", {p, q, 0}, "|Samples per cell side used to compare colours");
     Range(tbColorDetail, 2, 200, 20);
     Place(*this, Button1, "Auto", {p, q, 0}, "|Choose the colour detail from the cell size");
+    // The values say what they are: the samples compared per cell side and the memory the
+    // comparison takes.
+    Place(*this, lTextColorDetail, "Samples per cell side:", {p, q, 1});
     Place(*this, lColorDetail, "", {p, q, 1});
+    Place(*this, lTextCompareMem, "Comparison memory:", {p, q, 1});
     Place(*this, lCompareMemSize, "", {p, q, 1});
     Place(*this, cbMultiresolution, "Multi-resolution compare", {p, q, 2});
     Place(*this, cbSourceColorFix, "Source color fix", {p, q, 2});

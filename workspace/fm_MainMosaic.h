@@ -444,6 +444,8 @@ public:
     TLabel lTextPrint{"lTextPrint"};
     TLabel lTextRatio{"lTextRatio"};
     TLabel lTextRatioSource{"lTextRatioSource"};
+    TLabel lTextColorDetail{"lTextColorDetail"};
+    TLabel lTextCompareMem{"lTextCompareMem"};
 
     // ---- Start-up ----------------------------------------------------------------------------
     // Runs once when the program starts: creates the work folder and its sub-folders, reads

@@ -83,11 +83,12 @@ TfmMainMosaic::TMosaicSize TfmMainMosaic::CalculateMosaicSize() {
                           " m");
     lPrintDPI.SetCaption("(" + cbResolutions.Text() + ")");
 
+    // The mosaic's own ratio follows its size whether or not a source is loaded.
+    mosaicAspect_ = double(size.Width) / double(size.Height);
+    lRatio.SetCaption(FormatGrouped(mosaicAspect_, 2, 1));
     if (sourceLoaded_ || cbUseRandomSource.Checked()) {
         sourceAspect_ = cbUseRandomSource.Checked() ? double(x) / double(y)
                                                     : double(sourceWidth_) / double(sourceHeight_);
-        mosaicAspect_ = double(size.Width) / double(size.Height);
-        lRatio.SetCaption(FormatGrouped(mosaicAspect_, 2, 1));
         lRatioSource.SetCaption(FormatGrouped(sourceAspect_, 2, 1));
         lAspectSource2.SetCaption(FormatGrouped(sourceAspect_, 2, 1));
     }

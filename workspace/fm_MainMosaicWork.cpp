@@ -116,13 +116,14 @@ void TfmMainMosaic::WireEvents() {
         // Choosing another recent entry makes it the source.
         if (eSource.ItemIndex() >= 0 && !choosingSource_) ChooseSource(eSource.SelectedText());
     };
+    // The picture as large as the box allows with its own proportions, centred.
     pSourceIMG.OnPaint = [this](TPaintCanvas& canvas) {
         if (sourcePreview_.empty()) return;
-        for (int y = 0; y < canvas.Height; ++y)
-            for (int x = 0; x < canvas.Width; ++x)
-                canvas.SetPixel(x, y, sourcePreview_[std::size_t(y * sourcePreviewHeight_ / std::max(1, canvas.Height)) *
-                                                         std::size_t(sourcePreviewWidth_) +
-                                                     std::size_t(x * sourcePreviewWidth_ / std::max(1, canvas.Width))]);
+        TPaintCanvas picture;
+        picture.Width = sourcePreviewWidth_;
+        picture.Height = sourcePreviewHeight_;
+        picture.Pixels = sourcePreview_;
+        canvas.DrawFitted(picture, 0, 0, canvas.Width, canvas.Height);
     };
 
     // A few cells of the chosen pattern, each in a plain colour, drawn through the real layout.
@@ -582,8 +583,10 @@ void TfmMainMosaic::LoadSourceImage() {
     TFastDIB picture;
     if (!file.empty() && IsFile(file) && TryReadImage(file, picture) && picture.Width() > 0 && picture.Height() > 0) {
         SetSourceSize(picture.Width(), picture.Height());
-        // A small copy for the preview box (rows top-down).
-        const int pw = std::min(picture.Width(), 320), ph = std::min(picture.Height(), 240);
+        // A copy for the preview box (rows top-down), as large as a big window shows it and
+        // with the picture's proportions.
+        const TPaintCanvas::Rect fit = FitRect(picture.Width(), picture.Height(), 0, 0, 960, 720, false);
+        const int pw = std::max(1, fit.X1 - fit.X0), ph = std::max(1, fit.Y1 - fit.Y0);
         sourcePreview_.assign(std::size_t(pw) * std::size_t(ph), 0);
         for (int y = 0; y < ph; ++y)
             for (int x = 0; x < pw; ++x)

@@ -100,6 +100,7 @@ void TfmProgress::BuildControls() {
         canvas.DrawFitted(image, 0, 0, canvas.Width, canvas.Height);
     };
     Add(pbPreview, {"", preview, -1, right});
+    pbPreview.Grow = TGrow::Both;
     Add(Gauge, {"", preview});
     lFinished.SetCaption("FINISHED");
     lFinished.SetVisible(false);

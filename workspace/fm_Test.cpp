@@ -59,9 +59,10 @@ TfmTest::TfmTest(TPatternTestEnvironment env) : TForm("fmTest"), env_(std::move(
     bShow.SetCaption("Show");
     bShow.Default = true;
     Add(bShow, {"", def, 1});
-    // Fits a 1366 x 768 screen under the fields; the window is shown maximised.
+    // The picture takes the room the window has under the fields.
     Image.SetSize(1000, 460);
     Add(Image, {"", "Result"});
+    Image.Grow = TGrow::Both;
 
     Button1.OnClick = [this] { SelectFile(); };
     pColor.OnClick = [this] {

@@ -18,6 +18,7 @@ TfmText::TfmText(IDialogs* dialogs) : TForm("fmText"), dialogs_(dialogs) {
     lText.FocusControl = &Memo;
     Add(lText, {"", "Text"});
     Add(Memo, {"", "Text"});
+    Memo.Grow = TGrow::Both;
 
     FontName.SetCaption("Font");
     FontBold.SetCaption("Bold");
@@ -111,6 +112,19 @@ void TfmText::bFontClick() {
         return;
     }
     if (!dialogs_) return;
+    // The font first, then its colour (a font dialog need not offer colours); cancelling the
+    // font dialog leaves both as they were.
+    TFontChoice current;
+    current.Name = FontName.Text();
+    current.Bold = FontBold.Checked();
+    current.Italic = FontItalic.Checked();
+    current.Underline = FontUnderline.Checked();
+    const std::optional<TFontChoice> chosen = dialogs_->PickFont(current);
+    if (!chosen) return;
+    FontName.SetText(chosen->Name);
+    FontBold.SetChecked(chosen->Bold);
+    FontItalic.SetChecked(chosen->Italic);
+    FontUnderline.SetChecked(chosen->Underline);
     if (auto colour = dialogs_->PickColor(FontColor.Color())) FontColor.SetColor(*colour);
 }
 

@@ -4,6 +4,9 @@
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtPictureWindow.h"
 #include "ui/qt/ReportPrint.h"
+#include "ui/qt/QtWindowFit.h"
+#include "DesktopCommands.h"
+#include "workspace/Settings.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -14,6 +17,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
 
 namespace tess {
 
@@ -23,13 +27,80 @@ namespace {
 // every page whole).
 void FitToScreen(QWidget& window) {
     QSize size = window.sizeHint().expandedTo(QSize(1360, 732));
-    if (QScreen* screen = window.screen()) {
-        const QRect free = screen->availableGeometry();
-        // Room for the window manager's frame and title bar.
-        size = size.boundedTo(QSize(free.width() - 6, free.height() - 36));
-    }
+    const QRect free = WindowArea(&window);
+    // Room for the window manager's frame and title bar.
+    size = size.boundedTo(QSize(free.width() - 6, free.height() - 36));
     window.resize(size);
 }
+
+// The settings value that keeps where a window was and how large.
+std::string PlaceKey(const QWidget& window) { return "WindowPlace_" + window.objectName().toStdString(); }
+
+// Remembers where the user left a window (when it is hidden or the program ends) and puts it
+// there again at the next start; a place that no longer fits the screen is moved back onto it.
+class PlaceMemory : public QObject {
+public:
+    PlaceMemory(QWidget& window, TSettingsStore* settings) : QObject(&window), window_(window), settings_(settings) {
+        window.installEventFilter(this);
+    }
+    void Restore() {
+        if (!settings_) return;
+        const QStringList v = QString::fromStdString(settings_->Get(PlaceKey(window_))).split(' ', Qt::SkipEmptyParts);
+        if (v.size() == 1 && v[0] == QStringLiteral("max")) {
+            window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
+            return;
+        }
+        if (v.size() != 4) return;
+        bool ok[4];
+        const int x = v[0].toInt(&ok[0]), y = v[1].toInt(&ok[1]), w = v[2].toInt(&ok[2]), h = v[3].toInt(&ok[3]);
+        if (!(ok[0] && ok[1] && ok[2] && ok[3]) || w < 100 || h < 80) return;
+        window_.resize(QSize(w, h).expandedTo(window_.minimumSizeHint()));
+        window_.move(x, y);
+        restored_ = true;
+    }
+    bool Restored() const { return restored_; }
+    void Save() {
+        if (!settings_ || !seen_) return;
+        if (window_.isMaximized()) {
+            settings_->Set(PlaceKey(window_), "max");
+            return;
+        }
+        const QRect r(window_.pos(), window_.size());
+        settings_->Set(PlaceKey(window_), QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == &window_ && e->type() == QEvent::Show) seen_ = true;
+        if (watched == &window_ && e->type() == QEvent::Hide && !window_.isMinimized()) Save();
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    TSettingsStore* settings_;
+    bool seen_ = false, restored_ = false;
+};
+
+// A window shown over another (a tool window over the main one) stays in front of it.
+class StayAbove : public QObject {
+public:
+    StayAbove(QWidget& window, QWidget& owner) : QObject(&window), window_(window), owner_(owner) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == &window_ && e->type() == QEvent::Show)
+            if (QWindow* mine = window_.windowHandle())
+                if (QWindow* theirs = owner_.window()->windowHandle()) mine->setTransientParent(theirs);
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QWidget& owner_;
+};
 
 // The pages and boxes that the modes hide and show.
 void FollowModeLayout(TfmMainMosaic& form, QWidget& window) {
@@ -73,6 +144,7 @@ void AttachUndoView(TfmMainMosaic& form, TUndoCommands& undo, TfmImage& preview,
     source.Placed = &preview.Placed();
     source.PointerMoved = [&preview] { preview.PointerMoved(); };
     source.Clicked = [&preview] { preview.Clicked(); };
+    source.KeepOnScreen = true;
     auto* popup = new TQtPictureWindow(preview, std::move(source));
     QObject::connect(&window, &QObject::destroyed, popup, [popup] { delete popup; });
 }
@@ -118,6 +190,11 @@ TProgramPlatform TDesktopProgram::WithQt(TProgramPlatform p) {
 TDesktopProgram::TDesktopProgram(TProgramPlatform platform) : windows_(WithQt(std::move(platform))) {}
 
 TDesktopProgram::~TDesktopProgram() {
+    // Windows still open at the end are found there at the next start.
+    for (auto& [form, window] : windowOf_)
+        if (window->isVisible())
+            for (QObject* child : window->children())
+                if (auto* memory = dynamic_cast<PlaceMemory*>(child)) memory->Save();
     // The hooks that reach a Qt window go before the windows do; a window owned by another
     // (the animation options by the movie window) goes before its owner.
     windows_.Forget();
@@ -133,27 +210,42 @@ void TDesktopProgram::Start(bool restoreSession) {
 
 void TDesktopProgram::BuildWindows() {
     TProgramWindows& w = windows_;
-    main_ = std::make_unique<TQtMainWindow>(w.Main);
+    ChooseIconTheme();
+    TSettingsStore* settings = w.Platform().Settings;
+    const std::optional<TQtLayoutOptions> layout =
+        area_ ? std::optional(TQtMainWindow::LayoutForScreen(area_->width(), area_->height())) : std::nullopt;
+    main_ = layout ? std::make_unique<TQtMainWindow>(w.Main, *layout) : std::make_unique<TQtMainWindow>(w.Main);
+    if (area_) SetWindowArea(main_.get(), *area_);
     windowOf_[&w.Main] = main_.get();
     FitToScreen(*main_);
+    (new PlaceMemory(*main_, settings))->Restore();
+    KeepInsideArea(main_.get());
     FollowModeLayout(w.Main, *main_);
     AttachUndoView(w.Main, w.Undo, w.UndoPreview, *main_);
+    DecorateMainCommands(w, *main_);
 
     for (TForm* form : w.Satellites()) {
         std::unique_ptr<QWidget> window;
+        // The animation options belong to the movie window, the others to the main one.
+        QWidget* owner = form == &w.Avi ? windowOf_[&w.Movie] : main_.get();
         if (form == &w.PatternEditor) {
             // The pattern editor has its own menu bar.
-            auto editor = std::make_unique<TQtMainWindow>(*form, main_.get());
+            auto editor = layout ? std::make_unique<TQtMainWindow>(*form, *layout, owner)
+                                 : std::make_unique<TQtMainWindow>(*form, owner);
             editor->setWindowFlag(Qt::Window);
             editor->resize(900, 700);
             window = std::move(editor);
         } else {
-            // The animation options belong to the movie window.
-            QWidget* parent = form == &w.Avi ? windowOf_[&w.Movie] : main_.get();
-            auto dialog = std::make_unique<TQtFormWindow>(*form, parent);
-            if (form == &w.PatternTest) dialog->setWindowState(Qt::WindowMaximized);
+            auto dialog = std::make_unique<TQtFormWindow>(*form, owner);
+            // The pattern test shows its picture as large as the screen allows.
+            if (form == &w.PatternTest) dialog->resize(1360, 900);
             window = std::move(dialog);
         }
+        if (area_) SetWindowArea(window.get(), *area_);
+        if (form == &w.Progress) DecorateProgressWindow(w, *window);
+        new StayAbove(*window, *owner);
+        (new PlaceMemory(*window, settings))->Restore();
+        KeepInsideArea(window.get());
         windowOf_[form] = window.get();
         satellites_.push_back(std::move(window));
     }

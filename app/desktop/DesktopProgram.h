@@ -5,10 +5,12 @@
 
 #include "windows/ProgramWindows.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tess {
@@ -30,6 +32,10 @@ public:
     // last left), then every Qt window, the main one sized to the screen. Nothing is shown yet.
     void Start(bool restoreSession = false);
 
+    // The part of the screen every window must lie in (a chosen screen size); without it each
+    // window fits the free area of the screen it opens on. Set before Start.
+    void SetScreenArea(const QRect& area) { area_ = area; }
+
     TProgramWindows& Windows() { return windows_; }
     TQtMainWindow& MainWindow() { return *main_; }
     // The Qt window showing a form (nullptr before Start, or for a form shown otherwise).
@@ -44,6 +50,7 @@ private:
     std::unique_ptr<TQtMainWindow> main_;
     std::map<const TForm*, QWidget*> windowOf_;
     std::vector<std::unique_ptr<QWidget>> satellites_;
+    std::optional<QRect> area_;
 };
 
 } // namespace tess

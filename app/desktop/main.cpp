@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     // --english-file FILE: writes the English language file, as a translator's start, and ends.
     const QString englishFile = ArgumentAfter(QStringLiteral("--english-file"));
     QApplication::setApplicationName(QStringLiteral("Tessarion"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessarion"));
+    // No display name: Qt would add it to every window's title, and the windows' own captions
+    // already name the program where they should ("Tessarion (project.mos)").
     QApplication::setOrganizationName(QStringLiteral("Quorvane"));
     // Qt takes the user's locale for everything; numbers in our files are always written
     // and read with a "." (dates in the log keep the user's format).

@@ -2,13 +2,10 @@
 // window's menu bar does something a user can see (a window opens, a dialog or message
 // appears, the desktop is asked to show a file, or the window's state changes), and every menu
 // entry the program gives is there.
-#include "DesktopProgram.h"
+#include "DesktopFixture.h"
 
 #include "ui/ControlText.h"
 #include "ui/qt/QtForm.h"
-#include "workspace/DesktopShell.h"
-#include "workspace/Settings.h"
-#include "workspace/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -24,33 +21,6 @@
 
 namespace tess {
 namespace {
-
-// The program over a throw-away home, with scripted dialogs (a file dialog answers Cancel, a
-// question No) and a shell that records what it was asked to open.
-struct DesktopFixture {
-    test::TempHome home;
-    TSettingsStore store{home / "config/Quorvane/Tessarion.conf"};
-    TScriptedDialogs dialogs;
-    TRecordingShell shell;
-    std::unique_ptr<TDesktopProgram> program;
-
-    DesktopFixture() {
-        store.Set(setting::RegAssociate, "0");
-        store.Set(setting::Language, "English");
-        TProgramPlatform p;
-        p.Dialogs = &dialogs;
-        p.Shell = &shell;
-        p.Settings = &store;
-        p.WorkFolder = home / "work/";
-        p.CacheFolder = home / "cache/";
-        p.MemoryKB = 1'000'000;
-        p.Options.Desktop = {home / "data", home / "config"};
-        p.Options.SetPriority = [](int) { return true; };
-        p.Options.Run = [](const std::vector<std::string>&) { return 0; };
-        program = std::make_unique<TDesktopProgram>(std::move(p));
-        program->Start();
-    }
-};
 
 // Everything a menu command may change that a user would notice.
 struct Observed {

@@ -154,7 +154,8 @@ TEST(MainMosaicSource, RecentSourcesAreCappedAndStored) {
     EXPECT_EQ(f.eSource.Count(), 40) << "an entry chosen again is not repeated";
     EXPECT_EQ(f.eSource.Text(), "/pics/20.jpg");
     EXPECT_EQ(f.eSource.Hint(), "|/pics/20.jpg");
-    EXPECT_EQ(fx.store.Get("Source_Image_1"), "/pics/45.jpg") << "stored when the list last changed";
+    // The source chosen last is stored as the current one, so a restart brings it back.
+    EXPECT_EQ(fx.store.Get("Source_Image_1"), "/pics/20.jpg");
     EXPECT_EQ(fx.store.Get("Source_Image_2"), "/pics/45.jpg");
     EXPECT_EQ(fx.store.Get("Source_Image_40"), "/pics/7.jpg");
 

@@ -86,11 +86,32 @@ TEST(TextAsciiForms, TheAsciiSliderMovesTheTextWindowsSlider) {
     EXPECT_EQ(f.ascii.tbFontSize.Position(), 60);
 }
 
-TEST(TextAsciiForms, FontButtonUsesTheFontDialogOrElseTheColourDialog) {
+TEST(TextAsciiForms, FontButtonAsksForTheFontThenItsColour) {
     Forms f;
+    // The font dialog starts at the window's font; the colour dialog follows it.
+    TFontChoice serif;
+    serif.Name = "DejaVu Serif";
+    serif.Italic = true;
+    f.dialogs.FontAnswers.push_back(serif);
     f.dialogs.ColorAnswers.push_back(0x0000FFu);
     f.ascii.bFont.Click();
+    ASSERT_EQ(f.dialogs.FontsOffered.size(), 1u);
+    EXPECT_EQ(f.dialogs.FontsOffered[0].Name, "Courier new");
+    EXPECT_TRUE(f.dialogs.FontsOffered[0].Bold);
+    EXPECT_EQ(f.text.Font().Name, "DejaVu Serif");
+    EXPECT_TRUE(f.text.Font().Italic);
+    EXPECT_FALSE(f.text.Font().Bold);
     EXPECT_EQ(f.text.FontColor.Color(), 0x0000FFu);
+
+    // Cancelling the font dialog changes nothing and asks for no colour.
+    const std::size_t asked = f.dialogs.Log.size();
+    f.dialogs.ColorAnswers.push_back(0x00FF00u);
+    f.text.bFont.Click();
+    EXPECT_EQ(f.dialogs.Log.size(), asked + 1);
+    EXPECT_EQ(f.text.FontColor.Color(), 0x0000FFu);
+    EXPECT_EQ(f.text.Font().Name, "DejaVu Serif");
+    f.dialogs.ColorAnswers.clear();
+    f.text.FontBold.SetChecked(true);
 
     f.text.SelectFont = [](TGlyphFont& font) {
         font.Name = "DejaVu Sans";

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QString>
 #include <QLabel>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,20 @@ namespace tess {
 namespace qtbind {
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// What a control's tooltip says: its hint's short part, or the long part when the short one
+// is empty or only repeats the caption; the keys that run it (the widget's "tessKeys") follow.
+inline QString TooltipOf(const TControl& c, const QWidget* w) {
+    const std::string& hint = c.Hint();
+    const std::size_t bar = hint.find('|');
+    std::string text = ShortHint(hint);
+    const std::string longPart = bar == std::string::npos ? std::string() : hint.substr(bar + 1);
+    if ((text.empty() || text == StripAccelerator(c.Caption())) && !longPart.empty()) text = longPart;
+    QString tip = Q(text);
+    const QVariant keys = w->property("tessKeys");
+    if (keys.isValid() && !tip.isEmpty()) tip += QStringLiteral(" (") + keys.toString() + QStringLiteral(")");
+    return tip;
+}
 
 // Ties one control to its widget for the widget's lifetime.
 class Binding : public QObject {
@@ -32,7 +47,7 @@ public:
         const QSignalBlocker block(widget_);
         widget_->setEnabled(control_.Enabled());
         if (widget_->parentWidget()) widget_->setVisible(control_.Visible());
-        widget_->setToolTip(Q(ShortHint(control_.Hint())));
+        widget_->setToolTip(TooltipOf(control_, widget_));
         if (label) {
             if (auto* text = qobject_cast<QLabel*>(label)) text->setText(Q(control_.Caption()));
             label->setEnabled(control_.Enabled());

@@ -69,16 +69,21 @@ int ShowMessage(QWidget* parent, QMessageBox::Icon icon, const std::string& text
 }
 } // namespace
 
-void TQtDialogs::ShowError(const std::string& text) { ShowMessage(parent_, QMessageBox::Critical, text, false); }
+QWidget* TQtDialogs::Owner() const {
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : parent_;
+}
 
-void TQtDialogs::ShowInformation(const std::string& text) { ShowMessage(parent_, QMessageBox::Information, text, false); }
+void TQtDialogs::ShowError(const std::string& text) { ShowMessage(Owner(), QMessageBox::Critical, text, false); }
+
+void TQtDialogs::ShowInformation(const std::string& text) { ShowMessage(Owner(), QMessageBox::Information, text, false); }
 
 bool TQtDialogs::AskYesNo(const std::string& text) {
-    return ShowMessage(parent_, QMessageBox::Question, text, true) == QMessageBox::Yes;
+    return ShowMessage(Owner(), QMessageBox::Question, text, true) == QMessageBox::Yes;
 }
 
 std::optional<std::string> TQtDialogs::OpenFile(const TFileDialogOptions& o) {
-    QString name = QFileDialog::getOpenFileName(parent_, Q(TranslateMessage(o.Title)),
+    QString name = QFileDialog::getOpenFileName(Owner(), Q(TranslateMessage(o.Title)),
                                                 StartPath(o, StartFolder(o.Title, o.InitialDir)),
                                                 QtFileFilter(TranslateFilter(o.Filter)));
     if (name.isEmpty()) return std::nullopt;
@@ -87,7 +92,7 @@ std::optional<std::string> TQtDialogs::OpenFile(const TFileDialogOptions& o) {
 }
 
 std::optional<std::vector<std::string>> TQtDialogs::OpenFiles(const TFileDialogOptions& o) {
-    QStringList names = QFileDialog::getOpenFileNames(parent_, Q(TranslateMessage(o.Title)),
+    QStringList names = QFileDialog::getOpenFileNames(Owner(), Q(TranslateMessage(o.Title)),
                                                       StartPath(o, StartFolder(o.Title, o.InitialDir)),
                                                       QtFileFilter(TranslateFilter(o.Filter)));
     if (names.isEmpty()) return std::nullopt;
@@ -98,7 +103,7 @@ std::optional<std::vector<std::string>> TQtDialogs::OpenFiles(const TFileDialogO
 }
 
 std::optional<std::string> TQtDialogs::SaveFile(const TFileDialogOptions& o) {
-    QFileDialog dialog(parent_, Q(TranslateMessage(o.Title)), StartPath(o, StartFolder(o.Title, o.InitialDir)),
+    QFileDialog dialog(Owner(), Q(TranslateMessage(o.Title)), StartPath(o, StartFolder(o.Title, o.InitialDir)),
                        QtFileFilter(TranslateFilter(o.Filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!o.DefaultExt.empty()) dialog.setDefaultSuffix(Q(o.DefaultExt));
@@ -109,7 +114,7 @@ std::optional<std::string> TQtDialogs::SaveFile(const TFileDialogOptions& o) {
 }
 
 std::optional<std::string> TQtDialogs::SelectFolder(const std::string& title, const std::string& startFolder) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, Q(TranslateMessage(title)), Q(StartFolder(title, startFolder)));
+    QString dir = QFileDialog::getExistingDirectory(Owner(), Q(TranslateMessage(title)), Q(StartFolder(title, startFolder)));
     if (dir.isEmpty()) return std::nullopt;
     Used(title, dir.toStdString(), true);
     return dir.toStdString();
@@ -117,7 +122,7 @@ std::optional<std::string> TQtDialogs::SelectFolder(const std::string& title, co
 
 std::optional<std::uint32_t> TQtDialogs::PickColor(std::uint32_t current) {
     QColor c = QColorDialog::getColor(QColor(int(current & 255), int((current >> 8) & 255), int((current >> 16) & 255)),
-                                      parent_);
+                                      Owner());
     if (!c.isValid()) return std::nullopt;
     return std::uint32_t(c.red()) | (std::uint32_t(c.green()) << 8) | (std::uint32_t(c.blue()) << 16);
 }
@@ -130,7 +135,7 @@ std::optional<TFontChoice> TQtDialogs::PickFont(const TFontChoice& current) {
     start.setUnderline(current.Underline);
     start.setStrikeOut(current.StrikeOut);
     bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, start, parent_);
+    const QFont f = QFontDialog::getFont(&ok, start, Owner());
     if (!ok) return std::nullopt;
     TFontChoice c;
     c.Name = f.family().toStdString();

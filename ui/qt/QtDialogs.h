@@ -40,7 +40,9 @@ public:
 private:
     std::string StartFolder(const std::string& title, const std::string& asked) const;
     void Used(const std::string& title, const std::string& path, bool isFolder);
-
+    // The window a dialog belongs to: the one the user works in (a tool window asking for a
+    // file keeps its place in front of the main window), else the parent.
+    QWidget* Owner() const;
     QWidget* parent_;
     std::function<std::string(const std::string&)> getFolder_;
     std::function<void(const std::string&, const std::string&)> setFolder_;

@@ -4,7 +4,9 @@
 #include "ui/qt/QtThumbnailList.h"
 #include "ui/qt/QtGrid.h"
 #include "ui/qt/QtTreeView.h"
+#include "ui/qt/QtWindowFit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,6 +26,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,10 +41,12 @@
 #include <QScreen>
 #include <QStyle>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QResizeEvent>
 #include <QKeyEvent>
 #include <QGuiApplication>
 
@@ -88,13 +93,28 @@ private:
 // Shows what a paint box's OnPaint draws and passes the mouse to it.
 class PaintBoxWidget : public QWidget {
 public:
-    PaintBoxWidget(TPaintBox& box, QWidget* parent) : QWidget(parent), box_(box) {
+    PaintBoxWidget(TPaintBox& box, QWidget* parent)
+        : QWidget(parent), box_(box), declared_(box.Width(), box.Height()) {
         repaint_ = box_.RepaintRequested().Connect([this] { update(); });
         setMouseTracking(true);
+        if (Grows()) {
+            // A box that takes the free room starts at the size its form gave it and may
+            // shrink to a smaller one, so its window still fits a small screen; the form
+            // learns the size it is shown at and draws for that.
+            setSizePolicy(QSizePolicy::Expanding, box_.Grow == TGrow::Both ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+            const QSize least = declared_.boundedTo(QSize(kLeastWidth, kLeastHeight));
+            setMinimumSize(least.width(), box_.Grow == TGrow::Both ? least.height() : declared_.height());
+        }
     }
     ~PaintBoxWidget() override { box_.RepaintRequested().Disconnect(repaint_); }
+    bool Grows() const { return box_.Grow != TGrow::None; }
+    QSize sizeHint() const override { return Grows() ? declared_ : QSize(box_.Width(), box_.Height()); }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (Grows()) box_.SetSize(width(), height());
+    }
     void paintEvent(QPaintEvent*) override {
         box_.Paint(canvas_);
         if (canvas_.Width <= 0 || canvas_.Height <= 0) return;
@@ -159,7 +179,10 @@ private:
                : e->button() == Qt::MiddleButton ? TMouseButton::Middle
                                                  : TMouseButton::Left;
     }
+    // The smallest a growing box gets (it keeps its declared size when that is smaller).
+    static constexpr int kLeastWidth = 240, kLeastHeight = 160;
     TPaintBox& box_;
+    const QSize declared_;
     TPaintCanvas canvas_;
     int repaint_ = 0;
 };
@@ -256,6 +279,36 @@ QWidget* MakeRadioGroup(TRadioGroup& c, QWidget* parent) {
     return box;
 }
 
+// Set on a combo box whose entries are too long to size it by (full paths).
+constexpr const char* kLongItems = "tessLongItems";
+
+// A box is as wide as its entries while they are short; entries longer than a readable line
+// (full paths) would widen the page past the window, so the box then keeps a readable width,
+// takes what its row leaves free, and its list shows the entries whole, elided in the middle
+// only when even the screen is too narrow for them.
+void FitComboToItems(const TComboBox& c, QComboBox* w) {
+    constexpr int kReadable = 40; // characters
+    std::size_t longest = 0;
+    for (const std::string& item : c.Items()) longest = std::max(longest, item.size());
+    const bool longItems = longest > std::size_t(kReadable);
+    w->setProperty(kLongItems, longItems);
+    if (longItems) {
+        w->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        w->setMinimumContentsLength(kReadable / 2);
+        w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        w->view()->setTextElideMode(Qt::ElideMiddle);
+        int widest = 0;
+        for (int i = 0; i < w->count(); ++i) widest = std::max(widest, w->fontMetrics().horizontalAdvance(w->itemText(i)));
+        int room = 1200;
+        if (QScreen* screen = w->screen()) room = screen->availableGeometry().width() * 9 / 10;
+        w->view()->setMinimumWidth(std::min(widest + 40, room));
+    } else {
+        w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        w->setSizePolicy(c.Editable() ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+        w->view()->setMinimumWidth(0);
+    }
+}
+
 QWidget* MakeComboBox(TComboBox& c, QWidget* parent) {
     auto* w = new QComboBox(parent);
     w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -268,9 +321,12 @@ QWidget* MakeComboBox(TComboBox& c, QWidget* parent) {
             w->clear();
             w->addItems(ToQt(c.Items()));
             *shown = c.Items();
+            FitComboToItems(c, w);
         }
         if (w->currentIndex() != c.ItemIndex()) w->setCurrentIndex(c.ItemIndex());
         if (c.Editable() && w->currentText() != Q(c.Text())) w->setEditText(Q(c.Text()));
+        // A long entry (a file's full path) shows whole in the tooltip.
+        if (c.Hint().empty() && w->property(kLongItems).toBool()) w->setToolTip(w->currentText());
     });
     QObject::connect(w, &QComboBox::currentIndexChanged, w, [&c, w](int i) {
         c.SetItemIndex(i);
@@ -287,11 +343,32 @@ QWidget* MakeComboBox(TComboBox& c, QWidget* parent) {
 QWidget* MakeListBox(TListBox& c, QWidget* parent) {
     auto* w = new QListWidget(parent);
     auto shown = std::make_shared<std::vector<std::string>>();
-    new Binding(c, w, [&c, w, shown] {
+    auto drawn = std::make_shared<unsigned>(0);
+    new Binding(c, w, [&c, w, shown, drawn] {
+        bool rebuilt = false;
         if (*shown != c.Items()) {
             w->clear();
             w->addItems(ToQt(c.Items()));
             *shown = c.Items();
+            rebuilt = true;
+        }
+        if (c.OnDrawItem && c.ItemHeight > 0 && (rebuilt || *drawn != c.ItemsDrawn())) {
+            // Each item's sample, drawn by the form, before its text.
+            *drawn = c.ItemsDrawn();
+            const QSize sample(c.SampleWidth > 0 ? c.SampleWidth : 3 * c.ItemHeight, std::max(1, c.ItemHeight - 6));
+            w->setIconSize(sample);
+            int widest = 0;
+            for (int i = 0; i < w->count(); ++i) {
+                TPaintCanvas canvas;
+                canvas.Resize(sample.width(), sample.height());
+                c.OnDrawItem(i, canvas);
+                QListWidgetItem* item = w->item(i);
+                item->setIcon(QPixmap::fromImage(ToQImage(canvas)));
+                const int width = sample.width() + w->fontMetrics().horizontalAdvance(item->text()) + 16;
+                item->setSizeHint(QSize(width, c.ItemHeight));
+                widest = std::max(widest, width);
+            }
+            w->setMinimumWidth(widest + w->verticalScrollBar()->sizeHint().width() + 2 * w->frameWidth() + 4);
         }
         if (w->currentRow() != c.ItemIndex()) w->setCurrentRow(c.ItemIndex());
     });
@@ -420,7 +497,8 @@ QWidget* MakeSpeedButton(TSpeedButton& c, QWidget* parent) {
 QWidget* MakePaintBox(TPaintBox& c, QWidget* parent) {
     auto* w = new PaintBoxWidget(c, parent);
     new Binding(c, w, [&c, w] {
-        w->setMinimumSize(c.Width(), c.Height());
+        // A fixed box is as large as its form makes it; a growing one tells the form its size.
+        if (!w->Grows()) w->setMinimumSize(c.Width(), c.Height());
         // Keys reach a box that handles them; a click or the Tab key gives it the focus.
         w->setFocusPolicy(c.OnKeyDown ? Qt::StrongFocus : c.OnMouseWheel ? Qt::WheelFocus : Qt::NoFocus);
         w->update();
@@ -485,6 +563,7 @@ bool TakesRowLabel(TControlKind k) {
 
 // Controls that take the width a row leaves over (a drop-down list keeps its items' width).
 bool GrowsInRow(const TControl& c) {
+    if (c.Grow != TGrow::None) return true;
     switch (c.Kind()) {
     case TControlKind::Edit:
     case TControlKind::ListBox:
@@ -493,6 +572,17 @@ bool GrowsInRow(const TControl& c) {
     case TControlKind::ComboBox: return static_cast<const TComboBox&>(c).Editable();
     default: return false;
     }
+}
+
+bool GrowsTall(const TControl& c) { return c.Grow == TGrow::Both; }
+
+// A control that takes the free room of its place says so to the layouts around it.
+void TakeFreeRoom(const TControl& c, QWidget* w) {
+    if (c.Grow == TGrow::None || c.Kind() == TControlKind::PaintBox) return; // paint boxes know it
+    QSizePolicy policy = w->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Expanding);
+    if (GrowsTall(c)) policy.setVerticalPolicy(QSizePolicy::Expanding);
+    w->setSizePolicy(policy);
 }
 
 bool IsButton(TControlKind k) { return k == TControlKind::Button || k == TControlKind::SpeedButton; }
@@ -520,7 +610,9 @@ std::vector<Place> PlacesOf(const std::vector<TControl*>& controls) {
 }
 
 QLabel* RowLabel(TControl& c, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(Q(c.Caption()), parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(Q(c.Caption()));
     label->setBuddy(buddy);
     label->setObjectName(Q(c.Name() + "_label"));
     if (Binding* b = BindingOf(buddy)) {
@@ -538,6 +630,7 @@ void LayPlace(const std::vector<TControl*>& controls, QFormLayout* form, QWidget
             TControl& c = *place.controls[0];
             QWidget* w = CreateBoundWidget(c, parent);
             widgets[&c] = w;
+            TakeFreeRoom(c, w);
             if (TakesRowLabel(c.Kind()) && !c.Caption().empty())
                 form->addRow(RowLabel(c, w, parent), w);
             else if (IsButton(c.Kind())) {
@@ -555,6 +648,7 @@ void LayPlace(const std::vector<TControl*>& controls, QFormLayout* form, QWidget
         for (TControl* c : place.controls) {
             QWidget* w = CreateBoundWidget(*c, parent);
             widgets[c] = w;
+            TakeFreeRoom(*c, w);
             allButtons = allButtons && IsButton(c->Kind());
             if (TakesRowLabel(c->Kind()) && !c->Caption().empty()) {
                 QLabel* label = RowLabel(*c, w, parent);
@@ -637,8 +731,10 @@ void HideWhileEmpty(QGroupBox* box, const std::vector<TControl*>& controls) {
 
 // Lays a page's controls: each group in a group box (ungrouped controls in a plain block), the
 // blocks one under the other, in columns when the placements ask for them or when the page
-// would be taller than `options.MaxPageHeight`.
-void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget* parent,
+// would be taller than `options.MaxPageHeight`. A block holding a control that takes the free
+// height gets the page's free height (and its column the page's free width); returns whether
+// the page has such a block.
+bool FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget* parent,
               std::map<const TControl*, QWidget*>& widgets, const TQtLayoutOptions& options = {}) {
     // Groups in order of their first control; ungrouped controls where they first appear.
     std::vector<std::string> order;
@@ -649,6 +745,7 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
     }
     std::vector<QWidget*> blocks;
     std::vector<int> columns;
+    std::vector<bool> grows;
     for (const std::string& group : order) {
         QWidget* block;
         if (group.empty()) {
@@ -667,18 +764,24 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
             HideWhileEmpty(box, byGroup[group]);
             block = box;
         }
+        const bool tall = std::any_of(byGroup[group].begin(), byGroup[group].end(), [](const TControl* c) { return GrowsTall(*c); });
+        if (tall) block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         blocks.push_back(block);
+        grows.push_back(tall);
         columns.push_back(std::max(0, byGroup[group].front()->Placement.Column));
     }
+    if (blocks.empty()) return false;
+    const bool anyGrows = std::find(grows.begin(), grows.end(), true) != grows.end();
     const int spacing = page->spacing() >= 0 ? page->spacing() : 6;
     const bool placed = std::any_of(columns.begin(), columns.end(), [](int c) { return c > 0; });
     if (!placed && (options.MaxPageHeight > 0 || options.MaxPageWidth > 0) && blocks.size() > 1) {
         std::vector<int> heights;
         for (QWidget* b : blocks) heights.push_back(b->sizeHint().height());
         const std::size_t most = std::min<std::size_t>(std::max(1, options.MaxColumns), blocks.size());
-        // A wide window shows columns of a readable width even when one would be high enough.
+        // A wide window shows columns of a readable width even when one would be high enough;
+        // a page with a picture or a list that takes the free room gives it the whole width.
         const std::size_t fewest =
-            options.MaxPageWidth > 0 && options.MinColumnWidth > 0
+            options.MaxPageWidth > 0 && options.MinColumnWidth > 0 && !anyGrows
                 ? std::clamp<std::size_t>(std::size_t(options.MaxPageWidth / options.MinColumnWidth), 1, most)
                 : 1;
         const int maxHeight = options.MaxPageHeight > 0 ? options.MaxPageHeight : std::numeric_limits<int>::max();
@@ -693,18 +796,24 @@ void FillPage(const std::vector<TControl*>& controls, QVBoxLayout* page, QWidget
     }
     const int columnCount = 1 + *std::max_element(columns.begin(), columns.end());
     if (columnCount == 1) {
-        for (QWidget* b : blocks) page->addWidget(b);
-        return;
+        for (std::size_t i = 0; i < blocks.size(); ++i) page->addWidget(blocks[i], grows[i] ? 1 : 0);
+        return anyGrows;
     }
     auto* row = new QHBoxLayout;
     for (int j = 0; j < columnCount; ++j) {
         auto* column = new QVBoxLayout;
+        bool columnGrows = false;
         for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (columns[i] == j) column->addWidget(blocks[i]);
-        column->addStretch(1);
-        row->addLayout(column, 1);
+            if (columns[i] == j) {
+                column->addWidget(blocks[i], grows[i] ? 1 : 0);
+                columnGrows = columnGrows || grows[i];
+            }
+        if (!columnGrows) column->addStretch(1);
+        // The free width goes to the columns whose pictures or lists take it.
+        row->addLayout(column, !anyGrows || columnGrows ? 1 : 0);
     }
-    page->addLayout(row);
+    page->addLayout(row, anyGrows ? 1 : 0);
+    return anyGrows;
 }
 
 void BindPages(TPageControl& pages, QTabWidget* tabs) {
@@ -749,6 +858,8 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     switch (c.Kind()) {
     case TControlKind::Label: {
         auto* l = new QLabel(parent);
+        // The forms' texts are plain: "<br>" in a caption is shown as written.
+        l->setTextFormat(Qt::PlainText);
         new Binding(c, l, [&c, l] { l->setText(Q(c.Caption())); });
         w = l;
         break;
@@ -793,9 +904,75 @@ QWidget* CreateBoundWidget(TControl& c, QWidget* parent) {
     return w;
 }
 
+namespace {
+
+// A scroll area as large as what it shows (a plain one asks for a small fixed size) that
+// may still get smaller, showing scroll bars then. When what it shows grows (boxes appear)
+// the window grows with it as far as its screen lets it; it never shrinks by itself.
+class FitScrollArea : public QScrollArea {
+public:
+    explicit FitScrollArea(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    void Show(QWidget* body) {
+        setWidget(body);
+        body->installEventFilter(this);
+    }
+    QSize sizeHint() const override {
+        if (!widget()) return QScrollArea::sizeHint();
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override {
+        // Room for a few lines; the scroll bars take care of the rest.
+        const QSize whole = sizeHint();
+        return whole.boundedTo(QSize(320, 160));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == widget() && e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            QTimer::singleShot(0, this, [this] { GrowWindow(); });
+        }
+        return QScrollArea::eventFilter(watched, e);
+    }
+
+private:
+    void GrowWindow() {
+        if (!widget() || !isVisible()) return;
+        QWidget* top = window();
+        if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        const QSize wanted = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
+        const QSize missing(std::max(0, wanted.width() - viewport()->width()), std::max(0, wanted.height() - viewport()->height()));
+        if (missing.width() == 0 && missing.height() == 0) return;
+        const QRect area = WindowArea(top);
+        const QSize grown = (top->size() + missing).boundedTo(area.size() - QSize(4, 30));
+        if (grown.width() > top->width() || grown.height() > top->height())
+            top->resize(grown.expandedTo(top->size()));
+    }
+};
+
+} // namespace
+
 std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host, const TQtLayoutOptions& options) {
     std::map<const TControl*, QWidget*> widgets;
-    auto* main = new QVBoxLayout(host);
+    auto* outer = new QVBoxLayout(host);
+    // What goes above the button row: straight into the window, or into a scroll area.
+    QVBoxLayout* main = outer;
+    QWidget* const window = host;
+    FitScrollArea* scroll = nullptr;
+    if (options.ScrollBody) {
+        scroll = new FitScrollArea(window);
+        scroll->setObjectName(QStringLiteral("FormBody"));
+        auto* body = new QWidget(scroll);
+        body->setObjectName(QStringLiteral("FormBodyContents"));
+        main = new QVBoxLayout(body);
+        main->setContentsMargins(0, 0, 0, 0);
+        host = body;
+        outer->addWidget(scroll, 1);
+    }
 
     std::map<std::string, std::vector<TControl*>> byPage;
     std::vector<TControl*> outside;
@@ -811,14 +988,16 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
     std::vector<TControl*> grouped, footer;
     for (TControl* c : outside) (c->Placement.Group.empty() ? footer : grouped).push_back(c);
     int outsideHeight = 0;
+    bool topGrows = false;
     if (!grouped.empty()) {
         auto* top = new QVBoxLayout;
         top->setContentsMargins(0, 0, 0, 0);
-        FillPage(grouped, top, host, widgets);
-        main->addLayout(top);
+        topGrows = FillPage(grouped, top, host, widgets);
+        main->addLayout(top, topGrows ? 1 : 0);
         outsideHeight += top->sizeHint().height() + main->spacing();
     }
     QHBoxLayout* footerRow = nullptr;
+    QWidget* const footerHost = window;
     if (!footer.empty() && options.ToolBar) {
         int group = -1;
         for (TControl* c : footer) {
@@ -835,7 +1014,7 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
         footerRow = new QHBoxLayout;
         footerRow->addStretch(1);
         for (TControl* c : footer) {
-            QWidget* w = CreateBoundWidget(*c, host);
+            QWidget* w = CreateBoundWidget(*c, footerHost);
             widgets[c] = w;
             footerRow->addWidget(w);
         }
@@ -859,8 +1038,8 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
             auto* pageWidget = new QWidget(tabs);
             pageWidget->setObjectName(Q("page_" + std::to_string(tabs->count())));
             auto* pageLayout = new QVBoxLayout(pageWidget);
-            FillPage(byPage[page], pageLayout, pageWidget, widgets, pageOptions);
-            pageLayout->addStretch(1);
+            // The page's free height goes to its picture or list, else below its boxes.
+            if (!FillPage(byPage[page], pageLayout, pageWidget, widgets, pageOptions)) pageLayout->addStretch(1);
             if (options.ScrollPages) {
                 // A page taller or wider than the window scrolls instead of squeezing its boxes.
                 auto* scroll = new QScrollArea(tabs);
@@ -877,8 +1056,12 @@ std::map<const TControl*, QWidget*> BuildFormContents(TForm& form, QWidget* host
         BindPages(form.Pages(), tabs);
         main->addWidget(tabs, 1);
     }
-    if (footerRow) main->addLayout(footerRow);
+    if (footerRow) outer->addLayout(footerRow);
     if (form.Pages().Pages().empty() && form.Controls().size() == footer.size()) main->insertStretch(0, 1);
+    // Boxes that do not take the free height stay together at the top of a scrolled body.
+    else if (scroll && !topGrows && form.Pages().Pages().empty()) main->addStretch(1);
+    if (scroll) scroll->Show(host);
+    host = window;
 
     RunFormTimers(form, host);
 
@@ -981,7 +1164,9 @@ void FillMenu(TMenuItem& menu, QMenu* into) { FillMenuLevel(menu, into); }
 
 TQtFormWindow::TQtFormWindow(TForm& form, QWidget* parent) : QDialog(parent), form_(form) {
     setObjectName(Q(form.Name()));
-    widgets_ = BuildFormContents(form, this);
+    TQtLayoutOptions options;
+    options.ScrollBody = true;
+    widgets_ = BuildFormContents(form, this, options);
     // A tool window's menu (the price list and filling matrix exports) as a menu bar above its
     // controls, as the main window shows its own.
     if (!form.Menu.Items().empty() && layout()) {

@@ -40,6 +40,10 @@ struct TQtLayoutOptions {
     // MinColumnWidth columns, so fields do not stretch across a wide window. 0: no such rule.
     int MaxPageWidth = 0;
     int MinColumnWidth = 600;
+    // The window's contents (all but its button row) sit in a scroll area that asks for the
+    // contents' whole size but lets the window get smaller than that, so a window always fits
+    // its screen and its buttons stay in sight.
+    bool ScrollBody = false;
     // When set, the controls outside the pages and groups go into this tool bar (a separator
     // between speed buttons of different groups) instead of the button row at the foot.
     QToolBar* ToolBar = nullptr;

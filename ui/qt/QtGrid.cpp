@@ -191,8 +191,19 @@ private:
         titleFont.setBold(true);
         const QFontMetrics titles(titleFont);
         const int margins = 4 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
-        for (int c = 0; c < grid_.ColCount(); ++c)
-            setColumnWidth(c, std::max(grid_.ColWidth(c), titles.horizontalAdvance(Q(grid_.Cell(c, 0))) + margins));
+        // Nor narrower than its values (the first rows stand for the rest) or the choices of
+        // its pick list with the list's arrow; the last column takes what is left.
+        const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + margins;
+        const int rows = std::min(grid_.RowCount(), 200);
+        for (int c = 0; c < grid_.ColCount(); ++c) {
+            int width = std::max(grid_.ColWidth(c), titles.horizontalAdvance(Q(grid_.Cell(c, 0))) + margins);
+            if (c + 1 < grid_.ColCount()) {
+                for (int r = 1; r < rows; ++r) width = std::max(width, fontMetrics().horizontalAdvance(Q(grid_.Cell(c, r))) + margins);
+                if (const std::vector<std::string>* picks = grid_.PickListOf(c))
+                    for (const std::string& item : *picks) width = std::max(width, fontMetrics().horizontalAdvance(Q(item)) + arrow);
+            }
+            setColumnWidth(c, width);
+        }
         verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
         if (grid_.SelectionTop() >= 1) {
             const QItemSelection sel(model_->index(grid_.SelectionTop() - 1, 0),

@@ -1,4 +1,5 @@
 #include "ui/qt/QtPictureWindow.h"
+#include "ui/qt/QtWindowFit.h"
 
 #include "ui/qt/QtForm.h"
 
@@ -6,6 +7,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QToolBar>
+
+#include <algorithm>
 #include <cstring>
 
 namespace tess {
@@ -66,7 +69,19 @@ TQtPictureWindow::~TQtPictureWindow() {
 
 void TQtPictureWindow::Sync() {
     if (source_.Canvas) image_ = ImageOfCanvas(source_.Canvas());
-    if (source_.Geometry) setGeometry(source_.Geometry());
+    if (source_.Geometry && !source_.KeepOnScreen) {
+        setGeometry(source_.Geometry());
+    } else if (source_.Geometry) {
+        // A picture larger than the screen is shown smaller, with its proportions, and the
+        // window is moved back onto the screen.
+        QRect g = source_.Geometry();
+        const QRect area = WindowArea(this);
+        if (g.width() > area.width() || g.height() > area.height())
+            g.setSize(g.size().scaled(area.size(), Qt::KeepAspectRatio));
+        g.moveLeft(std::max(area.left(), std::min(g.left(), area.right() + 1 - g.width())));
+        g.moveTop(std::max(area.top(), std::min(g.top(), area.bottom() + 1 - g.height())));
+        setGeometry(g);
+    }
     if (form_.Visible()) {
         show();
         raise();

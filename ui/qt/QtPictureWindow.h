@@ -21,6 +21,8 @@ public:
         TSignal* Placed = nullptr;            // raised when either changes
         std::function<void()> PointerMoved;   // the pointer moved over the window
         std::function<void()> Clicked;
+        // A picture larger than the screen shows smaller, and the window stays on the screen.
+        bool KeepOnScreen = false;
     };
     TQtPictureWindow(TForm& form, TSource source);
     ~TQtPictureWindow() override;

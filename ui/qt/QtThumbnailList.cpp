@@ -154,7 +154,9 @@ QWidget* MakeThumbnailListWidget(TThumbnailList& c, QWidget* parent) {
     w->setUniformItemSizes(true);
     w->setLayoutMode(QListView::Batched);
     w->setBatchSize(400);
-    w->setWordWrap(false);
+    // A name takes up to two lines under its picture, so names that differ only at their
+    // end ("cell_0117.jpg", "cell_0118.jpg") read apart; only a longer one is shortened.
+    w->setWordWrap(true);
     w->setTextElideMode(Qt::ElideMiddle);
     w->setSelectionMode(QAbstractItemView::SingleSelection);
     new Binding(c, w, [&c, w, model] {
@@ -162,11 +164,12 @@ QWidget* MakeThumbnailListWidget(TThumbnailList& c, QWidget* parent) {
         const QSize icon(c.ThumbSize(), c.ThumbSize());
         if (w->iconSize() != icon) {
             w->setIconSize(icon);
-            const int textWidth = std::max(c.ThumbSize() + 16, w->fontMetrics().averageCharWidth() * 12);
-            const QSize grid(textWidth, c.ThumbSize() + w->fontMetrics().height() + 10);
+            const int textWidth = std::max(c.ThumbSize() + 16, w->fontMetrics().horizontalAdvance(QStringLiteral("photo_00000.jpg")) + 8);
+            const QSize grid(textWidth, c.ThumbSize() + 2 * w->fontMetrics().lineSpacing() + 12);
             w->setGridSize(grid);
-            // Room for a few rows of pictures, however short the page.
-            w->setMinimumHeight(3 * grid.height() + 2 * w->frameWidth() + 4);
+            // Room for a couple of rows of pictures, however short the page; the list takes
+            // what its page has beyond that.
+            w->setMinimumHeight(2 * grid.height() + 2 * w->frameWidth() + 4);
         }
         const int current = w->currentIndex().isValid() ? w->currentIndex().row() : -1;
         if (current != c.ItemIndex())
