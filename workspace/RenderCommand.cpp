@@ -14,6 +14,7 @@
 #include "layout/Container.h"
 #include "layout/GridFile.h"
 #include "layout/PatternDef.h"
+#include "ui/ControlText.h"
 #include "ui/Dialogs.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
@@ -234,6 +235,22 @@ bool TRenderCommand::Checks() {
         if (dialogs) dialogs->ShowError(text);
     };
 
+    // A number field the render cannot take is refused first, by the name the window shows
+    // for it, before anything is asked.
+    if (const TFieldProblem field = CheckWholeNumberFields(f)) {
+        f.ShowPage(TfmMainMosaic::PageSize);
+        if (dialogs) dialogs->ShowError(field.Message);
+        f.ActiveControl = field.Field;
+        return false;
+    }
+    const int maxRepeat = EditInteger(f.eMaxCellRepeat.Text());
+    if (maxRepeat < 1 || maxRepeat > 10'000'000) {
+        f.ShowPage(TfmMainMosaic::PageFilling);
+        tell(kMaxRepeatMessage);
+        f.ActiveControl = &f.eMaxCellRepeat;
+        return false;
+    }
+
     // A file above 2 GB: most viewers cannot open it, so the user decides.
     largeFile_ = false;
     const int cx = EditInteger(f.eCX.Text()), cy = EditInteger(f.eCY.Text());
@@ -251,13 +268,6 @@ bool TRenderCommand::Checks() {
     if (f.eSource.Text().empty() && !f.cbUseRandomSource.Checked() && !fileNameOrder) {
         f.ShowPage(TfmMainMosaic::PageSource);
         tell(kSelectSourceMessage);
-        return false;
-    }
-    const int maxRepeat = EditInteger(f.eMaxCellRepeat.Text());
-    if (maxRepeat < 1 || maxRepeat > 10'000'000) {
-        f.ShowPage(TfmMainMosaic::PageFilling);
-        tell(kMaxRepeatMessage);
-        f.ActiveControl = &f.eMaxCellRepeat;
         return false;
     }
     const std::int64_t files = std::int64_t(f.CellImageFiles().size());

@@ -529,6 +529,8 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         }
         if (!a.GridFile.empty())
             if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);
+        // A project's number the window would refuse is refused here by its control's name.
+        if (auto refused = RefusedWholeNumberField(form)) return cli.UsageError(*refused);
 
         TRenderErrors errors;
         RouteLog(a, errors);

@@ -155,6 +155,17 @@ TEST(CliWindowRender, RefusalsNameWhatWasWrong) {
         {{"tbRepetition=99"}, "", 2, "tbRepetition"},
         {{"eMaxCellRepeat=0"}, "", 2, "Please set max cell image repetition parameter"},
         {{"eCX=10", "eCY=8"}, "--set NoSuchProperty=1", 2, "NoSuchProperty"},
+        // A value is taken as it is or refused, never cut back until it parses.
+        {{"eCX=-5"}, "", 2, "control eCX cannot take \"-5\": give a whole number from 1 to 20000"},
+        {{"eCX=1e308"}, "", 2, "control eCX cannot take \"1e308\""},
+        {{"eCX=NaN"}, "", 2, "control eCX cannot take \"NaN\""},
+        {{"eCX="}, "", 2, "control eCX cannot take \"\""},
+        {{"eCX=0"}, "", 2, "control eCX cannot take \"0\""},
+        {{"eCY=2147483647", "eCX=2147483647"}, "", 2, "control eCY cannot take \"2147483647\""},
+        {{"eCW=0"}, "", 2, "control eCW cannot take \"0\": give a whole number from 1 to 10000"},
+        {{"eCW=-1"}, "", 2, "control eCW cannot take \"-1\""},
+        {{"eCH=" + std::string(20000, '1')}, "", 2, "control eCH cannot take \"111111111111111111111111...\""},
+        {{"cbRotate=NoSuchItem"}, "", 2, "control cbRotate has no item \"NoSuchItem\""},
     };
     for (const Case& c : cases) {
         std::string args = "render -q --cells " + Quote(in.cells) + " --source " + Quote(in.source) + " --target " +
@@ -318,6 +329,58 @@ TEST(CliWindowRender, EveryShippedTemplateRenders) {
         ++rendered;
     }
     EXPECT_GE(rendered, 6);
+}
+
+// A project's size fields reach the window as they stand: a value the window's field does
+// not take is refused by the control's name (exit 2) before anything renders, whatever its
+// length. A field of 20,000 digits once overflowed the stack, -1 rendered 400 x 6000 pixels.
+TEST(CliWindowRender, AProjectsNumbersTheFieldsDoNotTakeAreRefused) {
+    Inputs in;
+    std::string plain;
+    {
+        test::MainMosaicFixture fx;
+        TfmMainMosaic& f = *fx;
+        f.mFileImages.SetItems(in.CellFiles());
+        f.eSource.SetText(in.source);
+        f.eTarget.SetText(in.home / "never.png");
+        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8"}) {
+            TForm* forms[] = {&f};
+            EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
+        }
+        TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
+        plain = ProjectPlainText(commands.Host(), false);
+    }
+    ASSERT_NE(plain.find("\r\neCH=8\r\n"), std::string::npos);
+    struct Case {
+        std::string key, value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"eCX", std::string(20000, '1'), "control eCX: Cells across: \"111111111111111111111111...\""},
+        {"eCY", std::string(20000, 'x'), "control eCY: Cells down:"},
+        {"eCW", "0", "control eCW: Cell Width: \"0\" is not a whole number from 1 to 10000"},
+        {"eCH", "-1", "control eCH: Cell Height: \"-1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string text = plain;
+        const std::string line = "\r\n" + c.key + "=";
+        const auto at = text.find(line);
+        ASSERT_NE(at, std::string::npos);
+        const auto end = text.find("\r\n", at + line.size());
+        text.replace(at + line.size(), end - at - line.size(), c.value);
+        const std::string project = in.home / "hostile.mos";
+        WriteAll(project, text);
+        const CliRun render = RunCli("render -q --yes --project " + Quote(project), in.home.Path());
+        EXPECT_EQ(render.status, 2) << render.out;
+        EXPECT_NE(render.out.find(c.says), std::string::npos) << render.out;
+        const CliRun movie = RunCli("movie -q --project " + Quote(project) + " --frames " + Quote(in.source) +
+                                        " --out " + Quote(in.home / "frames/"),
+                                    in.home.Path());
+        EXPECT_EQ(movie.status, 2) << movie.out;
+        EXPECT_NE(movie.out.find(c.says), std::string::npos) << movie.out;
+        EXPECT_FALSE(test::Exists(in.home / "never.png"));
+    }
 }
 
 } // namespace
