@@ -22,6 +22,7 @@ public:
     void PrepareSource(TMosaic& m) override {
         // A target the file format cannot hold is refused before any work.
         if (const std::string why = CheckTargetSize(m); !why.empty()) throw TTargetError(why);
+        if (const std::string why = CheckTargetReplaceable(m); !why.empty()) throw TTargetError(why);
         // Text mosaics and ASCII art get their glyph set at the cell size the user entered.
         PrepareCharacterMosaic(m);
         tess::PrepareSource(m);

@@ -1,5 +1,6 @@
 #include "workspace/ProjectFile.h"
 
+#include "base/ProgramFiles.h"
 #include "base/AtomicFile.h"
 #include "base/Text.h"
 #include "base/WorkFolder.h"
@@ -266,11 +267,9 @@ std::optional<std::string> ProjectPathToAbsolute(const std::string& value, const
 }
 
 bool PathInsideFolder(const std::string& path, const std::string& folder) {
-    if (folder.empty() || path.empty() || path[0] != '/') return false;
-    const std::string p = fs::path(path).lexically_normal().generic_string();
-    std::string f = fs::path(folder).lexically_normal().generic_string();
-    if (f.empty() || f.back() != '/') f += '/';
-    return StartsWith(p, f);
+    // Canonically: a project named by a relative path, a work folder given relatively, ".."
+    // and links all judge a place the same way.
+    return PathInsideFolderCanonical(path, folder);
 }
 
 // ---- The text of a file ---------------------------------------------------------------------
@@ -900,9 +899,12 @@ private:
         if (name == "CC") return ReadNumberedAnywhere(key, false);
         if (name == "target") {
             if (v.empty()) return;
-            const std::string path = Absolute(v);
-            if (!path.empty() && FolderExists(FolderPart(path))) return SetOutput(key, path);
-            if (!path.empty()) Problem("\"target\": the folder of " + Quoted(path) + " does not exist");
+            std::string why;
+            const auto path = ProjectPathToAbsolute(v, host_.WorkFolder, text_.WindowsPaths(), &why);
+            if (path && !path->empty() && FolderExists(FolderPart(*path))) return SetOutput(key, *path);
+            if (path) why = "the folder of " + Quoted(*path) + " does not exist";
+            report_.TargetRefused = "\"target\": " + why;
+            Problem(report_.TargetRefused);
             return;
         }
         if (name == "thumbdir" || name == "thmbgd") {
@@ -1130,13 +1132,10 @@ TProjectLoadReport LoadProject(TProjectHost& host, const std::string& path, std:
         report.Problems.push_back(why);
         return report;
     }
-    std::string folder = fs::path(path).parent_path().string();
+    // The project's own folder however the file was named ("p.mos" in the current folder,
+    // a relative or an absolute path, through a link).
+    std::string folder = CanonicalPath(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string());
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (!folder.empty() && folder[0] != '/') {
-        std::error_code ec;
-        folder = fs::absolute(folder, ec).lexically_normal().string();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-    }
     return ApplyProject(host, *text, folder);
 }
 

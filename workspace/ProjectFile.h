@@ -155,6 +155,10 @@ struct TProjectLoadReport {
     std::string StoppedAt;  // the key whose value ended the load early
     std::vector<std::string> Problems;           // values not used, files not found, cut lists
     std::vector<TOutsideOutput> OutsideOutputs;  // see TOutsideOutput
+    // Why the project's target cannot be used (a path out of the work folder, a missing
+    // folder), empty when it can: the window's target stays as it was, which a render must
+    // not take for the project's.
+    std::string TargetRefused;
     int CellImagesRead = 0;
     int CellImagesMissing = 0;
     // One readable text of what was not loaded (empty when everything was).

@@ -395,6 +395,14 @@ bool TRenderCommand::Start(int previewDivisor) {
                                       [strips = plan->Strips](const std::string& n) { return Taken(n, strips); });
         f.eTarget.SetText(plan->Target);
     }
+    // An existing file that is no picture, or one of the program's own, is not replaced: the
+    // window says so now (the engine refuses it too, however a target was named).
+    plan->Prototype->TargetImageFileName = plan->Target;
+    if (const std::string why = CheckTargetReplaceable(*plan->Prototype); !why.empty()) {
+        f.ShowPage(TfmMainMosaic::PageOutput);
+        if (env_.Dialogs) env_.Dialogs->ShowError(why);
+        return false;
+    }
 
     f.sbShowMosaic.SetEnabled(false);
     f.sbThumbnail.SetEnabled(false);

@@ -301,6 +301,7 @@ std::string CheckSourceAndTarget(const TMosaic& mosaic, int& sourceWidth, int& s
     if (why.empty() && mosaic.CellImageFiles.empty() && !mosaic.UseAscii) why = "no cell images: give --cells DIR|LISTFILE";
     if (why.empty()) why = CheckTarget(mosaic.TargetImageFileName);
     if (why.empty()) why = CheckTargetSize(mosaic);
+    if (why.empty()) why = CheckTargetReplaceable(mosaic);
     return why;
 }
 

@@ -93,6 +93,8 @@ std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, 
             return project.File + ": the project writes to " + out.Path +
                    ", outside the work folder and its own folder; give --target OUT, or --trust-project to use it";
     }
+    if (!report.TargetRefused.empty() && !project.TargetGiven)
+        return project.File + ": " + report.TargetRefused + "; give --target OUT";
     form.LoadSourceImage();
     form.CalculateMosaicSize();
     form.ResizeFillingGrid();

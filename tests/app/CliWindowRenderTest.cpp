@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -331,25 +332,39 @@ TEST(CliWindowRender, EveryShippedTemplateRenders) {
     EXPECT_GE(rendered, 6);
 }
 
+// The plain text of a project the window saves: the inputs, 10 x 8 cells of 10 x 8 px and
+// the target given.
+std::string ProjectText(const Inputs& in, const std::string& target) {
+    test::MainMosaicFixture fx;
+    TfmMainMosaic& f = *fx;
+    f.mFileImages.SetItems(in.CellFiles());
+    f.eSource.SetText(in.source);
+    f.eTarget.SetText(target);
+    for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8"}) {
+        TForm* forms[] = {&f};
+        EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
+    }
+    TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
+    return ProjectPlainText(commands.Host(), false);
+}
+
+// The project text with one key's value replaced.
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+    const std::string line = "\r\n" + key + "=";
+    const auto at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return text;
+    const auto end = text.find("\r\n", at + line.size());
+    text.replace(at + line.size(), end - at - line.size(), value);
+    return text;
+}
+
 // A project's size fields reach the window as they stand: a value the window's field does
 // not take is refused by the control's name (exit 2) before anything renders, whatever its
 // length. A field of 20,000 digits once overflowed the stack, -1 rendered 400 x 6000 pixels.
 TEST(CliWindowRender, AProjectsNumbersTheFieldsDoNotTakeAreRefused) {
     Inputs in;
-    std::string plain;
-    {
-        test::MainMosaicFixture fx;
-        TfmMainMosaic& f = *fx;
-        f.mFileImages.SetItems(in.CellFiles());
-        f.eSource.SetText(in.source);
-        f.eTarget.SetText(in.home / "never.png");
-        for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8"}) {
-            TForm* forms[] = {&f};
-            EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
-        }
-        TProjectCommands commands(f, fx.dialogs, nullptr, fx.options.get());
-        plain = ProjectPlainText(commands.Host(), false);
-    }
+    const std::string plain = ProjectText(in, in.home / "never.png");
     ASSERT_NE(plain.find("\r\neCH=8\r\n"), std::string::npos);
     struct Case {
         std::string key, value;
@@ -363,14 +378,8 @@ TEST(CliWindowRender, AProjectsNumbersTheFieldsDoNotTakeAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        std::string text = plain;
-        const std::string line = "\r\n" + c.key + "=";
-        const auto at = text.find(line);
-        ASSERT_NE(at, std::string::npos);
-        const auto end = text.find("\r\n", at + line.size());
-        text.replace(at + line.size(), end - at - line.size(), c.value);
         const std::string project = in.home / "hostile.mos";
-        WriteAll(project, text);
+        WriteAll(project, WithValue(plain, c.key, c.value));
         const CliRun render = RunCli("render -q --yes --project " + Quote(project), in.home.Path());
         EXPECT_EQ(render.status, 2) << render.out;
         EXPECT_NE(render.out.find(c.says), std::string::npos) << render.out;
@@ -380,6 +389,76 @@ TEST(CliWindowRender, AProjectsNumbersTheFieldsDoNotTakeAreRefused) {
         EXPECT_EQ(movie.status, 2) << movie.out;
         EXPECT_NE(movie.out.find(c.says), std::string::npos) << movie.out;
         EXPECT_FALSE(test::Exists(in.home / "never.png"));
+    }
+}
+
+// A project's target replaces an existing file only when it is a picture that is not one of
+// the program's own files, whoever names it; a target the project cannot use is refused
+// rather than rendered to the window's default target.
+TEST(CliWindowRender, AProjectsTargetNeverReplacesFilesThatAreNoPicturesOrTheProgramsOwn) {
+    Inputs in;
+    const std::string work = in.home / "home/";
+    std::filesystem::create_directories(work + "Data/Samples/Basic");
+    std::filesystem::create_directories(work + "Undo");
+    std::filesystem::create_directories(in.home / "proj");
+    std::filesystem::create_directories(in.home / "elsewhere");
+    struct Case {
+        std::string target;     // as the project names it
+        std::string file;       // the file it would replace
+        std::string extra;
+    };
+    const Case cases[] = {
+        {"./German.lng", work + "German.lng", ""},
+        {"./Data/Samples/Basic/_new_mosaic.mot", work + "Data/Samples/Basic/_new_mosaic.mot", ""},
+        {"./Undo/u_0.mos", work + "Undo/u_0.mos", ""},
+        {"./Undo/u_0.mos.jpg", work + "Undo/u_0.mos.jpg", ""},
+        {in.home / "proj/notes.txt", in.home / "proj/notes.txt", ""},
+        {in.home / "elsewhere/victim.txt", in.home / "elsewhere/victim.txt", "--trust-project"},
+        {"./../x.jpg", "", ""},                       // out of the work folder
+        {in.home / "missing/x.jpg", "", ""},          // a folder that is not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (!c.file.empty()) WriteAll(c.file, "old");
+        const std::string project = in.home / "proj/p.mos";
+        WriteAll(project, WithValue(ProjectText(in, in.home / "proj/t.png"), "target", c.target));
+        const CliRun r = RunCli("render -q --yes --project " + Quote(project) + " " + c.extra, in.home.Path());
+        EXPECT_NE(r.status, 0) << r.out;
+        if (!c.file.empty()) {
+            EXPECT_EQ(ReadAll(c.file), "old");
+            EXPECT_NE(r.out.find(c.file), std::string::npos) << r.out;
+        }
+        EXPECT_FALSE(test::Exists(work + "Out/Mosaic.jpg")) << "the window's default target was written";
+    }
+    // An earlier picture is replaced as before.
+    WriteAll(in.home / "proj/earlier.png", "old");
+    const std::string project = in.home / "proj/p.mos";
+    WriteAll(project, WithValue(ProjectText(in, in.home / "proj/t.png"), "target", in.home / "proj/earlier.png"));
+    const CliRun r = RunCli("render -q --yes --project " + Quote(project), in.home.Path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadAll(in.home / "proj/earlier.png").substr(1, 3), "PNG");
+}
+
+// Whether a project's target lies in the project's own folder does not depend on how the
+// project was named: by an absolute path, a relative one, or through a link.
+TEST(CliWindowRender, AProjectsFolderIsTheSameHoweverTheProjectIsNamed) {
+    Inputs in;
+    std::filesystem::create_directories(in.home / "proj");
+    std::filesystem::create_symlink(in.home / "proj", in.home / "link");
+    const std::string target = std::filesystem::canonical(in.home / "proj").string() + "/own.png";
+    WriteAll(in.home / "proj/p.mos", ProjectText(in, target));
+    const std::string cli = std::string(TESS_BIN_DIR) + "/tessarion-cli render -q --yes --project ";
+    const std::string env = "TMPDIR=" + Quote(in.home.Path()) + " TESSARION_HOME=" + Quote(in.home / "home/") + " ";
+    for (const std::string& command :
+         {env + cli + Quote(in.home / "proj/p.mos"), env + cli + Quote(in.home / "link/p.mos"),
+          "cd " + Quote(in.home / "proj") + " && " + env + cli + "p.mos",
+          "cd " + Quote(in.home / "link") + " && " + env + cli + "./p.mos",
+          "cd " + Quote(in.home.Path()) + " && " + env + cli + "link/../proj/p.mos"}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(target);
+        const int status = std::system((command + " >/dev/null 2>&1").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(test::Exists(target));
     }
 }
 

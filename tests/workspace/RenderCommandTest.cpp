@@ -153,6 +153,26 @@ TEST(RenderCommand, NumberFieldsAreRefusedByTheirNameBeforeAnyQuestion) {
     }
 }
 
+// The window replaces an existing file only when it is a picture that is not one of the
+// program's own files, and says why before any work.
+TEST(RenderCommand, FilesThatAreNoPicturesOrTheProgramsOwnAreNotReplaced) {
+    for (const std::string name : {"German.lng", "notes.txt", "Undo/u_0.mos.jpg", "Template/basic.mot"}) {
+        SCOPED_TRACE(name);
+        SmallRender r;
+        const test::ScopedEnv work("TESSARION_HOME", r.f.WorkFolder());
+        const std::string file = r.f.WorkFolder() + name;
+        test::WriteAll(file, "old");
+        r.f.eTarget.SetText(file);
+        r.fx.dialogs.DefaultYesNo = true;
+        TRenderCommand command(r.f, r.Env());
+        EXPECT_FALSE(command.Start(1));
+        const auto errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(file), std::string::npos) << errors[0];
+        EXPECT_EQ(test::ReadAll(file), "old");
+    }
+}
+
 TEST(RenderCommand, TwoGigabyteQuestion) {
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
