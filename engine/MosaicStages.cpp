@@ -42,7 +42,9 @@ public:
     void WriteThumbnailPage(TMosaic& m) override {
         if (IGalleryHooks* gallery = m.Context().Gallery) gallery->SheetEnd(m);
     }
-    void WriteMatrixFile(TMosaic& m) override { SaveMatrix(m); }
+    void WriteMatrixFile(TMosaic& m) override {
+        if (!SaveMatrix(m)) m.Context().Run.ReportsNotWritten.push_back(m.Context().OutputFolder + "Img_matrix.txt");
+    }
     void ResetMatrixList(TMosaic& m) override { m.Context().MatrixList.Clear(); }
 
 private:

@@ -37,6 +37,9 @@ struct TRunState {
     // on without them) out of how many were given.
     std::vector<TUnreadableFile> UnreadableCellImages;
     int CellImageFilesTried = 0;
+    // For the caller after Execute: the report files that could not be written (a full disk),
+    // so that a run whose reports were lost is not taken for a finished one.
+    std::vector<std::string> ReportsNotWritten;
 };
 
 class TRenderContext {

@@ -488,6 +488,16 @@ void TRenderCommand::RunSheets() {
         }
         if (mosaic.UseAscii) RemoveFontColourTile();
         const bool stopped = mosaic.StopRequested();
+        // Reports that could not be written (a full disk) fail the render: it never says
+        // "Finished" over lost files.
+        if (!failed && !stopped && !mosaic.Context().Run.ReportsNotWritten.empty()) {
+            failed = true;
+            const std::string why = "cannot write " + mosaic.Context().Run.ReportsNotWritten.front();
+            LogError("Render", why);
+            std::lock_guard lock(mutex_);
+            result_.Error = why;
+            result_.Targets.push_back(target); // the picture itself was written
+        }
         {
             std::lock_guard lock(mutex_);
             current_ = nullptr;

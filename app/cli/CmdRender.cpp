@@ -35,6 +35,7 @@
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include "base/AtomicFile.h"
@@ -335,17 +336,18 @@ std::optional<int> CheckBeforeRender(TMosaic& mosaic, const TRenderArguments& a,
     return std::nullopt;
 }
 
-// The errors of a render, kept to be shown when it ends.
+// The errors of a render, kept to be shown when it ends, and whether --log lost lines.
 struct TRenderErrors {
     std::vector<std::string> Lines;
     std::mutex Mutex;
+    std::shared_ptr<std::atomic<bool>> LogFailed = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Errors always reach the user; everything else only with --verbose or into --log. A failed
 // render says why in one line; the errors that led to it stay in the log. The errors of a
 // render that goes on are shown when it ends.
 void RouteLog(const TRenderArguments& a, TRenderErrors& errors) {
-    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile);
+    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile, errors.LogFailed);
     SetLogSink([file, verbose = a.Verbose, &errors](std::string_view line) {
         if (file) file(line);
         if (verbose) {
@@ -384,10 +386,55 @@ int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar) {
     return status;
 }
 
+// Why a gallery is missing (when one was asked for) or incomplete; empty when it was all
+// written, or when there is none to check.
+std::string GalleryProblem(const TGallery* gallery, bool required) {
+    if (!gallery) return {};
+    if (gallery->IndexPage().empty()) {
+        if (!required) return {};
+        return gallery->Error().empty() ? TranslateMessage("no gallery written")
+                                        : Translated("no gallery written: %s", TranslateMessage(gallery->Error()).c_str());
+    }
+    // Its index page is the gallery: one left alone (not ours) means none was written.
+    const auto& kept = gallery->PagesKept();
+    if (std::find(kept.begin(), kept.end(), gallery->IndexPage()) != kept.end())
+        return Translated("no gallery written: \"%s\" was not written by this program and was left as it is",
+                          gallery->IndexPage().c_str());
+    if (gallery->FilesNotWritten().empty()) return {};
+    return Translated("the gallery is incomplete: %zu of its files could not be written (\"%s\" ...)",
+                      gallery->FilesNotWritten().size(), gallery->FilesNotWritten().front().c_str());
+}
+
+// What a render wrote besides its picture that was lost (a full disk, an unwritable
+// folder): the log, the reports, the gallery, the zoom pyramid. One line each; a render with
+// any of them is not finished.
+std::vector<std::string> LostOutputs(const TMosaic& mosaic, const TRenderArguments& a, const TRenderErrors& errors,
+                                     const TGallery* gallery, const TZoomRenderSink* zoom) {
+    std::vector<std::string> lost;
+    if (mosaic.StopRequested()) return lost;
+    if (errors.LogFailed->load()) lost.push_back(Translated("cannot write the log file \"%s\"", a.LogFile.c_str()));
+    std::vector<std::string> reports = mosaic.Context().Run.ReportsNotWritten;
+    std::sort(reports.begin(), reports.end());
+    reports.erase(std::unique(reports.begin(), reports.end()), reports.end());
+    for (const std::string& file : reports) lost.push_back(Translated("cannot write \"%s\"", file.c_str()));
+    if (const std::string why = GalleryProblem(gallery, true); !why.empty()) lost.push_back(why);
+    if (const std::string why = RenderZoomProblem(zoom); !why.empty()) lost.push_back(why);
+    return lost;
+}
+
+// Pages of a gallery folder this program did not write are left alone: the render says so,
+// and goes on as finished when everything else was written.
+void ReportKeptPages(const TGallery* gallery) {
+    if (!gallery || gallery->PagesKept().empty()) return;
+    Complain("render", Translated("pages of the gallery folder this program did not write were left as they are: %zu "
+                                  "(\"%s\" ...)",
+                                  gallery->PagesKept().size(), gallery->PagesKept().front().c_str()));
+}
+
 // What a render that ran says at its end, and its exit status.
 int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const TRenderErrors& errors,
                  const TDumpingStages* dumping, const std::string& target, std::size_t strips,
-                 std::chrono::steady_clock::time_point started) {
+                 std::chrono::steady_clock::time_point started, const std::vector<std::string>& lost) {
     if (status == 0)
         for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -406,6 +453,11 @@ int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const T
     if (status == 0 && mosaic.StopRequested()) {
         std::fprintf(stderr, "%s\n", Translated("Stopped after %s", FormatElapsed(elapsed).c_str()).c_str());
         return 130;
+    }
+    // Never "Finished" over a file that was lost.
+    if (status == 0 && !lost.empty()) {
+        for (const std::string& line : lost) Complain("render", line);
+        status = 1;
     }
     if (status == 0) {
         std::fprintf(stderr, "%s\n", Translated("Finished in %s", FormatElapsed(elapsed).c_str()).c_str());
@@ -585,6 +637,15 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             std::fprintf(stderr, "%s\n", Translated("Stopped after %s", result.Elapsed.c_str()).c_str());
             return kExitStopped;
         }
+        // Never "Finished" over a lost log or gallery file.
+        std::vector<std::string> lost;
+        if (errors.LogFailed->load()) lost.push_back(Translated("cannot write the log file \"%s\"", a.LogFile.c_str()));
+        if (const std::string why = GalleryProblem(&gallery, !a.Gallery.empty()); !why.empty()) lost.push_back(why);
+        if (!lost.empty()) {
+            for (const std::string& line : lost) Complain("render", line);
+            return kExitFailed;
+        }
+        ReportKeptPages(&gallery);
         std::fprintf(stderr, "%s\n", Translated("Finished in %s", result.Elapsed.c_str()).c_str());
         const int strips = std::max(1, form.seMulti.Value());
         for (const std::string& target : result.Targets) {
@@ -654,17 +715,15 @@ int RunRender(int argc, char** argv) {
     const int status = ExecuteInterruptibly(mosaic, bar);
     bar.Finish();
     SetLogSink({});
-    const int rendered = ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started);
-    if (!a.Gallery.empty() && rendered == kExitDone) {
-        if (gallery.IndexPage().empty()) {
-            Complain("render", gallery.Error().empty()
-                                   ? TranslateMessage("no gallery written")
-                                   : Translated("no gallery written: %s", TranslateMessage(gallery.Error()).c_str()));
-            return ReportRenderZoom(zoom.get(), 1);
-        }
-        std::printf("%s\n", gallery.IndexPage().c_str());
-    }
-    return ReportRenderZoom(zoom.get(), rendered);
+    const TGallery* galleryMade = a.Gallery.empty() ? nullptr : &gallery;
+    const std::vector<std::string> lost =
+        status == kExitDone ? LostOutputs(mosaic, a, errors, galleryMade, zoom.get()) : std::vector<std::string>{};
+    const int rendered = ReportRender(status, mosaic, a, errors, dumping.get(), target, strips.size(), started, lost);
+    if (rendered != kExitDone) return rendered;
+    ReportKeptPages(galleryMade);
+    if (galleryMade) std::printf("%s\n", gallery.IndexPage().c_str());
+    PrintRenderZoom(zoom.get());
+    return rendered;
 }
 
 } // namespace tess::cli
