@@ -281,6 +281,11 @@ bool WriteFileAtomic(const std::string& target, std::string_view data, std::stri
 }
 
 int OpenRegularFileForReading(const std::string& path, std::string* error) {
+    // A name with a NUL byte names no file: the system would open the part before it.
+    if (path.find('\0') != std::string::npos) {
+        if (error) *error = "the name holds a NUL character";
+        return -1;
+    }
     // Non-blocking, so that opening a FIFO with no writer returns at once; the flag is cleared
     // again for the regular file that remains.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

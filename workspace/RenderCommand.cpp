@@ -437,7 +437,14 @@ void TRenderCommand::RunSheets() {
         }
         if (p.Progress) p.Progress->SheetStarted(sheet, sheets);
         TMosaic mosaic(p.Grid);
+        // The last sheet takes the prototype's cell list rather than a copy: a list of a
+        // million names is then held once here, not twice.
+        std::vector<std::string> files;
+        // (A series whose first sheet decides how many follow may go on after it.)
+        const bool last = sheet == sheets && !(sheet == 1 && p.RecountAfterFirst);
+        if (last) files.swap(p.Prototype->CellImageFiles);
         CopyMosaicSettings(*p.Prototype, mosaic);
+        if (last) mosaic.CellImageFiles = std::move(files);
         std::string target = SheetFileName(p.Target, sheet);
         if (p.Series) {
             mosaic.ImageLimit = imageLimit;
