@@ -774,7 +774,10 @@ private:
                 break;
             }
             const std::string path = Absolute(std::string(raw));
-            if (FileExistsRegular(path)) {
+            // A name that is there but is no regular file (a device, a FIFO) is kept: the render
+            // cannot read it, and counts and names it with the other unreadable cell images.
+            struct stat st {};
+            if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
                 entries.push_back(path);
                 ++report_.CellImagesRead;
             } else {

@@ -270,6 +270,14 @@ bool TRenderCommand::Checks() {
         tell(kSelectSourceMessage);
         return false;
     }
+    // A source whose data is cut short or damaged would render grey blocks where it is missing.
+    if (!f.cbUseRandomSource.Checked() && !fileNameOrder) {
+        if (const std::string problem = f.SourceProblem(); !problem.empty()) {
+            f.ShowPage(TfmMainMosaic::PageSource);
+            if (dialogs) dialogs->ShowError(problem);
+            return false;
+        }
+    }
     const std::int64_t files = std::int64_t(f.CellImageFiles().size());
     if (files == 0 && !f.cbAsciiArt.Checked()) {
         f.ShowPage(TfmMainMosaic::PageCells);
@@ -509,6 +517,8 @@ void TRenderCommand::RunSheets() {
             std::lock_guard lock(mutex_);
             current_ = nullptr;
             result_.Sheets = sheet;
+            result_.UnreadableCellImages = mosaic.Context().Run.UnreadableCellImages;
+            result_.CellImageFilesTried = mosaic.Context().Run.CellImageFilesTried;
             if (!failed && !stopped) result_.Targets.push_back(target);
             result_.Stopped = result_.Stopped || stopped;
             result_.Failed = result_.Failed || failed;

@@ -584,6 +584,9 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);
         // A project's number the window would refuse is refused here by its control's name.
         if (auto refused = RefusedWholeNumberField(form)) return cli.UsageError(*refused);
+        // A source that was read and found damaged fails as an unreadable input does.
+        if (const std::string problem = form.SourceProblem(); !problem.empty() && !form.cbUseRandomSource.Checked())
+            return Refuse(1, problem);
 
         TRenderErrors errors;
         RouteLog(a, errors);
@@ -646,6 +649,10 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             return kExitFailed;
         }
         ReportKeptPages(&gallery);
+        if (!result.UnreadableCellImages.empty())
+            Complain("render", Translated("%zu of %d cell images could not be read and were left out",
+                                          result.UnreadableCellImages.size(), result.CellImageFilesTried) +
+                                   TranslateMessage(a.LogFile.empty() ? " (--log FILE lists them)" : " (the log lists them)"));
         std::fprintf(stderr, "%s\n", Translated("Finished in %s", result.Elapsed.c_str()).c_str());
         const int strips = std::max(1, form.seMulti.Value());
         for (const std::string& target : result.Targets) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -462,5 +463,25 @@ TEST(CliWindowRender, AProjectsFolderIsTheSameHoweverTheProjectIsNamed) {
     }
 }
 
+// Cell entries of a project that are there but are no pictures (devices that never end, a FIFO
+// no one writes) are kept and counted with the unreadable cell images, never read for ever and
+// never dropped without a word.
+TEST(CliWindowRender, AProjectsCellEntriesThatAreDevicesAreCountedWithTheUnreadable) {
+    Inputs in;
+    ASSERT_EQ(mkfifo((in.home / "fifo.bmp").c_str(), 0644), 0);
+    std::string text = ProjectText(in, in.home / "t.png");
+    text = WithValue(text, "IC4:", "/dev/zero");
+    text = WithValue(text, "IC5:", in.home / "fifo.bmp");
+    text = WithValue(text, "IC6:", "/dev/urandom");
+    WriteAll(in.home / "p.mos", text);
+    const CliRun r =
+        RunCli("render -q --yes --project " + Quote(in.home / "p.mos") + " --target " + Quote(in.home / "t.png"),
+               in.home.Path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("3 of 7 cell images could not be read"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("were not found"), std::string::npos) << r.out;
+}
+
 } // namespace
 } // namespace tess
+

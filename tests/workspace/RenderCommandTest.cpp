@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
+#include "imaging/ImageWrite.h"
 #include "layout/PatternDef.h"
 #include "workspace/RenderCommand.h"
 
@@ -171,6 +172,37 @@ TEST(RenderCommand, FilesThatAreNoPicturesOrTheProgramsOwnAreNotReplaced) {
         EXPECT_NE(errors[0].find(file), std::string::npos) << errors[0];
         EXPECT_EQ(test::ReadAll(file), "old");
     }
+}
+
+// A source whose data is cut short is refused with the reason when it is chosen, and again
+// at Start (the render would show grey blocks where the data is missing).
+TEST(RenderCommand, ASourceCutShortIsRefusedWhenChosenAndAtStart) {
+    SmallRender r;
+    const std::string jpeg = r.fx.home / "photo.jpg";
+    TFastDIB photo(64, 48, 24);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) photo.SetPixel(y, x, MakePixel(x * 4, y * 5, (x * y) % 256));
+    ASSERT_TRUE(SaveJpeg(photo, 90, jpeg));
+    const std::string whole = test::ReadAll(jpeg);
+    const std::string cut = r.fx.home / "cut.jpg";
+    test::WriteAll(cut, whole.substr(0, whole.size() / 2));
+    r.f.ChooseSource(cut);
+    auto errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(cut), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("cut short"), std::string::npos) << errors[0];
+    r.f.ShowPage(TfmMainMosaic::PageBorders);
+    TRenderCommand command(r.f, r.Env());
+    EXPECT_FALSE(command.Start(1));
+    errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_EQ(r.f.Pages().ActivePageIndex(), r.f.Pages().PageIndexOf(TfmMainMosaic::PageSource));
+    EXPECT_FALSE(test::Exists(r.target));
+    // The whole picture is taken.
+    r.f.ChooseSource(jpeg);
+    EXPECT_EQ(r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error).size(), 2u);
+    EXPECT_TRUE(r.f.SourceProblem().empty());
 }
 
 TEST(RenderCommand, TwoGigabyteQuestion) {
