@@ -8,6 +8,7 @@
 #include "workspace/ProjectFile.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
+#include "base/AtomicFile.h"
 #include "base/WorkFolder.h"
 #include "workspace/Platform.h"
 
@@ -22,6 +23,8 @@ namespace {
 std::string ScratchSettingsPath(const std::string& purpose) {
     std::string folder = PrivateCacheFolder();
     if (folder.empty()) folder = TempFolder() + "/";
+    // Runs that were killed before they could remove theirs leave them behind.
+    RemoveDeadProcessFiles(folder, "cli-", ".conf");
     return folder + "cli-" + purpose + "-" + std::to_string(::getpid()) + ".conf";
 }
 

@@ -95,10 +95,36 @@ TEST_F(CliMovie, AviWithSound) {
 
 TEST_F(CliMovie, BrokenWavLeavesTheSoundOut) {
     WriteAll(dir_ + "/bad.wav", "RIFF\xff\xff\xff\x7fWAVEfmt ");
-    const CliRun r = RunCli(Args(dir_ + "/out/m.avi", "--wav '" + dir_ + "/bad.wav'"), dir_, dir_ + "/err.txt");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("the sound track was left out: The file could not be read"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::exists(dir_ + "/out/m.avi"));
+    // PCM samples under MP3's format tag: copied in, no player could decode them.
+    std::string mp3 = "RIFF";
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) mp3 += char((v >> (8 * i)) & 255); };
+    put32(36 + 800);
+    mp3 += "WAVEfmt ";
+    put32(16);
+    mp3 += std::string("\x55\x00\x01\x00", 4);
+    put32(8000);
+    put32(16000);
+    mp3 += std::string("\x02\x00\x10\x00", 4);
+    mp3 += "data";
+    put32(800);
+    mp3 += std::string(800, '\0');
+    WriteAll(dir_ + "/mp3.wav", mp3);
+    for (const char* wav : {"bad.wav", "mp3.wav"}) {
+        SCOPED_TRACE(wav);
+        const std::string out = dir_ + "/out/" + wav + ".avi";
+        const CliRun r = RunCli(Args(out, "--wav '" + dir_ + "/" + wav + "'"), dir_, dir_ + "/err.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("the sound track was left out: The file could not be read"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(out));
+        if (HaveFfprobe()) {
+            FILE* p = popen(("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + out + "'").c_str(), "r");
+            std::string text;
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) text += buf;
+            pclose(p);
+            EXPECT_EQ(text, "video\n");
+        }
+    }
 }
 
 TEST_F(CliMovie, JpegFrames) {

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -480,6 +482,26 @@ TEST(CliWindowRender, AProjectsCellEntriesThatAreDevicesAreCountedWithTheUnreada
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("3 of 7 cell images could not be read"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("were not found"), std::string::npos) << r.out;
+}
+
+// The window's render keeps a settings file of its own in the private cache folder while it
+// runs; one left by a run that was killed goes with the next run, its process being gone.
+TEST(CliWindowRender, SettingsFilesOfKilledRunsAreSwept) {
+    Inputs in;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string cache = in.home / ("tessarion-" + std::to_string(::geteuid()));
+    std::filesystem::create_directories(cache);
+    ::chmod(cache.c_str(), 0700);
+    const std::string stale = cache + "/cli-settings-" + std::to_string(child) + ".conf";
+    WriteAll(stale, "[General]\n");
+    const CliRun r = RenderWithCli(in, {"eCX=4", "eCY=4", "eCW=8", "eCH=8"}, in.home / "t.png");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(test::Exists(stale));
+    for (const auto& e : std::filesystem::directory_iterator(cache))
+        EXPECT_EQ(e.path().filename().string().rfind("cli-", 0), std::string::npos) << e.path();
 }
 
 } // namespace
