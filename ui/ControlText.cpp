@@ -83,6 +83,9 @@ std::string MemoText(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
+        // A carriage return means nothing in a memo's lines (and a run of them at a line's
+        // end would not come back as it was given).
+        if (value[i] == '\r') continue;
         if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == 'n') {
             out += '\n';
             ++i;

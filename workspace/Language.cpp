@@ -796,8 +796,13 @@ void TLanguage::SetSeparator(const std::string& separator) {
 }
 
 bool TLanguage::Hidden(const std::string& key) const {
-    const std::string k = Lower(key);
-    return std::any_of(HiddenStrings.begin(), HiddenStrings.end(), [&](const std::string& h) { return Lower(h) == k; });
+    // Asked for every display text of every window: compared in place, without copies.
+    const auto same = [&key](const std::string& h) {
+        return h.size() == key.size() && std::equal(h.begin(), h.end(), key.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return std::any_of(HiddenStrings.begin(), HiddenStrings.end(), same);
 }
 
 bool TLanguage::Wanted(const std::string& key) const {
