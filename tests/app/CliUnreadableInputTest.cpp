@@ -236,7 +236,11 @@ TEST_F(CliUnreadable, ListEntriesThatAreNoPicturesAreCountedWithTheUnreadableOne
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("4 of 7 cell images could not be read and were left out"), std::string::npos) << r.err;
     const std::string log = ReadAll(dir_ + "/log.txt");
-    EXPECT_EQ(log.find("left out: " + dir_ + "/cells/c0.bmp"), std::string::npos) << "the first entry was read";
+    EXPECT_EQ(log.find("c0.bmp"), std::string::npos) << "the first entry was read as it is named";
+    EXPECT_NE(log.find("left out: " + dir_ + "/cells/c1.bmp" + std::string(1, '\0') + "/etc/passwd"), std::string::npos)
+        << "the entry holding a NUL byte was not read as the name before it";
+    for (const char* device : {"left out: /dev/zero", "left out: /dev/urandom", "fifo.bmp"})
+        EXPECT_NE(log.find(device), std::string::npos) << device;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
         EXPECT_EQ(e.path().string().find("passwd"), std::string::npos) << e.path();
 }
