@@ -8,17 +8,13 @@
 
 #include "workspace/ProjectTestWindows.h"
 
-#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = (tess::SetLogSink({}), true);
     (void)quiet;
     static TFuzzFile file;
-    static const std::string work = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/tess-fuzz-language-work/";
-    }();
+    static const std::string work = FuzzWorkFolder("language");
     // The windows live for the whole run: a language is applied to every window there is.
     static tess::test::ProjectWindows windows(work);
 

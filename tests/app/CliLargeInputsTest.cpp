@@ -41,17 +41,9 @@ protected:
     }
     // The command with its heap limited to `kilobytes`.
     CliRun RunLimited(int kilobytes, const std::string& args) const {
-        CliRun r;
-        const std::string command = "TMPDIR='" + dir_ + "' TESSARION_HOME='" + dir_ + "/home/' sh -c 'ulimit -d " +
-                                    std::to_string(kilobytes) + "; exec \"$0\" \"$@\"' " + TESS_BIN_DIR +
-                                    "/tessarion-cli " + args + " 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-        const int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return r;
+        return RunShell("sh -c 'ulimit -d " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"' " +
+                            std::string(TESS_BIN_DIR) + "/tessarion-cli " + args,
+                        dir_);
     }
 
     std::string dir_, folder_;

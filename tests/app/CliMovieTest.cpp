@@ -55,21 +55,25 @@ protected:
     std::string dir_;
 };
 
-TEST_F(CliMovie, AviWithSound) {
-    // Half a second of 8 kHz mono silence.
+// Silence at 8 kHz, mono, 16 bits, under the format tag given (1: PCM).
+std::string SilenceWav(std::uint32_t bytes, char tag = 1) {
     std::string wav = "RIFF";
     auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 255); };
-    put32(36 + 8000);
+    put32(36 + bytes);
     wav += "WAVEfmt ";
     put32(16);
-    wav += std::string("\x01\x00\x01\x00", 4);
+    wav += std::string({tag, '\0', '\x01', '\0'});
     put32(8000);
     put32(16000);
     wav += std::string("\x02\x00\x10\x00", 4);
     wav += "data";
-    put32(8000);
-    wav += std::string(8000, '\0');
-    WriteAll(dir_ + "/s.wav", wav);
+    put32(bytes);
+    return wav + std::string(bytes, '\0');
+}
+
+TEST_F(CliMovie, AviWithSound) {
+    // Half a second.
+    WriteAll(dir_ + "/s.wav", SilenceWav(8000));
 
     const std::string out = dir_ + "/out/m.avi";
     const CliRun r = RunCli(Args(out, "--wav '" + dir_ + "/s.wav'"), dir_, dir_ + "/err.txt");
@@ -96,19 +100,7 @@ TEST_F(CliMovie, AviWithSound) {
 TEST_F(CliMovie, BrokenWavLeavesTheSoundOut) {
     WriteAll(dir_ + "/bad.wav", "RIFF\xff\xff\xff\x7fWAVEfmt ");
     // PCM samples under MP3's format tag: copied in, no player could decode them.
-    std::string mp3 = "RIFF";
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) mp3 += char((v >> (8 * i)) & 255); };
-    put32(36 + 800);
-    mp3 += "WAVEfmt ";
-    put32(16);
-    mp3 += std::string("\x55\x00\x01\x00", 4);
-    put32(8000);
-    put32(16000);
-    mp3 += std::string("\x02\x00\x10\x00", 4);
-    mp3 += "data";
-    put32(800);
-    mp3 += std::string(800, '\0');
-    WriteAll(dir_ + "/mp3.wav", mp3);
+    WriteAll(dir_ + "/mp3.wav", SilenceWav(800, '\x55'));
     for (const char* wav : {"bad.wav", "mp3.wav"}) {
         SCOPED_TRACE(wav);
         const std::string out = dir_ + "/out/" + wav + ".avi";

@@ -70,17 +70,7 @@ protected:
     }
     CliRun Cli(const std::vector<std::string>& args) const { return RunCli(Quoted(args), dir_); }
     // A shell command line run with the scratch folder as TMPDIR and work folder.
-    CliRun Shell(const std::string& command) const {
-        CliRun run;
-        const std::string full = "TMPDIR='" + dir_ + "' TESSARION_HOME='" + dir_ + "/home/' " + command + " 2>&1";
-        FILE* p = popen(full.c_str(), "r");
-        if (!p) return run;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) run.out.append(buf, n);
-        const int raw = pclose(p);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return run;
-    }
+    CliRun Shell(const std::string& command) const { return RunShell(command, dir_); }
     // Starts the program without waiting; its output goes to a file in the scratch folder.
     pid_t Spawn(const std::vector<std::string>& args) const {
         const std::string cli = std::string(TESS_BIN_DIR) + "/tessarion-cli";

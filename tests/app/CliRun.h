@@ -50,3 +50,18 @@ inline CliRun RunCli(const std::string& args, const std::string& folder = "", co
     }
     return r;
 }
+
+// A shell command line run with `folder` as TMPDIR and its "home/" as the work folder; stdout
+// and stderr come back together in `out`.
+inline CliRun RunShell(const std::string& command, const std::string& folder) {
+    CliRun r;
+    const std::string full = "TMPDIR='" + folder + "' TESSARION_HOME='" + folder + "/home/' " + command + " 2>&1";
+    FILE* p = popen(full.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}

@@ -211,12 +211,17 @@ TEST_F(AtomicFileTest, CommitNewKeepsAFileThatHasTheNameAlready) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"free", "taken"}));
 }
 
-TEST_F(AtomicFileTest, TemporariesOfKilledWritersGoOthersStay) {
-    // A process that has ended: what it left is stale.
+// The id of a process that has ended: what it left is stale.
+pid_t EndedProcess() {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(AtomicFileTest, TemporariesOfKilledWritersGoOthersStay) {
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
     const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
     struct Case {
         std::string name;
@@ -246,10 +251,8 @@ TEST_F(AtomicFileTest, TemporariesOfKilledWritersGoOthersStay) {
 // A run's own files ("cli-settings-<pid>.conf"), left by a run that was killed, go once their
 // process is gone, as a killed writer's temporaries do; a living process's and other names stay.
 TEST_F(AtomicFileTest, FilesOfDeadRunsGoOthersStay) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
     const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
     struct Case {
         std::string name;
