@@ -19,6 +19,9 @@ namespace tess {
 
 namespace {
 
+// True when the process is gone (not merely someone else's).
+bool ProcessGone(long pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
 // The umask without changing it: Linux shows it in /proc; elsewhere it is read once by
 // setting and restoring it, before any other thread of ours creates files.
 mode_t ProcessUmask() {
@@ -93,7 +96,7 @@ void RemoveStaleTemporaries(const std::string& folder) {
     while (const dirent* e = ::readdir(dir)) {
         long pid = 0;
         if (!TemporaryName(e->d_name, pid) || pid == self) continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue; // alive, or not ours to ask
+        if (!ProcessGone(pid)) continue; // alive, or not ours to ask
         struct stat st {};
         const std::string path = folder + "/" + e->d_name;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
@@ -280,7 +283,39 @@ bool WriteFileAtomic(const std::string& target, std::string_view data, std::stri
     return ok;
 }
 
+int RemoveDeadProcessFiles(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    const pid_t self = ::getpid();
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() + suffix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        // The process id: the digits between the last "-" and the suffix.
+        const std::string stem = name.substr(0, name.size() - suffix.size());
+        const std::size_t dash = stem.rfind('-');
+        if (dash == std::string::npos || dash + 1 < prefix.size() || dash + 1 >= stem.size() ||
+            stem.size() - dash - 1 > 9 || stem.find_first_not_of("0123456789", dash + 1) != std::string::npos)
+            continue;
+        const long pid = std::strtol(stem.c_str() + dash + 1, nullptr, 10);
+        if (pid == self || !ProcessGone(pid)) continue;
+        struct stat st {};
+        const std::string path = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 int OpenRegularFileForReading(const std::string& path, std::string* error) {
+    // A name with a NUL byte names no file: the system would open the part before it.
+    if (path.find('\0') != std::string::npos) {
+        if (error) *error = "the name holds a NUL character";
+        return -1;
+    }
     // Non-blocking, so that opening a FIFO with no writer returns at once; the flag is cleared
     // again for the regular file that remains.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -107,6 +107,13 @@ private:
 bool WriteFileAtomic(const std::string& target, std::string_view data, std::string* error = nullptr,
                      mode_t createMode = 0666);
 
+// Removes the files a run of the program keeps while it lives and removes at its end, named
+// prefix + anything + "-" + process id + suffix ("cli-settings-4711.conf"), when the process
+// that made them is gone (killed or crashed before it could): only regular files this user
+// owns, and never a living process's, as the atomic writer sweeps its temporary files. Returns
+// how many were removed.
+int RemoveDeadProcessFiles(const std::string& folder, const std::string& prefix, const std::string& suffix);
+
 // Opens an existing file for reading only when it is a regular file: a FIFO, a device or a
 // folder is refused at once instead of blocking or reading forever. Returns the descriptor
 // (close it yourself) or -1 with the reason in *error.

@@ -34,13 +34,16 @@ void LogError(std::string_view step, std::string_view message) {
     Log(line);
 }
 
-LogSink FileLogSink(std::string path) {
-    return [path = std::move(path)](std::string_view line) {
+LogSink FileLogSink(std::string path, std::shared_ptr<std::atomic<bool>> failed) {
+    return [path = std::move(path), failed = std::move(failed)](std::string_view line) {
+        bool written = false;
         if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
-            std::fwrite(line.data(), 1, line.size(), f);
-            std::fwrite("\r\n", 1, 2, f);
-            std::fclose(f);
+            written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+            written = std::fwrite("\r\n", 1, 2, f) == 2 && written;
+            // A full disk shows at the latest when the buffered bytes go out.
+            written = std::fclose(f) == 0 && written;
         }
+        if (!written && failed) failed->store(true);
     };
 }
 

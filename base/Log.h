@@ -2,7 +2,9 @@
 // (the desktop program and the CLI append to "log.txt" in the work folder; tests collect them).
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +19,10 @@ void Log(std::string_view line);
 // "ERROR " + step + ", " + message, the shape every failing step logs.
 void LogError(std::string_view step, std::string_view message);
 
-// A sink that appends each line, with CR LF, to a file.
-LogSink FileLogSink(std::string path);
+// A sink that appends each line, with CR LF, to a file. A line that cannot be written (a
+// full disk, a file that cannot be opened) sets `failed` when given, so that a run whose log
+// was lost does not pass for a finished one.
+LogSink FileLogSink(std::string path, std::shared_ptr<std::atomic<bool>> failed = nullptr);
 
 // Collects the log lines written while it lives (from any thread) instead of the sink set
 // before, which it puts back when it goes; for reading what a step logged.

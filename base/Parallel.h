@@ -7,12 +7,14 @@
 // draw from the generator, write a file) happens exactly as it would without threads.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tess {
@@ -39,10 +41,16 @@ bool OrderedParallelFor(int n, int threads, int window, const std::function<void
     threads = std::min(threads, n);
     if (threads <= 1) return sequential(0);
     if (window < threads) window = threads;
+    window = std::min(window, n);
 
-    std::vector<Result> results(static_cast<std::size_t>(n));
-    std::vector<std::uint8_t> ready(static_cast<std::size_t>(n), 0);
-    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(n));
+    // One slot per item ahead of the consumer, reused in turn: memory follows the window, not
+    // the item count (a list of a million files needs a few dozen slots). Item k lives in slot
+    // k % window; a worker takes k only once item k - window has been consumed, so the slot is
+    // free, and readyItem says which item a slot holds (-1: none yet).
+    const std::size_t slots = static_cast<std::size_t>(window);
+    std::vector<Result> results(slots);
+    std::vector<int> readyItem(slots, -1);
+    std::vector<std::exception_ptr> failures(slots);
     std::mutex mu;
     std::condition_variable readyCv, spaceCv;
     int next = 0, consumed = 0;
@@ -56,15 +64,16 @@ bool OrderedParallelFor(int n, int threads, int window, const std::function<void
                 if (stop || next >= n) return;
                 k = next++;
             }
-            // Each item has its own slot: no lock is held while it is computed.
+            // Each item has its own slot while it is ahead: no lock is held while it is computed.
+            const std::size_t slot = std::size_t(k) % slots;
             try {
-                produce(k, results[std::size_t(k)]);
+                produce(k, results[slot]);
             } catch (...) {
-                failures[std::size_t(k)] = std::current_exception();
+                failures[slot] = std::current_exception();
             }
             {
                 std::lock_guard lock(mu);
-                ready[std::size_t(k)] = 1;
+                readyItem[slot] = k;
             }
             readyCv.notify_all();
         }
@@ -91,15 +100,22 @@ bool OrderedParallelFor(int n, int threads, int window, const std::function<void
     bool completed = true;
     try {
         for (int i = 0; i < n; ++i) {
+            const std::size_t slot = std::size_t(i) % slots;
             {
                 std::unique_lock lock(mu);
-                readyCv.wait(lock, [&] { return ready[std::size_t(i)] != 0; });
+                readyCv.wait(lock, [&] { return readyItem[slot] == i; });
+            }
+            // The slot is emptied before its next item may be taken.
+            std::exception_ptr failure = std::exchange(failures[slot], nullptr);
+            Result r = std::move(results[slot]);
+            results[slot] = Result{};
+            {
+                std::lock_guard lock(mu);
+                readyItem[slot] = -1;
                 consumed = i + 1;
             }
             spaceCv.notify_all();
-            if (failures[std::size_t(i)]) std::rethrow_exception(failures[std::size_t(i)]);
-            Result r = std::move(results[std::size_t(i)]);
-            results[std::size_t(i)] = Result{};
+            if (failure) std::rethrow_exception(failure);
             if (!consume(i, r)) {
                 completed = false;
                 break;

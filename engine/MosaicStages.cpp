@@ -22,6 +22,7 @@ public:
     void PrepareSource(TMosaic& m) override {
         // A target the file format cannot hold is refused before any work.
         if (const std::string why = CheckTargetSize(m); !why.empty()) throw TTargetError(why);
+        if (const std::string why = CheckTargetReplaceable(m); !why.empty()) throw TTargetError(why);
         // Text mosaics and ASCII art get their glyph set at the cell size the user entered.
         PrepareCharacterMosaic(m);
         tess::PrepareSource(m);
@@ -41,7 +42,9 @@ public:
     void WriteThumbnailPage(TMosaic& m) override {
         if (IGalleryHooks* gallery = m.Context().Gallery) gallery->SheetEnd(m);
     }
-    void WriteMatrixFile(TMosaic& m) override { SaveMatrix(m); }
+    void WriteMatrixFile(TMosaic& m) override {
+        if (!SaveMatrix(m)) m.Context().Run.ReportsNotWritten.push_back(m.Context().OutputFolder + "Img_matrix.txt");
+    }
     void ResetMatrixList(TMosaic& m) override { m.Context().MatrixList.Clear(); }
 
 private:

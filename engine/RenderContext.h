@@ -43,6 +43,9 @@ struct TRunState {
     int CellImageFilesTried = 0;
     // Cells the last matching pass gave a picture (a sheet series counts its pictures by it).
     int CellsAssigned = 0;
+    // For the caller after Execute: the report files that could not be written (a full disk),
+    // so that a run whose reports were lost is not taken for a finished one.
+    std::vector<std::string> ReportsNotWritten;
 };
 
 class TRenderContext {

@@ -9,6 +9,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// A folder of the temporary folder for a target's work files ("/tmp/tess-fuzz-NAME-work/").
+inline std::string FuzzWorkFolder(const std::string& name) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/tess-fuzz-" + name + "-work/";
+}
+
 class TFuzzFile {
 public:
     TFuzzFile() : fd_(memfd_create("tess-fuzz", MFD_CLOEXEC)), path_("/proc/self/fd/" + std::to_string(fd_)) {}

@@ -9,17 +9,13 @@
 
 #include "workspace/ProjectTestWindows.h"
 
-#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = (tess::SetLogSink({}), true);
     (void)quiet;
     static TFuzzFile file;
-    static const std::string work = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/tess-fuzz-project-work/";
-    }();
+    static const std::string work = FuzzWorkFolder("project");
     {
         tess::test::ProjectWindows windows(work);
         tess::TProjectHost host = windows.Host();

@@ -1,4 +1,5 @@
 #include "imaging/ImageRead.h"
+#include "imaging/DamagedData.h"
 
 #include "imaging/BmpCodec.h"
 #include "imaging/ImageOptions.h"
@@ -52,6 +53,11 @@ void EnsureFreeImage() {
     // Balanced at exit so the plugin table is released.
     static const bool once = [] {
         FreeImage_Initialise(FALSE);
+        // What the plugins say (a damaged JPEG's warning, a PNG's CRC error) goes to the
+        // decoding thread's collector.
+        FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char* message) {
+            if (message) TDecoderMessages::Report(message);
+        });
         std::atexit([] { FreeImage_DeInitialise(); });
         return true;
     }();
@@ -309,6 +315,32 @@ std::string StructureBeyondTheFile(FREE_IMAGE_FORMAT fif, const std::uint8_t* da
     return {};
 }
 
+// Why a picture whose pixel data is shorter than its header says would be read as whole by
+// FreeImage (which fills the rest with black); empty when its data is all there.
+std::string PixelDataCutShort(FREE_IMAGE_FORMAT fif, const std::uint8_t* data, std::size_t size) {
+    switch (fif) {
+    case FIF_TARGA: return TargaDataProblem(data, size);
+    case FIF_PBM: case FIF_PBMRAW: case FIF_PGM: case FIF_PGMRAW: case FIF_PPM: case FIF_PPMRAW:
+        return PnmDataProblem(data, size);
+    default: return {};
+    }
+}
+
+// The reason for a decoder that failed, from what it said (nothing: the usual words).
+std::string DecoderFailure(const std::string& said) {
+    if (said.empty()) return {};
+    std::string lower = said;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const auto has = [&lower](const char* part) { return lower.find(part) != std::string::npos; };
+    const char* kind = has("read error") || has("not enough") || has("premature end") || has("end of file")
+                           ? kDataCutShort
+                       : has("crc") || has("data check") || has("distance") || has("corrupt") || has("invalid") ||
+                                 has("bad ") || has("too many") || has("filter")
+                           ? kDataCorrupt
+                           : "the picture data cannot be decoded";
+    return std::string(kind) + " (" + said + ")";
+}
+
 // Loads through FreeImage. fifFromName is the format the file's name gives (FIF_UNKNOWN when it
 // names none); it is used when the content does not tell the format.
 Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE_FORMAT fifFromName,
@@ -321,6 +353,7 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
     if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif)) return Outcome::Unsupported;
     if (fif != fifFromName && !ReadByContentWhateverTheName(fif)) return Outcome::Unsupported;
     detail = StructureBeyondTheFile(fif, data, size);
+    if (detail.empty()) detail = PixelDataCutShort(fif, data, size);
     if (!detail.empty()) return Outcome::LoadFailed;
 
     int flags = 0;
@@ -381,8 +414,21 @@ Outcome LoadWithFreeImage(const std::uint8_t* data, std::size_t size, FREE_IMAGE
         }
     }
     FreeImage_SeekMemory(mem.get(), 0, SEEK_SET);
+    TDecoderMessages messages;
     FiPtr dib(FreeImage_LoadFromMemory(fif, mem.get(), flags));
-    if (!dib || !FreeImage_HasPixels(dib.get())) return Outcome::LoadFailed;
+    if (!dib || !FreeImage_HasPixels(dib.get())) {
+        detail = DecoderFailure(messages.First());
+        return Outcome::LoadFailed;
+    }
+    // A decoder that filled in missing or damaged data said so: the picture is refused. The
+    // JPEG decoder passes on only its first warning; when that one did not mean damage (bytes
+    // between segments), the coded data is looked through for one that does.
+    std::string damage = messages.Damage();
+    if (damage.empty() && fif == kFreeImageJpeg && !messages.First().empty()) damage = JpegDataProblem(data, size);
+    if (!damage.empty()) {
+        detail = damage;
+        return Outcome::LoadFailed;
+    }
     std::uint64_t w = FreeImage_GetWidth(dib.get()), h = FreeImage_GetHeight(dib.get());
     if (w == 0 || h == 0) return Outcome::LoadFailed;
     if (TooManyPixels(w, h, io)) {

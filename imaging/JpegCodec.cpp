@@ -1,5 +1,6 @@
 #include "imaging/JpegCodec.h"
 
+#include "imaging/DamagedData.h"
 #include "imaging/ScanlineWriter.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -23,6 +25,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     long warnings;
+    int damage; // the first warning that means missing or wrong pixels (0: none)
 };
 
 void ErrorExit(j_common_ptr cinfo) {
@@ -34,6 +37,8 @@ void ErrorExit(j_common_ptr cinfo) {
 void EmitMessage(j_common_ptr cinfo, int level) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (err->damage == 0 && (JpegWarningMeansCutShort(code) || JpegWarningMeansCorrupt(code))) err->damage = code;
     // Damaged data gives a warning per damaged block; a file of nothing but damage would
     // keep the decoder busy for a long time.
     if (++err->warnings > 100000) {
@@ -48,6 +53,7 @@ void InitErrors(ErrorManager& e) {
     e.pub.emit_message = EmitMessage;
     e.message[0] = 0;
     e.warnings = 0;
+    e.damage = 0;
 }
 
 class Decoder {
@@ -93,6 +99,11 @@ public:
     jpeg_decompress_struct& Info() { return cinfo_; }
     bool Cmyk() const { return cmyk_; }
     const char* Message() const { return err_.message; }
+    // Why the pixels decoded so far cannot be trusted (empty when they can).
+    std::string Damage() const {
+        if (err_.damage == 0) return {};
+        return JpegWarningMeansCutShort(err_.damage) ? kDataCutShort : kDataCorrupt;
+    }
 
 private:
     jpeg_decompress_struct cinfo_{};
@@ -221,7 +232,7 @@ int JpegScaleDenomForHint(int width, int height, int hint) {
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TFastDIB& out, int scaleDenom,
                 std::uint64_t maxPixels, std::string* error) {
-    auto fail = [&](const char* m) {
+    auto fail = [&](const std::string& m) {
         if (error) *error = m;
         return false;
     };
@@ -264,6 +275,9 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TFastDIB& out, int s
             row[3 * x + 2] = std::uint8_t(c * k / 255);
         }
     }
+    // A file cut short or damaged in its coded data decodes "successfully" with grey or
+    // repeated blocks where the data was missing: such a picture is refused.
+    if (const std::string why = dec.Damage(); !why.empty()) return fail(why);
     dec.Finish();
     if (dec.Info().density_unit == 1) {
         bmp.XPelsPerMeter = int(dec.Info().X_density * 39.370078740157480317);
@@ -271,6 +285,16 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TFastDIB& out, int s
     }
     out = std::move(bmp);
     return true;
+}
+
+std::string JpegDataProblem(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return {};
+    Decoder dec;
+    if (!dec.ReadHeader(data, size) || !dec.Start(8) || !dec.Begin()) return dec.Damage();
+    std::vector<std::uint8_t> row(std::size_t(dec.Info().output_width) * 4);
+    while (dec.Info().output_scanline < dec.Info().output_height)
+        if (!dec.ReadRow(row.data())) break;
+    return dec.Damage();
 }
 
 std::unique_ptr<TScanlineWriter> OpenJpegWriter(int fd, int width, int height, const TJpegWriteSettings& settings,

@@ -32,4 +32,10 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TFastDIB& out, int s
 // The largest denominator (1, 2, 4, 8) whose scaled picture still has a side >= hint.
 int JpegScaleDenomForHint(int width, int height, int hint);
 
+// Why a JPEG's coded data cannot be trusted: cut short or damaged somewhere (empty when every
+// block decodes cleanly, or when the file is no JPEG the decoder starts on). The data is
+// decoded at an eighth of its size, which reads every coded block at little cost; for a
+// picture whose decoder stopped at the first warning it gave.
+std::string JpegDataProblem(const std::uint8_t* data, std::size_t size);
+
 } // namespace tess

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -164,19 +165,20 @@ bool SamePath(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-// Copies a file, replacing an existing copy; failures are ignored (logged).
-void CopyFileOver(const std::string& from, const std::string& to) {
-    if (SamePath(from, to)) return;
+// Copies a file, replacing an existing copy; a failure is logged and answered false.
+bool CopyFileOver(const std::string& from, const std::string& to) {
+    if (SamePath(from, to)) return true;
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) LogError("WriteThumbIndex", "cannot copy " + from + " to " + to + ": " + ec.message());
+    return !ec;
 }
 
 // Saves a page; an existing file is replaced only when it is one of our pages.
-bool SavePage(const std::string& file, const std::vector<std::string>& lines) {
+TGalleryWrite SavePage(const std::string& file, const std::vector<std::string>& lines) {
     if (FileExists(file) && !IsOurPage(file)) {
         LogError("WriteThumbIndex", file + " exists and was not written by Tessarion; left as it is");
-        return false;
+        return TGalleryWrite::Kept;
     }
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -184,9 +186,9 @@ bool SavePage(const std::string& file, const std::vector<std::string>& lines) {
     out.SetSync(false); // pages are cheap to write again; thousands of syncs are not
     if (!out.IsOpen() || !out.Write(text) || !out.Commit()) {
         LogError("WriteThumbIndex", "cannot write " + file + ": " + out.Error());
-        return false;
+        return TGalleryWrite::Failed;
     }
-    return true;
+    return TGalleryWrite::Written;
 }
 
 std::string NowText() {
@@ -309,6 +311,8 @@ void TGallery::StartSheet(int scaleDivisor, bool firstSheet) {
     if (firstSheet) {
         imageOffset_ = 0;
         firstIndexPage_.clear();
+        notWritten_.clear();
+        kept_.clear();
     }
 }
 
@@ -355,6 +359,15 @@ struct TGallery::TWriter {
     int mosaicWidth = 0, mosaicHeight = 0;
     std::string indexName;
     int total = 1; // images of the gallery (image page numbering)
+    mutable std::mutex noteMutex; // copies are made side by side
+
+    // Keeps what a write lost for the gallery's caller.
+    void Note(TGalleryWrite what, const std::string& file) const {
+        if (what != TGalleryWrite::Failed && what != TGalleryWrite::Kept) return;
+        std::lock_guard lock(noteMutex);
+        (what == TGalleryWrite::Failed ? g.notWritten_ : g.kept_).push_back(file);
+    }
+    void Made(bool ok, const std::string& file) const { Note(ok ? TGalleryWrite::Written : TGalleryWrite::Failed, file); }
 
     bool Report(int p) {
         p = std::min(100, p);
@@ -636,7 +649,7 @@ struct TGallery::TWriter {
         p.push_back("</center>");
         p.push_back("</body>");
         p.push_back("</html>");
-        SavePage(dest + ImagePage(n), p);
+        Note(SavePage(dest + ImagePage(n), p), dest + ImagePage(n));
     }
 
     std::string AreaLine(std::size_t i, int x1, int y1, int x2, int y2) const {
@@ -683,10 +696,11 @@ struct TGallery::TWriter {
         if (s.Decompose) return true;
         if (jpeg || FileSizeOf(file) > 29'999'999) {
             mosaicCopy = FileNameOf(file);
-            CopyFileOver(file, dest + mosaicCopy);
+            Made(CopyFileOver(file, dest + mosaicCopy), dest + mosaicCopy);
         } else {
             mosaicCopy = StemOf(file) + ".jpg";
-            if (!SamePath(file, dest + mosaicCopy)) SaveJpeg(whole, sheet.JpegQuality, dest + mosaicCopy, nullptr, PageIo());
+            if (!SamePath(file, dest + mosaicCopy))
+                Made(SaveJpeg(whole, sheet.JpegQuality, dest + mosaicCopy, nullptr, PageIo()), dest + mosaicCopy);
         }
         return true;
     }
@@ -720,14 +734,15 @@ struct TGallery::TWriter {
             int(jobs.size()), ResolveThreads(sheet.Threads), 64,
             [&](int j, int&) {
                 const TJob& job = jobs[std::size_t(j)];
-                if (job.Plain) CopyFileOver(job.Source, job.Copy);
-                else ResizeThumbImage(job.Source, job.Copy, c);
+                Made(job.Plain ? CopyFileOver(job.Source, job.Copy) : ResizeThumbImage(job.Source, job.Copy, c),
+                     job.Copy);
             },
             [&](int j, int&) { return !Upgrade(double(j), 2, step); });
         if (stop || s.ExifMode <= 0) return;
         for (std::size_t i = 0; i < g.areas_.size(); ++i) {
             const int n = int(i) + g.imageOffset_ + 1;
-            WriteExifPage(g.areas_[i].Key, dest + InfoPage(n), Link(g.areas_[i].File), s.ExifMode == 1);
+            Note(WriteExifPage(g.areas_[i].Key, dest + InfoPage(n), Link(g.areas_[i].File), s.ExifMode == 1),
+                 dest + InfoPage(n));
         }
     }
 
@@ -765,7 +780,7 @@ struct TGallery::TWriter {
             DeleteOldPages();
             if (s.GenerateImagePages || sheet.Count > 1) {
                 const std::string set = ButtonRoot(s) + "Set" + std::to_string(std::clamp(s.ButtonSet, 0, 3) + 1) + "/";
-                for (const char* f : kButtonFiles) CopyFileOver(set + f, dest + f);
+                for (const char* f : kButtonFiles) Made(CopyFileOver(set + f, dest + f), dest + f);
             }
         }
         // The copies of the cell pictures the pages show. (They are always made: the pages
@@ -779,7 +794,8 @@ struct TGallery::TWriter {
         std::vector<std::string> p;
         Head(p, s.Title.empty() ? "Tessarion Thumbnail" + numbering : s.Title + numbering + " - Tessarion Thumbnail");
         if (!sheet.BackgroundFile.empty() && FileExists(sheet.BackgroundFile))
-            CopyFileOver(sheet.BackgroundFile, dest + FileNameOf(sheet.BackgroundFile));
+            Made(CopyFileOver(sheet.BackgroundFile, dest + FileNameOf(sheet.BackgroundFile)),
+                 dest + FileNameOf(sheet.BackgroundFile));
         Heading(p, s.AddPageNumbers ? numbering : std::string());
         if ((sheet.Count > 1 || HomeLinkAllowed(s.HomeLink)) &&
             (s.BarPosition == 0 || s.BarPosition == 2 || s.BarPosition == 3)) {
@@ -817,7 +833,7 @@ struct TGallery::TWriter {
         p.push_back("</html>");
         g.indexPage_ = dest + indexName;
         if (sheet.Number == 0) g.firstIndexPage_ = g.indexPage_;
-        SavePage(g.indexPage_, p);
+        Note(SavePage(g.indexPage_, p), g.indexPage_);
         Report(100);
         return true;
     }
@@ -838,7 +854,7 @@ struct TGallery::TWriter {
                                          std::to_string(t.Row) + ".jpg";
             TFastDIB tile(t.Width, t.Height, 24);
             whole.CopyRectTo(tile, 0, 0, t.Left, t.Top, t.Width, t.Height);
-            SaveJpeg(tile, sheet.JpegQuality, dest + tileName, nullptr, PageIo());
+            Made(SaveJpeg(tile, sheet.JpegQuality, dest + tileName, nullptr, PageIo()), dest + tileName);
             std::string map;
             for (std::size_t i = 0; i < g.areas_.size(); ++i) {
                 int x1, y1, x2, y2;

@@ -178,6 +178,11 @@ public:
     // The index page of the first sheet of the series written last (full path; empty when that
     // sheet wrote none).
     const std::string& FirstIndexPage() const { return firstIndexPage_; }
+    // Since the series began: the files the gallery could not write (a full disk, an
+    // unwritable folder, a picture that could not be copied), and the existing pages it left
+    // alone because this program did not write them. Both empty when it wrote everything.
+    const std::vector<std::string>& FilesNotWritten() const { return notWritten_; }
+    const std::vector<std::string>& PagesKept() const { return kept_; }
 
 private:
     struct TWriter;
@@ -190,6 +195,8 @@ private:
     std::string error_;
     std::string indexPage_;
     std::string firstIndexPage_;
+    std::vector<std::string> notWritten_;
+    std::vector<std::string> kept_;
 };
 
 } // namespace tess

@@ -514,20 +514,20 @@ std::string ExifPageText(const std::vector<std::string>& lines, const std::strin
     return text;
 }
 
-bool WriteExifPage(const std::string& source, const std::string& pageFile, const std::string& shownPicture,
-                   bool summaryOnly) {
+TGalleryWrite WriteExifPage(const std::string& source, const std::string& pageFile, const std::string& shownPicture,
+                            bool summaryOnly) {
     const std::vector<std::string> lines = ExifInfoLines(source, summaryOnly);
-    if (lines.empty()) return false;
-    if (FileExists(pageFile) && !IsOurPage(pageFile)) return false;
+    if (lines.empty()) return TGalleryWrite::Nothing;
+    if (FileExists(pageFile) && !IsOurPage(pageFile)) return TGalleryWrite::Kept;
     const std::size_t slash = pageFile.find_last_of('/');
     const std::string name = slash == std::string::npos ? pageFile : pageFile.substr(slash + 1);
     TAtomicFile out(pageFile);
     out.SetSync(false);
     if (!out.IsOpen() || !out.Write(ExifPageText(lines, name, shownPicture)) || !out.Commit()) {
         LogError("WriteExifPage", "cannot write " + pageFile + ": " + out.Error());
-        return false;
+        return TGalleryWrite::Failed;
     }
-    return true;
+    return TGalleryWrite::Written;
 }
 
 } // namespace tess

@@ -37,10 +37,15 @@ bool ResizeThumbImage(const std::string& source, const std::string& destination,
 // The information list of a JPEG: heading lines and "name: value" lines. Empty for other
 // files and pictures without metadata.
 std::vector<std::string> ExifInfoLines(const std::string& source, bool summaryOnly);
+// What became of one file a gallery writes: written; nothing to write (a picture without
+// metadata has no info page); an existing page left alone because this program did not write
+// it; or a write that failed (a full disk, an unwritable folder).
+enum class TGalleryWrite { Written, Nothing, Kept, Failed };
+
 // Writes the info page for the source showing `shownPicture` (a path relative to the page's
-// folder, already in link form). False when no page was written.
-bool WriteExifPage(const std::string& source, const std::string& pageFile, const std::string& shownPicture,
-                   bool summaryOnly);
+// folder, already in link form).
+TGalleryWrite WriteExifPage(const std::string& source, const std::string& pageFile, const std::string& shownPicture,
+                            bool summaryOnly);
 // The page for a given list (public for tests).
 std::string ExifPageText(const std::vector<std::string>& lines, const std::string& pageName,
                          const std::string& shownPicture);

@@ -213,9 +213,13 @@ TMovieResult TMovieSequence::Run(const TMovieSettings& s, IMovieFrameRenderer& r
         if (s.AviOutput) fs::remove(frameBitmap, ec);
         if (OnProgress) OnProgress(i, n, 0);
         const int reached = renderer.RenderFrame(job);
-        // A frame that did not finish ends the sequence; what was made so far is kept.
+        // A frame that did not finish ends the sequence; what was made so far is kept. One
+        // that failed (a full disk) fails the sequence; only a stop is a stop.
         if ((reached != 100 && reached != 1) || !fs::exists(job.Target, ec)) {
-            result.Stopped = true;
+            std::string why = renderer.FrameError();
+            if (why.empty() && !stop_.load() && reached == 100) why = "the frame " + job.Target + " was not written";
+            if (why.empty()) result.Stopped = true;
+            else result.Error = job.Source + ": " + why;
             break;
         }
         ++result.FramesRendered;
@@ -251,7 +255,7 @@ TMovieResult TMovieSequence::Run(const TMovieSettings& s, IMovieFrameRenderer& r
         if (writer->FramesWritten() == 0) {
             // Nothing to play: no file rather than an empty movie.
             result.Output.clear();
-            if (!result.Stopped) result.Error = "Unable to write output file";
+            if (!result.Stopped && result.Error.empty()) result.Error = "Unable to write output file";
         } else {
             try {
                 writer->CloseVideo();
@@ -275,6 +279,7 @@ TMovieResult TMovieSequence::Run(const TMovieSettings& s, IMovieFrameRenderer& r
 }
 
 int TMosaicFrameRenderer::RenderFrame(const TMovieFrameJob& job) {
+    error_.clear();
     if (stop_.load()) return 0;
     std::error_code ec;
     if (grid_ && job.Autoresize && fs::exists(job.Source, ec)) FitGridToPicture(*grid_, job.Source, job.AutoresizePrefill);
@@ -316,6 +321,7 @@ int TMosaicFrameRenderer::RenderFrame(const TMovieFrameJob& job) {
     } catch (const std::exception& e) {
         LogError("Movie frame", job.Source + ": " + e.what());
         reached = 0;
+        if (!mosaic.StopRequested()) error_ = e.what();
     }
     {
         std::lock_guard lock(mutex_);

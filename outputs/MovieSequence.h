@@ -65,6 +65,9 @@ public:
     // Renders one frame; returns the render's last progress position (100 when it finished,
     // 1 when there was nothing to do; anything else means it stopped or failed).
     virtual int RenderFrame(const TMovieFrameJob& job) = 0;
+    // Why the last frame failed (its picture could not be read or written), empty when it
+    // finished or was stopped: the sequence then fails rather than passing for stopped.
+    virtual std::string FrameError() const { return {}; }
     // Asks a running frame to stop (from any thread).
     virtual void Stop() = 0;
     // A new sequence starts: an earlier stop no longer holds.
@@ -179,6 +182,7 @@ public:
     int Rotation() const override { return rotation_; }
     void SetGapAndRotation(int gap, int rotation) override { gap_ = gap, rotation_ = rotation; }
     int RenderFrame(const TMovieFrameJob& job) override;
+    std::string FrameError() const override { return error_; }
     void Stop() override;
     void Reset() override { stop_.store(false); }
     // Only marks the stop (safe in a signal handler): the frame stops at its next progress
@@ -192,6 +196,7 @@ private:
     std::mutex mutex_;
     TMosaic* running_ = nullptr; // the frame's mosaic while it renders, under mutex_
     std::atomic<bool> stop_{false};
+    std::string error_; // why the last frame failed (rendering thread)
 };
 
 } // namespace tess

@@ -51,6 +51,7 @@ public:
     int RotationMaximum() const override { return rotationMaximum_; }
     void SetGapAndRotation(int gap, int rotation) override;
     int RenderFrame(const TMovieFrameJob& job) override;
+    std::string FrameError() const override { return inner_ ? inner_->FrameError() : std::string(); }
     void Stop() override;
     void Reset() override;
 

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -12,6 +13,15 @@
 namespace tess {
 
 namespace {
+
+// PCM: the tag 1, or the extensible format (0xFFFE) whose sub-format is PCM's.
+bool IsPcmFormat(const std::vector<std::uint8_t>& f) {
+    const std::uint16_t tag = std::uint16_t(f[0] | f[1] << 8);
+    if (tag == 1) return true;
+    if (tag != 0xFFFE || f.size() < 40) return false;
+    static constexpr std::uint8_t kPcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    return std::memcmp(f.data() + 24, kPcm, 16) == 0;
+}
 
 // A format record longer than this is not a sound format we could copy.
 constexpr std::uint32_t kMaxFormatSize = 1024;
@@ -78,8 +88,16 @@ TWavResult Walk(std::uint64_t fileSize, const TReadAt& readAt, TWavAudio& audio)
     if (!haveData) return Corrupt("no data chunk");
     if (audio.Channels == 0 || audio.SamplesPerSec == 0 || audio.AvgBytesPerSec == 0 || audio.BlockAlign == 0)
         return Corrupt("the format has a zero channel count, rate or block size");
+    // Only PCM sound is copied in: a movie player decodes a stream by the format the tag names,
+    // and a tag that names MP3 (or anything else) over samples of another kind plays as noise
+    // or not at all.
+    if (!IsPcmFormat(audio.Format)) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "0x%04X", unsigned(audio.FormatTag));
+        return Corrupt(std::string("the sound's format (tag ") + tag + ") is not PCM");
+    }
     // A PCM format must agree with itself, or the stream's clock would be wrong.
-    if (audio.FormatTag == 1) {
+    {
         const std::uint32_t block = std::uint32_t(audio.Channels) * ((audio.BitsPerSample + 7u) / 8u);
         if (audio.BitsPerSample == 0 || block != audio.BlockAlign ||
             std::uint64_t(audio.SamplesPerSec) * audio.BlockAlign != audio.AvgBytesPerSec)

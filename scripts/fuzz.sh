@@ -18,11 +18,12 @@ mkdir -p "$seeds/image"
 "$dir/make_seeds" "$seeds/image"
 "$dir/make_format_seeds" "$seeds"
 "$dir/make_project_seeds" "$seeds/project"
+"$dir/make_window_seeds" "$seeds" data
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-for target in image_read pattern grid container cache cell_list project; do
+for target in image_read pattern grid container cache cell_list project language image_list wav control; do
   corpus="$seeds/${target%_read}"
   found="$dir/found/$target"
   mkdir -p "$found"

@@ -65,6 +65,13 @@ double MmPerUnit(int unit) {
     }
 }
 
+bool IsLengthText(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    const auto digit = [&t](std::size_t i) { return i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); };
+    return digit(0) || ((t[0] == '.' || t[0] == ',') && digit(1));
+}
+
 double ReadLength(const std::string& text, double dpi) {
     const std::string t = Trim(text);
     int unit = ReadUnitCode(t);

@@ -19,6 +19,9 @@ double MmPerUnit(int unit);
 // as ".", a fraction "3/8", a mixed number "1 1/2") times its unit; a text without a unit is
 // millimetres; pixels are converted at `dpi`. An unreadable number is 0.
 double ReadLength(const std::string& text, double dpi);
+// Whether a text holds a length ReadLength reads: a number first (blanks before it allowed;
+// "3/8", "1 1/2", ",5" and ".5" count), whatever unit follows.
+bool IsLengthText(const std::string& text);
 
 // The paper size named at the start of a caption ("A4 - portrait"), width × height in mm as
 // the table gives them (portrait for the A and B sizes); nothing when none matches. "Custom "

@@ -1,5 +1,7 @@
 #include "ui/ControlText.h"
 
+#include "base/Translate.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -81,6 +83,9 @@ std::string MemoText(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
+        // A carriage return means nothing in a memo's lines (and a run of them at a line's
+        // end would not come back as it was given).
+        if (value[i] == '\r') continue;
         if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == 'n') {
             out += '\n';
             ++i;
@@ -91,13 +96,77 @@ std::string MemoText(const std::string& value) {
     return out;
 }
 
+// Digits only: no sign, no blanks, no exponent; at most 18 of them (beyond any range).
+std::optional<long long> Digits(const std::string& text) {
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// A text as it is quoted in a message: a long one is cut, so the message stays one line.
+std::string Shortened(const std::string& text) {
+    constexpr std::size_t kShown = 24;
+    std::string out;
+    for (char c : text.substr(0, kShown)) out += c == '\n' || c == '\r' ? ' ' : c;
+    if (text.size() > kShown) out += "...";
+    return out;
+}
+
+// "%s" placeholders of a translated message filled in order.
+std::string Fill(std::string text, std::initializer_list<std::string> values) {
+    std::size_t at = 0;
+    for (const std::string& v : values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, v);
+        at += v.size();
+    }
+    return text;
+}
+
 } // namespace
+
+std::optional<long long> WholeNumberIn(const TEdit& edit) {
+    const auto v = Digits(edit.Text());
+    if (!v || *v < edit.NumberMin() || *v > edit.NumberMax()) return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> WholeNumberProblem(const TEdit& edit, const std::string& label) {
+    if (!edit.WholeNumber() || WholeNumberIn(edit)) return std::nullopt;
+    return Fill(TranslateMessage("%s: \"%s\" is not a whole number from %s to %s"),
+                {label, Shortened(edit.Text()), std::to_string(edit.NumberMin()), std::to_string(edit.NumberMax())});
+}
+
+TFieldProblem CheckWholeNumberFields(const TForm& form) {
+    for (TControl* c : form.Controls()) {
+        if (c->Kind() != TControlKind::Edit) continue;
+        auto& edit = static_cast<TEdit&>(*c);
+        const std::string caption = StripAccelerator(edit.Caption());
+        if (auto problem = WholeNumberProblem(edit, caption.empty() ? edit.Name() : caption))
+            return {&edit, *problem};
+    }
+    return {};
+}
 
 std::optional<std::string> SetControlText(TControl& control, const std::string& value) {
     switch (control.Kind()) {
-    case TControlKind::Edit:
-        static_cast<TEdit&>(control).SetText(value);
+    case TControlKind::Edit: {
+        auto& edit = static_cast<TEdit&>(control);
+        if (edit.WholeNumber()) {
+            const auto n = Digits(value);
+            if (!n || *n < edit.NumberMin() || *n > edit.NumberMax())
+                return Bad(control, Shortened(value),
+                           "give a whole number from " + std::to_string(edit.NumberMin()) + " to " +
+                               std::to_string(edit.NumberMax()));
+        }
+        edit.SetText(value);
         return std::nullopt;
+    }
     case TControlKind::Memo:
         static_cast<TMemo&>(control).SetText(MemoText(value));
         return std::nullopt;

@@ -32,6 +32,23 @@ std::optional<std::string> SetControlText(TControl& control, const std::string& 
 // controls without a value).
 std::string ControlText(const TControl& control);
 
+// Whole-number fields (TEdit::WholeNumber): the text as a number when it is a whole number
+// inside the field's range (digits only, no sign, no blanks); nothing otherwise.
+std::optional<long long> WholeNumberIn(const TEdit& edit);
+// Why the field's text is not a number it takes, naming the field by `label` (translated,
+// one line, a long text shortened); nothing when it is, or when the field has no range.
+std::optional<std::string> WholeNumberProblem(const TEdit& edit, const std::string& label);
+// The first whole-number field of the form whose text it does not take, in the order the
+// controls were added, with the reason naming it by its caption as the window shows it (its
+// control name when it has none); Field is null when every such field holds a number in its
+// range.
+struct TFieldProblem {
+    TEdit* Field = nullptr;
+    std::string Message;
+    explicit operator bool() const { return Field != nullptr; }
+};
+TFieldProblem CheckWholeNumberFields(const TForm& form);
+
 // "NAME=VALUE": sets the control NAME of the first form that has one. Returns the reason when
 // the text has no "=", no form has such a control, or the value does not fit it.
 std::optional<std::string> SetFormControl(std::span<TForm* const> forms, const std::string& assignment);

@@ -131,6 +131,17 @@ public:
     }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v) { Assign(readOnly_, v); }
+    // A field for a whole number from NumberMin to NumberMax (the range of the setting it
+    // feeds): views take only digits there, and the logic refuses any other text before it
+    // uses the value (ui/ControlText.h). Fields without a range take any text.
+    void SetWholeNumberRange(long long min, long long max) {
+        Assign(numberMin_, min);
+        Assign(numberMax_, max < min ? min : max);
+        Assign(wholeNumber_, true);
+    }
+    bool WholeNumber() const { return wholeNumber_; }
+    long long NumberMin() const { return numberMin_; }
+    long long NumberMax() const { return numberMax_; }
     TNotifyEvent OnChange;
     // The user left the field (or pressed Enter in it): views call Exit, tests too.
     TNotifyEvent OnExit;
@@ -141,6 +152,8 @@ public:
 private:
     std::string text_;
     bool readOnly_ = false;
+    bool wholeNumber_ = false;
+    long long numberMin_ = 0, numberMax_ = 0;
 };
 
 class TCheckBox : public TControl {

@@ -73,23 +73,25 @@ TImageListRead ReadImageList(const std::string& path) {
     TImageListRead r;
     std::FILE* in = OpenRegularFileStream(path, &r.Error);
     if (!in) return r;
-    std::string text;
-    char buf[1 << 16];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
-    const bool failed = std::ferror(in) != 0;
+    // A line at a time (a list may name a million pictures); a byte order mark before the
+    // first name is not part of it, and a name with a NUL byte names no file.
+    constexpr std::size_t kLongestName = 4096;
+    const bool read = ReadLines(in, kLongestName, [&r](std::string_view line, bool) {
+        if (line.empty()) return true;
+        if (line.find('\0') == std::string_view::npos && FileExists(std::string(line)))
+            r.Files.emplace_back(line);
+        else
+            r.Missing.emplace_back(line);
+        return true;
+    });
     std::fclose(in);
-    if (failed) {
+    if (!read) {
         r.Error = "read error";
+        r.Files.clear();
+        r.Missing.clear();
         return r;
     }
     r.Read = true;
-    for (std::string& line : SplitLines(text)) {
-        if (line.empty()) continue;
-        if (FileExists(line))
-            r.Files.push_back(std::move(line));
-        else
-            r.Missing.push_back(std::move(line));
-    }
     return r;
 }
 

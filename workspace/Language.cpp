@@ -676,6 +676,18 @@ void TLanguageFile::Remove(const std::string& section, const std::string& key) {
     for (std::size_t i = 0; i < s->Entries.size(); ++i) s->Index[Lower(s->Entries[i].first)] = i;
 }
 
+void TLanguageFile::Remove(const std::string& section, const std::vector<std::string>& keys) {
+    Section* s = FindSection(section);
+    if (!s || keys.empty()) return;
+    std::set<std::string> gone;
+    for (const std::string& key : keys) gone.insert(Lower(Trim(key)));
+    const std::size_t before = s->Entries.size();
+    std::erase_if(s->Entries, [&gone](const auto& e) { return gone.count(Lower(e.first)) > 0; });
+    entries_ -= before - s->Entries.size();
+    s->Index.clear();
+    for (std::size_t i = 0; i < s->Entries.size(); ++i) s->Index[Lower(s->Entries[i].first)] = i;
+}
+
 std::vector<std::string> TLanguageFile::Keys(const std::string& section) const {
     std::vector<std::string> out;
     if (const Section* s = FindSection(section))
@@ -796,8 +808,13 @@ void TLanguage::SetSeparator(const std::string& separator) {
 }
 
 bool TLanguage::Hidden(const std::string& key) const {
-    const std::string k = Lower(key);
-    return std::any_of(HiddenStrings.begin(), HiddenStrings.end(), [&](const std::string& h) { return Lower(h) == k; });
+    // Asked for every display text of every window: compared in place, without copies.
+    const auto same = [&key](const std::string& h) {
+        return h.size() == key.size() && std::equal(h.begin(), h.end(), key.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return std::any_of(HiddenStrings.begin(), HiddenStrings.end(), same);
 }
 
 bool TLanguage::Wanted(const std::string& key) const {
@@ -826,6 +843,7 @@ bool TLanguage::SetLanguageFile(const std::string& path) {
     }
     // Only display texts: a key naming anything else (an edit's text, a file name, a value the
     // program computes) is refused and reported.
+    std::vector<std::string> refused;
     for (const std::string& key : file.Keys(kTranslations)) {
         const std::size_t dot = key.rfind('.');
         const std::string property = dot == std::string::npos ? std::string() : key.substr(dot + 1);
@@ -839,15 +857,18 @@ bool TLanguage::SetLanguageFile(const std::string& path) {
             why = "a value the program or the user sets";
         if (why.empty()) continue;
         file.Problems.push_back(key + ": " + why + ", refused");
-        file.Remove(kTranslations, key);
+        refused.push_back(key);
     }
+    file.Remove(kTranslations, refused);
+    refused.clear();
     // A message's translation must format the same values in the same order.
     for (const std::string& key : file.Keys(kMessages)) {
         const std::string* value = file.Find(kMessages, key);
         if (!value || Conversions(*value) == Conversions(key)) continue;
         file.Problems.push_back("message \"" + key + "\": its translation formats other values, refused");
-        file.Remove(kMessages, key);
+        refused.push_back(key);
     }
+    file.Remove(kMessages, refused);
     problems_ = file.Problems;
     std::size_t logged = 0;
     for (const std::string& p : problems_)

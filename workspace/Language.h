@@ -47,6 +47,9 @@ public:
     const std::string* Find(const std::string& section, const std::string& key) const;
     void Set(const std::string& section, const std::string& key, const std::string& value);
     void Remove(const std::string& section, const std::string& key);
+    // Removes every entry of the section whose key is one of these, in one pass (removing
+    // them one by one would rebuild the section's index for each).
+    void Remove(const std::string& section, const std::vector<std::string>& keys);
     std::vector<std::string> Keys(const std::string& section) const;
 
     std::vector<std::string> Problems;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace tess {
 
@@ -76,6 +77,18 @@ bool ReadSizeField(const std::string& text, std::int64_t& value) {
     }
     if (value == 0) value = 1;
     return true;
+}
+
+std::int64_t SizeFieldOrOne(const std::string& text) {
+    std::int64_t value = 1;
+    return ReadSizeField(text, value) ? value : 1;
+}
+
+std::int64_t EstimateFileSizeKB(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    const unsigned __int128 kb = ((unsigned __int128)width * (unsigned __int128)height * 3 + 999) / 1000;
+    const auto most = (unsigned __int128)std::numeric_limits<std::int64_t>::max();
+    return std::int64_t(kb > most ? most : kb);
 }
 
 } // namespace tess

@@ -36,7 +36,13 @@ std::string DistanceText(int position);
 int ColorDetailWithinBudget(int detail, int cellW, int cellH, std::int64_t images, std::int64_t budgetKB);
 std::int64_t CompareMemoryKB(int detail, int cellW, int cellH, std::int64_t images);
 
-// The value of a size field: digits only; empty or 0 counts as 1. False for other text.
+// The value of a size field: digits only, at most 1,000,000,000; empty or 0 counts as 1.
+// False for other text.
 bool ReadSizeField(const std::string& text, std::int64_t& value);
+// The value of a size field for the window's labels: 1 for text that is not a size.
+std::int64_t SizeFieldOrOne(const std::string& text);
+// The file size estimate of a width x height picture in KB, trunc((W x H x 3 + 999) / 1000),
+// held at the largest 64-bit value instead of overflowing.
+std::int64_t EstimateFileSizeKB(std::int64_t width, std::int64_t height);
 
 } // namespace tess

@@ -1,5 +1,6 @@
 #include "workspace/ProjectFile.h"
 
+#include "base/ProgramFiles.h"
 #include "base/AtomicFile.h"
 #include "base/Text.h"
 #include "base/WorkFolder.h"
@@ -266,11 +267,9 @@ std::optional<std::string> ProjectPathToAbsolute(const std::string& value, const
 }
 
 bool PathInsideFolder(const std::string& path, const std::string& folder) {
-    if (folder.empty() || path.empty() || path[0] != '/') return false;
-    const std::string p = fs::path(path).lexically_normal().generic_string();
-    std::string f = fs::path(folder).lexically_normal().generic_string();
-    if (f.empty() || f.back() != '/') f += '/';
-    return StartsWith(p, f);
+    // Canonically: a project named by a relative path, a work folder given relatively, ".."
+    // and links all judge a place the same way.
+    return PathInsideFolderCanonical(path, folder);
 }
 
 // ---- The text of a file ---------------------------------------------------------------------
@@ -317,12 +316,27 @@ std::vector<std::string> LegacyToKeyLines(const std::vector<std::string>& in) {
 
 } // namespace
 
+std::size_t MaxProjectValueLength(std::string_view key) {
+    if (key == "FillingGridValues") return std::size_t(kMaxGridCells);
+    if (key == "FillingGridValuesSizes") return 2 * std::size_t(kMaxGridCells);
+    if (key == "Fillinggroupsfiles") return kMaxProjectGroupText;
+    if (key == "charstext" || key == "fotrtx") return kMaxProjectMemoText;
+    // One more than a field takes, so that the field's own check reports the cut.
+    return kMaxProjectFieldText + 1;
+}
+
 TProjectText::TProjectText(TProjectVariant variant, std::vector<std::string> lines)
     : variant_(variant), lines_(std::move(lines)) {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto eq = lines_[i].find('=');
+        if (eq == std::string::npos) continue;
+        const std::size_t most = MaxProjectValueLength(std::string_view(lines_[i]).substr(0, eq));
+        if (lines_[i].size() - eq - 1 > most) {
+            lines_[i].resize(eq + 1 + most);
+            lines_[i].shrink_to_fit();
+            cut_.push_back(lines_[i].substr(0, eq));
+        }
         const std::string_view line = lines_[i];
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
         first_.emplace(std::string(line.substr(0, eq)), i);
         if (!windowsPaths_ && LooksLikeWindowsPath(line.substr(eq + 1))) windowsPaths_ = true;
     }
@@ -353,6 +367,33 @@ std::vector<std::pair<std::string, std::string>> TProjectText::Pairs() const {
     return out;
 }
 
+namespace {
+
+// The longest line kept while a file is split: the longest value of any key, with room for
+// the key. Each key's own bound applies once the line is known (TProjectText).
+constexpr std::size_t kMaxProjectLine = kMaxProjectGroupText + 1024;
+
+std::vector<std::string> BoundedLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line.substr(0, kMaxProjectLine));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<TProjectText> FromLines(std::vector<std::string> lines) {
+    if (!lines.empty() && lines[0] == "TSF") return TProjectText(TProjectVariant::Plain, std::move(lines));
+    return TProjectText(TProjectVariant::Legacy, LegacyToKeyLines(lines));
+}
+
+} // namespace
+
 std::optional<TProjectText> ParseProject(std::string_view bytes, std::string* error) {
     if (IsCompressed(bytes)) {
         std::string text;
@@ -360,11 +401,9 @@ std::optional<TProjectText> ParseProject(std::string_view bytes, std::string* er
             if (error) *error = "the compressed project cannot be expanded: " + r.Error;
             return std::nullopt;
         }
-        return TProjectText(TProjectVariant::Compressed, SplitLines(text));
+        return TProjectText(TProjectVariant::Compressed, BoundedLines(text));
     }
-    std::vector<std::string> lines = SplitLines(bytes);
-    if (!lines.empty() && lines[0] == "TSF") return TProjectText(TProjectVariant::Plain, std::move(lines));
-    return TProjectText(TProjectVariant::Legacy, LegacyToKeyLines(lines));
+    return FromLines(BoundedLines(bytes));
 }
 
 std::optional<TProjectText> ReadProjectFile(const std::string& path, std::string* error) {
@@ -374,24 +413,51 @@ std::optional<TProjectText> ReadProjectFile(const std::string& path, std::string
         if (error) *error = why;
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[65536];
-    std::size_t n = 0;
-    bool tooLarge = false;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if (bytes.size() + n > kMaxProjectBytes) {
-            tooLarge = true;
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (tooLarge || failed) {
-        if (error) *error = tooLarge ? "the file is far too large for a project" : "the file could not be read";
+    struct stat st {};
+    const bool tooLarge = ::fstat(::fileno(f), &st) == 0 && std::uint64_t(st.st_size) > kMaxProjectBytes;
+    char head[4] = {};
+    const std::size_t headSize = tooLarge ? 0 : std::fread(head, 1, sizeof head, f);
+    if (tooLarge) {
+        std::fclose(f);
+        if (error) *error = "the file is far too large for a project";
         return std::nullopt;
     }
-    return ParseProject(bytes, error);
+    // A compressed file is expanded whole; a plain one is read a line at a time, each line no
+    // longer than any value may be, so a huge field is never held in full.
+    if (IsCompressed(std::string_view(head, headSize))) {
+        std::string bytes(head, headSize);
+        char buffer[65536];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) {
+            if (bytes.size() + n > kMaxProjectBytes) break;
+            bytes.append(buffer, n);
+        }
+        const bool failed = std::ferror(f) != 0;
+        std::fclose(f);
+        if (failed) {
+            if (error) *error = "the file could not be read";
+            return std::nullopt;
+        }
+        return ParseProject(bytes, error);
+    }
+    std::rewind(f);
+    std::vector<std::string> lines;
+    std::uint64_t read = 0;
+    // Each line is bound by its key's longest value as it is read.
+    const auto bound = [](std::string_view start) {
+        const auto eq = start.find('=');
+        return eq == std::string_view::npos ? kMaxProjectLine : eq + 1 + MaxProjectValueLength(start.substr(0, eq));
+    };
+    const bool complete = ReadLines(f, bound, [&](std::string_view line, bool) {
+        read += line.size() + 1;
+        lines.emplace_back(line);
+        return read <= kMaxProjectBytes;
+    });
+    std::fclose(f);
+    if (!complete || read > kMaxProjectBytes) {
+        if (error) *error = read > kMaxProjectBytes ? "the file is far too large for a project" : "the file could not be read";
+        return std::nullopt;
+    }
+    return FromLines(std::move(lines));
 }
 
 // ---- Writing --------------------------------------------------------------------------------
@@ -708,7 +774,10 @@ private:
                 break;
             }
             const std::string path = Absolute(std::string(raw));
-            if (FileExistsRegular(path)) {
+            // A name that is there but is no regular file (a device, a FIFO) is kept: the render
+            // cannot read it, and counts and names it with the other unreadable cell images.
+            struct stat st {};
+            if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
                 entries.push_back(path);
                 ++report_.CellImagesRead;
             } else {
@@ -900,9 +969,12 @@ private:
         if (name == "CC") return ReadNumberedAnywhere(key, false);
         if (name == "target") {
             if (v.empty()) return;
-            const std::string path = Absolute(v);
-            if (!path.empty() && FolderExists(FolderPart(path))) return SetOutput(key, path);
-            if (!path.empty()) Problem("\"target\": the folder of " + Quoted(path) + " does not exist");
+            std::string why;
+            const auto path = ProjectPathToAbsolute(v, host_.WorkFolder, text_.WindowsPaths(), &why);
+            if (path && !path->empty() && FolderExists(FolderPart(*path))) return SetOutput(key, *path);
+            if (path) why = "the folder of " + Quoted(*path) + " does not exist";
+            report_.TargetRefused = "\"target\": " + why;
+            Problem(report_.TargetRefused);
             return;
         }
         if (name == "thumbdir" || name == "thmbgd") {
@@ -1113,6 +1185,11 @@ TProjectLoadReport ApplyProject(TProjectHost& host, const TProjectText& text, co
     report.Read = true;
     report.Variant = text.Variant();
     TApplier applier(host, text, projectFolder, report);
+    // Values cut as they were read; a field's own check reports those of one-line fields.
+    for (const std::string& key : text.CutKeys())
+        if (MaxProjectValueLength(key) != kMaxProjectFieldText + 1)
+            report.Problems.push_back("\"" + key + "\": the value was cut to " +
+                                      std::to_string(MaxProjectValueLength(key)) + " characters");
     try {
         applier.Run();
     } catch (const TStop& stop) {
@@ -1133,13 +1210,10 @@ TProjectLoadReport LoadProject(TProjectHost& host, const std::string& path, std:
         report.Problems.push_back(why);
         return report;
     }
-    std::string folder = fs::path(path).parent_path().string();
+    // The project's own folder however the file was named ("p.mos" in the current folder,
+    // a relative or an absolute path, through a link).
+    std::string folder = CanonicalPath(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path().string());
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (!folder.empty() && folder[0] != '/') {
-        std::error_code ec;
-        folder = fs::absolute(folder, ec).lexically_normal().string();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-    }
     return ApplyProject(host, *text, folder);
 }
 

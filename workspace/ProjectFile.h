@@ -32,9 +32,15 @@ class TFillingGrid;
 constexpr std::size_t kMaxProjectBytes = std::size_t(256) * 1024 * 1024;
 // Entries read from one numbered list; the rest are reported.
 constexpr std::size_t kMaxProjectListEntries = 1'000'000;
-// Longest value a one-line text field takes; longer ones are cut and reported. Memo texts and
-// the filling grid's texts are bounded by the file size alone.
+// Longest value a one-line text field takes; longer ones are cut and reported.
 constexpr std::size_t kMaxProjectFieldText = 64 * 1024;
+// Longest values of the few keys that hold more: the memo texts (a text mosaic's text, the
+// gallery footer) and the filling grid's group lists; the grid's own texts take one and two
+// characters a cell of the largest grid. Values are cut to these as the file is read, so a
+// file of one huge line costs its line's bound, not its size several times over.
+constexpr std::size_t kMaxProjectMemoText = 1024 * 1024;
+constexpr std::size_t kMaxProjectGroupText = 64 * 1024 * 1024;
+std::size_t MaxProjectValueLength(std::string_view key);
 // The most source images the source list keeps.
 constexpr int kMaxSourceListEntries = 40;
 
@@ -116,10 +122,13 @@ public:
     std::optional<std::size_t> LineOf(std::string_view key) const;
     // The key lines in file order (the first line "TSF" left out), as key and value.
     std::vector<std::pair<std::string, std::string>> Pairs() const;
+    // The keys whose values were longer than MaxProjectValueLength and were cut to it.
+    const std::vector<std::string>& CutKeys() const { return cut_; }
 
 private:
     TProjectVariant variant_ = TProjectVariant::Plain;
     std::vector<std::string> lines_;
+    std::vector<std::string> cut_;
     std::unordered_map<std::string, std::size_t> first_;
     bool windowsPaths_ = false;
 };
@@ -155,6 +164,10 @@ struct TProjectLoadReport {
     std::string StoppedAt;  // the key whose value ended the load early
     std::vector<std::string> Problems;           // values not used, files not found, cut lists
     std::vector<TOutsideOutput> OutsideOutputs;  // see TOutsideOutput
+    // Why the project's target cannot be used (a path out of the work folder, a missing
+    // folder), empty when it can: the window's target stays as it was, which a render must
+    // not take for the project's.
+    std::string TargetRefused;
     int CellImagesRead = 0;
     int CellImagesMissing = 0;
     // One readable text of what was not loaded (empty when everything was).

@@ -14,6 +14,7 @@
 #include "layout/Container.h"
 #include "layout/GridFile.h"
 #include "layout/PatternDef.h"
+#include "ui/ControlText.h"
 #include "ui/Dialogs.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
@@ -214,6 +215,22 @@ bool TRenderCommand::Checks() {
         if (dialogs) dialogs->ShowError(text);
     };
 
+    // A number field the render cannot take is refused first, by the name the window shows
+    // for it, before anything is asked.
+    if (const TFieldProblem field = CheckWholeNumberFields(f)) {
+        f.ShowPage(TfmMainMosaic::PageSize);
+        if (dialogs) dialogs->ShowError(field.Message);
+        f.ActiveControl = field.Field;
+        return false;
+    }
+    const int maxRepeat = EditInteger(f.eMaxCellRepeat.Text());
+    if (maxRepeat < 1 || maxRepeat > 10'000'000) {
+        f.ShowPage(TfmMainMosaic::PageFilling);
+        tell(kMaxRepeatMessage);
+        f.ActiveControl = &f.eMaxCellRepeat;
+        return false;
+    }
+
     // A file above 2 GB: most viewers cannot open it, so the user decides.
     largeFile_ = false;
     const int cx = EditInteger(f.eCX.Text()), cy = EditInteger(f.eCY.Text());
@@ -233,12 +250,13 @@ bool TRenderCommand::Checks() {
         tell(kSelectSourceMessage);
         return false;
     }
-    const int maxRepeat = EditInteger(f.eMaxCellRepeat.Text());
-    if (maxRepeat < 1 || maxRepeat > 10'000'000) {
-        f.ShowPage(TfmMainMosaic::PageFilling);
-        tell(kMaxRepeatMessage);
-        f.ActiveControl = &f.eMaxCellRepeat;
-        return false;
+    // A source whose data is cut short or damaged would render grey blocks where it is missing.
+    if (!f.cbUseRandomSource.Checked() && !fileNameOrder) {
+        if (const std::string problem = f.SourceProblem(); !problem.empty()) {
+            f.ShowPage(TfmMainMosaic::PageSource);
+            if (dialogs) dialogs->ShowError(problem);
+            return false;
+        }
     }
     const std::int64_t files = std::int64_t(f.CellImageFiles().size());
     if (files == 0 && !f.cbAsciiArt.Checked()) {
@@ -365,6 +383,14 @@ bool TRenderCommand::Start(int previewDivisor) {
                                       [strips = plan->Strips](const std::string& n) { return Taken(n, strips); });
         f.eTarget.SetText(plan->Target);
     }
+    // An existing file that is no picture, or one of the program's own, is not replaced: the
+    // window says so now (the engine refuses it too, however a target was named).
+    plan->Prototype->TargetImageFileName = plan->Target;
+    if (const std::string why = CheckTargetReplaceable(*plan->Prototype); !why.empty()) {
+        f.ShowPage(TfmMainMosaic::PageOutput);
+        if (env_.Dialogs) env_.Dialogs->ShowError(why);
+        return false;
+    }
 
     plannedTarget_ = plan->Target;
     f.sbShowMosaic.SetEnabled(false);
@@ -400,7 +426,14 @@ void TRenderCommand::RunSheets() {
         }
         if (p.Progress) p.Progress->SheetStarted(sheet, sheets);
         TMosaic mosaic(p.Grid);
+        // The last sheet takes the prototype's cell list rather than a copy: a list of a
+        // million names is then held once here, not twice.
+        std::vector<std::string> files;
+        // (A series whose first sheet decides how many follow may go on after it.)
+        const bool last = sheet == sheets && !(sheet == 1 && p.RecountAfterFirst);
+        if (last) files.swap(p.Prototype->CellImageFiles);
         CopyMosaicSettings(*p.Prototype, mosaic);
+        if (last) mosaic.CellImageFiles = std::move(files);
         std::string target = SheetFileName(p.Target, sheet);
         if (p.Series) {
             mosaic.ImageLimit = imageLimit;
@@ -449,10 +482,22 @@ void TRenderCommand::RunSheets() {
         }
         if (mosaic.UseAscii) RemoveFontColourTile();
         const bool stopped = mosaic.StopRequested();
+        // Reports that could not be written (a full disk) fail the render: it never says
+        // "Finished" over lost files.
+        if (!failed && !stopped && !mosaic.Context().Run.ReportsNotWritten.empty()) {
+            failed = true;
+            const std::string why = "cannot write " + mosaic.Context().Run.ReportsNotWritten.front();
+            LogError("Render", why);
+            std::lock_guard lock(mutex_);
+            result_.Error = why;
+            result_.Targets.push_back(target); // the picture itself was written
+        }
         {
             std::lock_guard lock(mutex_);
             current_ = nullptr;
             result_.Sheets = sheet;
+            result_.UnreadableCellImages = mosaic.Context().Run.UnreadableCellImages;
+            result_.CellImageFilesTried = mosaic.Context().Run.CellImageFilesTried;
             if (!failed && !stopped) result_.Targets.push_back(target);
             result_.Stopped = result_.Stopped || stopped;
             result_.Failed = result_.Failed || failed;

@@ -10,6 +10,7 @@
 // puts the results back into the window.
 #pragma once
 
+#include "engine/library/U_ImageL.h"
 #include "workspace/MosaicDerivation.h"
 
 #include <atomic>
@@ -115,6 +116,10 @@ struct TRenderResult {
     bool Failed = false;    // a sheet raised an error (its text below); the series ended
     std::string Error;
     std::vector<std::string> Targets; // the files the sheets wrote
+    // Cell images that could not be read (damaged, no picture, not there) and were left out,
+    // of how many were given (the last sheet's).
+    std::vector<TUnreadableFile> UnreadableCellImages;
+    int CellImageFilesTried = 0;
     int Sheets = 0;         // sheets run
     double Seconds = 0;
     std::string Elapsed;    // "HH:NN:SS"

@@ -1,6 +1,7 @@
 #include "workspace/fm_MainMosaic.h"
 
 #include "base/WorkFolder.h"
+#include "engine/MosaicProperties.h"
 #include "workspace/Platform.h"
 #include "workspace/fm_Options.h"
 
@@ -225,6 +226,12 @@ void TfmMainMosaic::BuildSizePage() {
     Place(*this, eCY, "Cells down", {p, "Mosaic cells", 0}, "|Number of cells in a column");
     Place(*this, eCW, "Cell Width", {p, "Mosaic cells", 1}, "|Cell width in pixels");
     Place(*this, eCH, "Cell Height", {p, "Mosaic cells", 1}, "|Cell height in pixels");
+    // The fields take what the render settings they feed take.
+    const std::pair<TEdit*, const char*> ranged[] = {
+        {&eCX, "CellCountX"}, {&eCY, "CellCountY"}, {&eCW, "CellWidth"}, {&eCH, "CellHeight"}};
+    for (const auto& [field, setting] : ranged)
+        if (const TPropertyInfo* info = FindMosaicProperty(setting))
+            field->SetWholeNumberRange((long long)info->Min, (long long)info->Max);
     Place(*this, cbSizes, "Cell size", {p, "Mosaic cells", 2}, "|Cell size shortcuts");
     cbSizes.SetItems({"", "sq 20 x 20", "sq 40 x 40", "sq 60 x 60", "sq 80 x 80", "sq 100 x 100", "sq 120 x 120",
                       "rec 32 x 24", "rec 64 x 48", "rec 96 x 72", "rec 128 x 96", "Own size", "3/8''", "4/8''",
@@ -457,7 +464,7 @@ void TfmMainMosaic::BuildPatternPage() {
     cbRotate.SetItems({"Random both", "Random left", "Random right", "Fixed left", "Fixed right", "Calc Sin",
                        "Calc Cos", "Calc Tan", "Calc Sinh", "Star", "Leaf", "Half Circle", "Circle", "Experiment 1",
                        "Experiment 2", "Experiment 3", "Experiment 4"});
-    cbRotate.SetEditable(true);
+    // Only its modes (or none, after "Reset"): a typed name that is no mode would rotate nothing.
 }
 
 void TfmMainMosaic::BuildMaskingPage() {

@@ -573,6 +573,10 @@ public:
     int SourceHeight() const { return sourceHeight_; }
     bool SourceLoaded() const { return sourceLoaded_; }
     void SetSourceSize(int width, int height);
+    // Why the source picture named in eSource could not be read when it was last loaded (its
+    // data cut short or damaged, no picture at all), as one message for the user; empty when
+    // it was read, or has not been loaded since it was named.
+    std::string SourceProblem() const;
     double MosaicAspect() const { return mosaicAspect_; }
     double SourceAspect() const { return sourceAspect_; }
     // The render makes the target this many times smaller (1, 2, 4, 8 or 16).
@@ -642,6 +646,7 @@ private:
     int sourceWidth_ = 1;
     int sourceHeight_ = 1;
     bool sourceLoaded_ = false;
+    std::string sourceProblem_, sourceProblemFile_;
     double mosaicAspect_ = 1.0;
     double sourceAspect_ = 1.0;
     int previewDivisor_ = 1;

@@ -47,18 +47,10 @@ TfmMainMosaic::TMosaicSize TfmMainMosaic::CalculateMosaicSize() {
     TMosaicSize size;
     if (calculating_) return size;
     calculating_ = true;
-    std::int64_t x = 1, y = 1, w = 1, h = 1;
-    TEdit* fields[] = {&eCX, &eCY, &eCW, &eCH};
-    std::int64_t* values[] = {&x, &y, &w, &h};
-    for (int i = 0; i < 4; ++i) {
-        if (!ReadSizeField(fields[i]->Text(), *values[i])) {
-            // The keystroke that made the field invalid is undone.
-            std::string text = fields[i]->Text();
-            calculating_ = false;
-            fields[i]->SetText(text.substr(0, text.size() - 1));
-            return CalculateMosaicSize();
-        }
-    }
+    // A field that does not hold a number counts as 1 for the labels; its text stays as it is
+    // and the render refuses it by the field's name (it is never cut back until it parses).
+    const std::int64_t x = SizeFieldOrOne(eCX.Text()), y = SizeFieldOrOne(eCY.Text());
+    const std::int64_t w = SizeFieldOrOne(eCW.Text()), h = SizeFieldOrOne(eCH.Text());
     // Source controls follow the random source box.
     if (cbUseRandomSource.Checked()) {
         eSource.SetEnabled(false);
@@ -68,7 +60,7 @@ TfmMainMosaic::TMosaicSize TfmMainMosaic::CalculateMosaicSize() {
     size.Width = w * x;
     size.Height = h * y;
     size.Cells = x * y;
-    size.FileSizeKB = (size.Width * size.Height * 3 + 999) / 1000;
+    size.FileSizeKB = EstimateFileSizeKB(size.Width, size.Height);
     lWidth.SetCaption(FormatGrouped(size.Width, 0, 2));
     lHeight.SetCaption(FormatGrouped(size.Height, 0, 2));
     lCells.SetCaption(FormatGrouped(size.Cells, 0, 2));
@@ -190,13 +182,9 @@ void TfmMainMosaic::FixAspectRatio() {
     std::int64_t x = 1, y = 1, w = 1, h = 1;
     TEdit* fields[] = {&eCX, &eCY, &eCW, &eCH};
     std::int64_t* values[] = {&x, &y, &w, &h};
-    for (int i = 0; i < 4; ++i) {
-        if (!ReadSizeField(fields[i]->Text(), *values[i])) {
-            std::string text = fields[i]->Text();
-            fields[i]->SetText(text.substr(0, text.size() - 1));
-            return;
-        }
-    }
+    // Nothing to fix from a field that does not hold a number: the render names it.
+    for (int i = 0; i < 4; ++i)
+        if (!ReadSizeField(fields[i]->Text(), *values[i])) return;
     const double s = double(sourceWidth_) / double(sourceHeight_);
     const double rows = double(y) / s * ((double(x) * double(w)) / (double(y) * double(h)));
     const long long rounded = std::llround(std::nearbyint(rows));

@@ -576,12 +576,25 @@ void TfmMainMosaic::ChooseSource(const std::string& file) {
     lSourceCorrection.SetVisible(false);
     if (OnSourceChanged) OnSourceChanged();
     LoadSourceImage();
+    // A picture that cannot be used is said at once, with the reason (and again at Start).
+    if (const std::string problem = SourceProblem(); !problem.empty() && services_.Dialogs)
+        services_.Dialogs->ShowError(problem);
+}
+
+std::string TfmMainMosaic::SourceProblem() const {
+    if (sourceProblem_.empty() || sourceProblemFile_ != eSource.Text()) return {};
+    return TranslateMessage("The source image cannot be used") + ": " + sourceProblemFile_ + " (" +
+           TranslateMessage(sourceProblem_) + ")";
 }
 
 void TfmMainMosaic::LoadSourceImage() {
     const std::string file = eSource.Text();
     TFastDIB picture;
-    if (!file.empty() && IsFile(file) && TryReadImage(file, picture) && picture.Width() > 0 && picture.Height() > 0) {
+    std::string why;
+    const bool exists = !file.empty() && IsFile(file);
+    sourceProblemFile_ = file;
+    sourceProblem_.clear();
+    if (exists && TryReadImage(file, picture, &why) && picture.Width() > 0 && picture.Height() > 0) {
         SetSourceSize(picture.Width(), picture.Height());
         // A copy for the preview box (rows top-down), as large as a big window shows it and
         // with the picture's proportions.
@@ -599,6 +612,7 @@ void TfmMainMosaic::LoadSourceImage() {
     } else {
         SetSourceSize(0, 0);
         sourcePreview_.clear();
+        if (exists) sourceProblem_ = why.empty() ? "the picture cannot be read" : why;
     }
     pSourceIMG.Invalidate();
     CalculateMosaicSize();

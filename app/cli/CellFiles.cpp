@@ -10,6 +10,11 @@
 
 namespace tess::cli {
 
+namespace {
+// Longer than any path the system opens (PATH_MAX is 4096 with its terminating NUL).
+constexpr std::size_t kMaxListEntry = 4096;
+} // namespace
+
 bool CellFiles(const std::string& source, std::vector<std::string>& files, std::string& error) {
     std::error_code ec;
     if (std::filesystem::is_directory(source, ec)) {
@@ -23,12 +28,20 @@ bool CellFiles(const std::string& source, std::vector<std::string>& files, std::
             error = "\"" + source + "\" is neither a folder nor a readable list file (" + why + ")";
             return false;
         }
-        std::string text;
-        char buf[65536];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, in)) text.append(buf, n);
+        // Line by line: a list of a million names is never held twice. A name longer than any
+        // path is kept cut (it names no file, so it is counted with the unreadable ones), as is
+        // one holding a NUL byte (no file name can).
+        const bool read = ReadLines(in, kMaxListEntry, [&files](std::string_view line, bool) {
+            if (!line.empty()) files.emplace_back(line);
+            return true;
+        });
         std::fclose(in);
-        for (std::string& line : SplitLines(text))
-            if (!line.empty()) files.push_back(std::move(line));
+        if (!read) {
+            error = "\"" + source + "\" could not be read to its end";
+            files.clear();
+            return false;
+        }
+        files.shrink_to_fit();
     }
     if (files.empty()) {
         error = "no cell image files in \"" + source + "\"";

@@ -161,6 +161,7 @@ int RunProjectMovie(TCommandLine& cli, const TMovieArguments& a, TMovieSettings&
     if (!cells.empty()) form.mFileImages.SetItems(cells);
     if (!a.GridFile.empty())
         if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);
+    if (auto refused = RefusedWholeNumberField(form)) return cli.UsageError(*refused);
     if (a.GapGiven) form.tbPatternErode.SetPosition(a.Gap);
     if (a.RotationGiven) form.TrackBarRotate.SetPosition(a.Rotation);
 

@@ -37,6 +37,7 @@
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include "base/AtomicFile.h"
@@ -313,6 +314,7 @@ std::string CheckSourceAndTarget(const TMosaic& mosaic, int& sourceWidth, int& s
     if (why.empty() && mosaic.CellImageFiles.empty() && !mosaic.UseAscii) why = "no cell images: give --cells DIR|LISTFILE";
     if (why.empty()) why = CheckTarget(mosaic.TargetImageFileName);
     if (why.empty()) why = CheckTargetSize(mosaic);
+    if (why.empty()) why = CheckTargetReplaceable(mosaic);
     return why;
 }
 
@@ -346,17 +348,18 @@ std::optional<int> CheckBeforeRender(TMosaic& mosaic, const TRenderArguments& a,
     return std::nullopt;
 }
 
-// The errors of a render, kept to be shown when it ends.
+// The errors of a render, kept to be shown when it ends, and whether --log lost lines.
 struct TRenderErrors {
     std::vector<std::string> Lines;
     std::mutex Mutex;
+    std::shared_ptr<std::atomic<bool>> LogFailed = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Errors always reach the user; everything else only with --verbose or into --log. A failed
 // render says why in one line; the errors that led to it stay in the log. The errors of a
 // render that goes on are shown when it ends.
 void RouteLog(const TRenderArguments& a, TRenderErrors& errors) {
-    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile);
+    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile, errors.LogFailed);
     SetLogSink([file, verbose = a.Verbose, &errors](std::string_view line) {
         if (file) file(line);
         if (verbose) {
@@ -395,10 +398,55 @@ int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar) {
     return status;
 }
 
+// Why a gallery is missing (when one was asked for) or incomplete; empty when it was all
+// written, or when there is none to check.
+std::string GalleryProblem(const TGallery* gallery, bool required) {
+    if (!gallery) return {};
+    if (gallery->IndexPage().empty()) {
+        if (!required) return {};
+        return gallery->Error().empty() ? TranslateMessage("no gallery written")
+                                        : Translated("no gallery written: %s", TranslateMessage(gallery->Error()).c_str());
+    }
+    // Its index page is the gallery: one left alone (not ours) means none was written.
+    const auto& kept = gallery->PagesKept();
+    if (std::find(kept.begin(), kept.end(), gallery->IndexPage()) != kept.end())
+        return Translated("no gallery written: \"%s\" was not written by this program and was left as it is",
+                          gallery->IndexPage().c_str());
+    if (gallery->FilesNotWritten().empty()) return {};
+    return Translated("the gallery is incomplete: %zu of its files could not be written (\"%s\" ...)",
+                      gallery->FilesNotWritten().size(), gallery->FilesNotWritten().front().c_str());
+}
+
+// What a render wrote besides its picture that was lost (a full disk, an unwritable
+// folder): the log, the reports, the gallery, the zoom pyramid. One line each; a render with
+// any of them is not finished.
+std::vector<std::string> LostOutputs(const TMosaic& mosaic, const TRenderArguments& a, const TRenderErrors& errors,
+                                     const TGallery* gallery, const TZoomRenderSink* zoom) {
+    std::vector<std::string> lost;
+    if (mosaic.StopRequested()) return lost;
+    if (errors.LogFailed->load()) lost.push_back(Translated("cannot write the log file \"%s\"", a.LogFile.c_str()));
+    std::vector<std::string> reports = mosaic.Context().Run.ReportsNotWritten;
+    std::sort(reports.begin(), reports.end());
+    reports.erase(std::unique(reports.begin(), reports.end()), reports.end());
+    for (const std::string& file : reports) lost.push_back(Translated("cannot write \"%s\"", file.c_str()));
+    if (const std::string why = GalleryProblem(gallery, true); !why.empty()) lost.push_back(why);
+    if (const std::string why = RenderZoomProblem(zoom); !why.empty()) lost.push_back(why);
+    return lost;
+}
+
+// Pages of a gallery folder this program did not write are left alone: the render says so,
+// and goes on as finished when everything else was written.
+void ReportKeptPages(const TGallery* gallery) {
+    if (!gallery || gallery->PagesKept().empty()) return;
+    Complain("render", Translated("pages of the gallery folder this program did not write were left as they are: %zu "
+                                  "(\"%s\" ...)",
+                                  gallery->PagesKept().size(), gallery->PagesKept().front().c_str()));
+}
+
 // What a render that ran says at its end, and its exit status.
 int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const TRenderErrors& errors,
                  const TDumpingStages* dumping, const std::string& target, std::size_t strips,
-                 std::chrono::steady_clock::time_point started) {
+                 std::chrono::steady_clock::time_point started, const std::vector<std::string>& lost) {
     if (status == 0)
         for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -417,6 +465,11 @@ int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const T
     if (status == 0 && mosaic.StopRequested()) {
         std::fprintf(stderr, "%s\n", Translated("Stopped after %s", FormatElapsed(elapsed).c_str()).c_str());
         return 130;
+    }
+    // Never "Finished" over a file that was lost.
+    if (status == 0 && !lost.empty()) {
+        for (const std::string& line : lost) Complain("render", line);
+        status = 1;
     }
     if (status == 0) {
         std::fprintf(stderr, "%s\n", Translated("Finished in %s", FormatElapsed(elapsed).c_str()).c_str());
@@ -554,6 +607,11 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         if (!a.GridFile.empty())
             if (auto error = OpenFillingGrid(form, a.GridFile, dialogs)) return cli.UsageError(*error);
         if (!a.Gallery.empty()) form.cbGenerateThumbnail.SetChecked(true);
+        // A project's number the window would refuse is refused here by its control's name.
+        if (auto refused = RefusedWholeNumberField(form)) return cli.UsageError(*refused);
+        // A source that was read and found damaged fails as an unreadable input does.
+        if (const std::string problem = form.SourceProblem(); !problem.empty() && !form.cbUseRandomSource.Checked())
+            return Refuse(1, problem);
 
         TRenderErrors errors;
         RouteLog(a, errors);
@@ -585,6 +643,21 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             std::fprintf(stderr, "%s\n", Translated("Stopped after %s", result.Elapsed.c_str()).c_str());
             return kExitStopped;
         }
+        // Never "Finished" over a lost log or gallery file.
+        std::vector<std::string> lost;
+        if (errors.LogFailed->load()) lost.push_back(Translated("cannot write the log file \"%s\"", a.LogFile.c_str()));
+        const TGallery& gallery = program.Windows.Gallery;
+        if (const std::string why = GalleryProblem(&gallery, form.cbGenerateThumbnail.Checked()); !why.empty())
+            lost.push_back(why);
+        if (!lost.empty()) {
+            for (const std::string& line : lost) Complain("render", line);
+            return kExitFailed;
+        }
+        ReportKeptPages(&gallery);
+        if (!result.UnreadableCellImages.empty())
+            Complain("render", Translated("%zu of %d cell images could not be read and were left out",
+                                          result.UnreadableCellImages.size(), result.CellImageFilesTried) +
+                                   TranslateMessage(a.LogFile.empty() ? " (--log FILE lists them)" : " (the log lists them)"));
         std::fprintf(stderr, "%s\n", Translated("Finished in %s", result.Elapsed.c_str()).c_str());
         const int strips = std::max(1, form.seMulti.Value());
         for (const std::string& target : result.Targets) {
@@ -676,17 +749,14 @@ int RunRender(int argc, char** argv) {
         const int executed = ExecuteInterruptibly(mosaic, bar);
         bar.Finish();
         SetLogSink({});
-        status = ReportRender(executed, mosaic, a, errors, dumping.get(), target, strips.size(), started);
-        if (!a.Gallery.empty() && status == kExitDone) {
-            if (gallery.IndexPage().empty()) {
-                Complain("render", gallery.Error().empty()
-                                       ? TranslateMessage("no gallery written")
-                                       : Translated("no gallery written: %s", TranslateMessage(gallery.Error()).c_str()));
-                status = 1;
-                break;
-            }
-            std::printf("%s\n", gallery.IndexPage().c_str());
-        }
+        const TGallery* galleryMade = a.Gallery.empty() ? nullptr : &gallery;
+        const std::vector<std::string> lost =
+            executed == kExitDone ? LostOutputs(mosaic, a, errors, galleryMade, sheet == 1 ? zoom.get() : nullptr)
+                                  : std::vector<std::string>{};
+        status = ReportRender(executed, mosaic, a, errors, dumping.get(), target, strips.size(), started, lost);
+        if (status != kExitDone) break;
+        ReportKeptPages(galleryMade);
+        if (galleryMade) std::printf("%s\n", gallery.IndexPage().c_str());
         // After the first sheet the series counts the pictures a sheet really took.
         const int used = mosaic.Context().Run.CellsAssigned;
         usedSoFar += used;
@@ -695,7 +765,8 @@ int RunRender(int argc, char** argv) {
             sheets = SheetCount(std::int64_t(mosaic.CellImageFiles.size()), used);
         }
     }
-    return ReportRenderZoom(zoom.get(), status);
+    if (status == kExitDone) PrintRenderZoom(zoom.get());
+    return status;
 }
 
 } // namespace tess::cli

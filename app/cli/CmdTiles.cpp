@@ -182,6 +182,16 @@ int RunCalc(int argc, char** argv) {
     cli.Flag("--recommend-dpi", recommend, "choose the DPI for the paper size");
     if (auto status = cli.Parse(argc, argv)) return *status;
     if (page != "physical" && page != "paper") return cli.UsageError("PAGE is physical or paper");
+    // A length or a count that is no number is a usage error, not a failed calculation.
+    const std::pair<const char*, const std::string*> lengths[] = {
+        {"--width", &width}, {"--height", &height}, {"--tile", &tile}, {"--cell-width", &cellW}, {"--cell-height", &cellH}};
+    for (const auto& [name, value] : lengths)
+        if (!value->empty() && !IsLengthText(*value))
+            return cli.UsageError(std::string(name) + ": \"" + *value + "\" is not a length");
+    if (gap != "no gap" && !IsLengthText(gap)) return cli.UsageError("--gap: \"" + gap + "\" is not a length");
+    for (const auto& [name, value] : {std::pair{"--rows", &rows}, std::pair{"--cols", &cols}})
+        if (!value->empty() && value->find_first_not_of("0123456789") != std::string::npos)
+            return cli.UsageError(std::string(name) + ": \"" + *value + "\" is not a whole number");
 
     TCliDialogs dialogs;
     dialogs.DefaultYesNo = true;

@@ -98,7 +98,11 @@ int RunZoom(int argc, char** argv) {
             continue;
         }
         ++made;
-        if (!r.Error.empty()) Complain("zoom", TranslateMessage(r.Error));
+        // A page that could not be written fails the command, though the pyramid is there.
+        if (!r.Error.empty()) {
+            Complain("zoom", TranslateMessage(r.Error));
+            status = kExitFailed;
+        }
         std::printf("%s\n", r.Page.empty() ? r.Folder.c_str() : r.Page.c_str());
         if (verbose)
             std::fprintf(stderr, "%s\n",
@@ -149,17 +153,18 @@ std::unique_ptr<TZoomRenderSink> StartRenderZoom(const TRenderZoomArguments& a, 
     return sink;
 }
 
-int ReportRenderZoom(const TZoomRenderSink* sink, int status) {
-    if (!sink || status != kExitDone) return status;
+std::string RenderZoomProblem(const TZoomRenderSink* sink) {
+    if (!sink) return {};
     const TZoomResult& r = sink->Result();
-    if (!r.Made) {
-        Complain("render", Translated("no zoom pyramid: %s",
-                                      TranslateMessage(r.Error.empty() ? "the target was not assembled" : r.Error).c_str()));
-        return kExitFailed;
-    }
-    if (!r.Error.empty()) Complain("render", TranslateMessage(r.Error));
-    std::printf("%s\n", r.Page.c_str());
-    return status;
+    if (!r.Made)
+        return Translated("no zoom pyramid: %s",
+                          TranslateMessage(r.Error.empty() ? "the target was not assembled" : r.Error).c_str());
+    // A pyramid whose page could not be written is not a finished one either.
+    return r.Error.empty() ? std::string() : TranslateMessage(r.Error);
+}
+
+void PrintRenderZoom(const TZoomRenderSink* sink) {
+    if (sink && !sink->Result().Page.empty()) std::printf("%s\n", sink->Result().Page.c_str());
 }
 
 } // namespace tess::cli

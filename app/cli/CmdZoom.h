@@ -26,7 +26,10 @@ struct TRenderZoomArguments {
 void DeclareRenderZoomOptions(TCommandLine& cli, TRenderZoomArguments& a);
 // The sink to hand the render (null without --zoom); an error line when it cannot be made.
 std::unique_ptr<TZoomRenderSink> StartRenderZoom(const TRenderZoomArguments& a, TMosaic& mosaic, std::string& error);
-// After the render: prints the page, or says why there is none; the exit status.
-int ReportRenderZoom(const TZoomRenderSink* sink, int status);
+// After the render: why the pyramid or its page is missing or incomplete (empty when it was
+// all written, or without --zoom). A render is not finished while this says anything.
+std::string RenderZoomProblem(const TZoomRenderSink* sink);
+// After a finished render: prints the viewer page (nothing without --zoom).
+void PrintRenderZoom(const TZoomRenderSink* sink);
 
 } // namespace tess::cli

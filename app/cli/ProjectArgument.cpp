@@ -1,5 +1,6 @@
 #include "ProjectArgument.h"
 
+#include "base/AtomicFile.h"
 #include "base/WorkFolder.h"
 #include "workspace/Platform.h"
 
@@ -14,6 +15,8 @@ namespace {
 std::string ScratchSettingsPath(const std::string& purpose) {
     std::string folder = PrivateCacheFolder();
     if (folder.empty()) folder = TempFolder() + "/";
+    // Runs that were killed before they could remove theirs leave them behind.
+    RemoveDeadProcessFiles(folder, "cli-", ".conf");
     return folder + "cli-" + purpose + "-" + std::to_string(::getpid()) + ".conf";
 }
 
@@ -61,6 +64,8 @@ std::optional<std::string> LoadProjectArgument(const TProjectArgument& project, 
     if (!refused.empty())
         return project.File + ": the project writes to " + refused.front().Path +
                ", outside the work folder and its own folder; give --target OUT, or --trust-project to use it";
+    if (!report.TargetRefused.empty() && !project.TargetGiven)
+        return project.File + ": " + report.TargetRefused + "; give --target OUT";
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "SetOptions.h"
 
 #include "engine/MosaicProperties.h"
+#include "ui/ControlText.h"
 
 namespace tess::cli {
 
@@ -11,6 +12,12 @@ std::optional<std::string> ApplySetArgument(TMosaic& mosaic, const std::string& 
     const TPropertyInfo* p = FindMosaicProperty(name);
     if (!p) return "unknown property \"" + name + "\" (see tessarion-cli properties)";
     return SetPropertyText(mosaic, *p, assignment.substr(eq + 1));
+}
+
+std::optional<std::string> RefusedWholeNumberField(const TForm& form) {
+    const TFieldProblem field = CheckWholeNumberFields(form);
+    if (!field) return std::nullopt;
+    return "control " + field.Field->Name() + ": " + field.Message;
 }
 
 } // namespace tess::cli

@@ -1,5 +1,6 @@
 #include "engine/draw/AssembleTarget.h"
 #include "base/Parallel.h"
+#include "base/ProgramFiles.h"
 
 #include "engine/draw/DrawCell.h"
 #include "engine/draw/TargetRows.h"
@@ -143,6 +144,16 @@ std::string CheckTargetSize(const TMosaic& m) {
                 why += " (cut it into strips with NumberOfParts, or choose PNG, TIFF or BMP)";
             return name + ": " + why;
         }
+    }
+    return {};
+}
+
+std::string CheckTargetReplaceable(const TMosaic& m) {
+    if (m.TargetImageFileName.empty()) return {};
+    const int count = int(StripRows(m.CellCountY, m.NumberOfParts).size());
+    for (int i = 0; i < count; ++i) {
+        const std::string name = count == 1 ? m.TargetImageFileName : StripFileName(m.TargetImageFileName, i + 1, count);
+        if (std::string why = WhyNotReplace(name); !why.empty()) return why;
     }
     return {};
 }

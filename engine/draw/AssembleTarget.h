@@ -64,6 +64,11 @@ void FitBackgroundToRows(TFastDIB& picture, int cellCountY);
 // the render prepares anything; pattern layouts are checked again once their size is known.
 std::string CheckTargetSize(const TMosaic& m);
 
+// Why the render must not write its files (empty when it may): an existing file at a target
+// or strip name is replaced only when it is a picture that is not one of the program's own
+// files (base/ProgramFiles.h), whoever named it.
+std::string CheckTargetReplaceable(const TMosaic& m);
+
 // The drawing and assembly stage: draws every cell into the target and writes the file(s).
 // The files are written beside their targets and take their places only when all are
 // complete: a stop request (seen at the next check, also between the rows of a file being

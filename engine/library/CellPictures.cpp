@@ -126,8 +126,7 @@ TCellPictureSettings TCellPictureSettings::From(const TMosaic& m, const std::str
 std::string PictureCacheFileName(const std::vector<std::string>& files, bool multiResolution,
                                  const TCellPictureSettings& s) {
     // The list's checksum text: names with size and time, then the multi-resolution switch.
-    std::string text = CellCacheIdentifierText(files, multiResolution, false);
-    const std::string c = I(CacheCrc(text)) + B(multiResolution);
+    const std::string c = I(CellCacheIdentifier(files, multiResolution, false)) + B(multiResolution);
     return "img_" + c + "_" + I(s.CellWidth) + "_" + I(s.CellHeight) + "_" + B(s.Crop) + I(s.CropMode) + "_" +
            I(s.Antialias) + "_" + I(s.Sharpen) + "_" + I(s.Saturation) + "_" + I(s.Contrast) + "_" +
            ShortestDouble(s.Gamma) + "_" + I(s.Lightness) + I(s.ColorR) + "_" + I(s.ColorG) + "_" + I(s.ColorB) +

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace tess {
 
@@ -43,6 +45,23 @@ std::string CellCacheIdentifierText(const std::vector<std::string>& files, bool 
     text += "GROUPS";
     if (useCellAlphaMask) text += "Alphacell";
     return text;
+}
+
+std::int32_t CellCacheIdentifier(const std::vector<std::string>& files, bool multiResolution, bool useCellAlphaMask) {
+    // CRC-32 chains: the checksum of a text is that of its pieces one after the other.
+    uLong crc = 0;
+    auto add = [&crc](std::string_view piece) {
+        crc = ::crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+    };
+    for (const std::string& name : files) {
+        add(name);
+        add(FileStamp(name));
+        add("\r\n");
+    }
+    add(multiResolution ? "1" : "0");
+    add("GROUPS");
+    if (useCellAlphaMask) add("Alphacell");
+    return std::int32_t(~std::uint32_t(crc));
 }
 
 std::string CellCacheFileName(std::int32_t identifier, int sampleCountX, int sampleCountY, bool crop, int cropMode,
@@ -77,8 +96,7 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     const std::vector<std::string>& files = m.CellImageFiles;
     r.Files = int(files.size());
 
-    r.Identifier =
-        CacheCrc(CellCacheIdentifierText(files, options.MultiResolutionCompare, m.UseCellAlphaMask));
+    r.Identifier = CellCacheIdentifier(files, options.MultiResolutionCompare, m.UseCellAlphaMask);
     const std::string folder = PrivateCacheFolder();
     if (!folder.empty())
         r.CachePath = folder + CellCacheFileName(r.Identifier, m.SampleCountX, m.SampleCountY, m.Crop, m.CropMode,
@@ -97,6 +115,9 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     const TFillingGrid* grid = m.FillingGrid();
     const bool groupsInUse = grid && grid->GroupsDefined;
     const std::vector<int> variantIds = CellVariantIds(m.CellModificationType);
+    // Item k is named after file k / items per file of the render's own list (below, files
+    // that cannot be read leave that list with the items they did not give).
+    list.ShareFileNames(&m.CellImageFiles, int(1 + variantIds.size()));
     if (!groupsInUse && !options.AutoresizeVideoCells && !r.CachePath.empty() &&
         list.LoadFromFile(r.CachePath, r.Identifier, run.DuplicateGroupSize, int(files.size()))) {
         // The count check divides by the group size; item k must still belong to file

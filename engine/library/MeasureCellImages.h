@@ -26,6 +26,8 @@ struct TCellMeasureReport {
 // "Alphacell" with background detection. Size and time make an edited picture a new input.
 std::string CellCacheIdentifierText(const std::vector<std::string>& files, bool multiResolution,
                                     bool useCellAlphaMask);
+// CacheCrc of that text, taken piece by piece: a list of a million files never holds the text.
+std::int32_t CellCacheIdentifier(const std::vector<std::string>& files, bool multiResolution, bool useCellAlphaMask);
 // "Cell_" id "_" x "_" y ["_CROP"] ["_CROPMODE" mode] "_CellMod" type "_300_aspect.mem".
 std::string CellCacheFileName(std::int32_t identifier, int sampleCountX, int sampleCountY, bool crop, int cropMode,
                               int cellModificationType);

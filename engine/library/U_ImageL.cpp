@@ -437,11 +437,39 @@ int TImageL::ExpectedSampleCount() const {
 
 const std::string& TImageL::Name(int i) const {
     static const std::string none;
-    return i >= 0 && i < Count() ? names_[std::size_t(i)] : none;
+    if (i < 0 || i >= Count()) return none;
+    if (!sharedNames_) return names_[std::size_t(i)];
+    const std::size_t file = std::size_t(i) / namesPerFile_;
+    return file < sharedNames_->size() ? (*sharedNames_)[file] : none;
 }
 
 void TImageL::SetName(int i, std::string name) {
-    if (i >= 0 && i < Count()) names_[std::size_t(i)] = std::move(name);
+    if (i < 0 || i >= Count()) return;
+    KeepOwnNames();
+    names_[std::size_t(i)] = std::move(name);
+}
+
+void TImageL::ShareFileNames(const std::vector<std::string>* files, int itemsPerFile) {
+    KeepOwnNames();
+    if (!files) return;
+    // Items already in the list keep their own names only when they differ from the files'.
+    for (int i = 0; i < Count(); ++i) {
+        const std::size_t file = std::size_t(i) / std::size_t(std::max(1, itemsPerFile));
+        if (file >= files->size() || (*files)[file] != names_[std::size_t(i)]) return;
+    }
+    names_.clear();
+    names_.shrink_to_fit();
+    sharedNames_ = files;
+    namesPerFile_ = std::size_t(std::max(1, itemsPerFile));
+}
+
+void TImageL::KeepOwnNames() {
+    if (!sharedNames_) return;
+    std::vector<std::string> own;
+    own.reserve(items_.size());
+    for (int i = 0; i < Count(); ++i) own.push_back(Name(i));
+    sharedNames_ = nullptr;
+    names_ = std::move(own);
 }
 
 void TImageL::Restride(std::size_t stride) {
@@ -460,7 +488,7 @@ void TImageL::Restride(std::size_t stride) {
 TImageLItem& TImageL::Append(std::string name, TImageLItem item) {
     item.Index = Count();
     Restride(item.SampleCount);
-    names_.push_back(std::move(name));
+    if (!sharedNames_) names_.push_back(std::move(name));
     items_.push_back(item);
     samples_.resize(items_.size() * stride_, 0);
     return items_.back();
@@ -468,7 +496,7 @@ TImageLItem& TImageL::Append(std::string name, TImageLItem item) {
 
 void TImageL::TruncateTo(int count) {
     count = std::clamp(count, 0, Count());
-    names_.resize(std::size_t(count));
+    if (!sharedNames_) names_.resize(std::size_t(count));
     items_.resize(std::size_t(count));
     samples_.resize(std::size_t(count) * stride_);
     if (count == 0) stride_ = 0;
@@ -491,6 +519,7 @@ void TImageL::AddImage(const std::string& fileName, int left, bool backgroundDet
 }
 
 void TImageL::RemoveImage(const std::string& fileName) {
+    KeepOwnNames();
     const auto it = std::find(names_.begin(), names_.end(), fileName);
     if (it == names_.end()) return;
     const std::size_t i = std::size_t(it - names_.begin());
@@ -537,6 +566,12 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
     if (n == 0) return true;
     const TMeasureParams p = MeasureParams();
     const std::size_t sampleCount = std::size_t(ExpectedSampleCount());
+    // The list's final size is known: room for it at once, rather than growing by doubling
+    // (which for a large list held the old and the new signatures side by side).
+    const std::size_t items = std::size_t(Count()) + std::size_t(n) * (1 + variantIds.size());
+    if (!sharedNames_) names_.reserve(items);
+    items_.reserve(items);
+    samples_.reserve(items * std::max(stride_, sampleCount));
     const int cmt = CellModificationType;
     const bool bg = options.BackgroundDetection;
     // What LastImageCache holds before file i when the files are added one by one: the
@@ -668,7 +703,7 @@ bool TImageL::SaveToFile(const std::string& path) const {
     Append32(b, std::uint32_t(MosaicYCount));
     Append32(b, std::uint32_t(Count()));
     for (int i = 0; i < Count(); ++i) {
-        const std::string& name = names_[std::size_t(i)];
+        const std::string& name = Name(i);
         const TImageLItem& item = items_[std::size_t(i)];
         Append32(b, std::uint32_t(name.size()));
         b.insert(b.end(), name.begin(), name.end());
@@ -727,6 +762,11 @@ bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int
     if (16 + std::uint64_t(count) * leastPerItem + 4 > size) return false;
 
     const int before = Count();
+    // Room for every item at once (the count was checked against the file's size above).
+    const std::size_t items = std::size_t(before) + std::size_t(count);
+    if (!sharedNames_) names_.reserve(items);
+    items_.reserve(items);
+    samples_.reserve(items * std::max<std::size_t>(stride_, samplesPerItem));
     std::size_t pos = 16;
     auto failed = [&] {
         TruncateTo(before);
@@ -737,14 +777,19 @@ bool TImageL::LoadFromFile(const std::string& path, std::int32_t identifier, int
         const std::int32_t len = std::int32_t(Get32(data + pos));
         pos += 4;
         if (len < 0 || len > kImageLMaxNameLength || size - pos < std::size_t(len) + kImageLRecordSize) return failed();
-        std::string name(reinterpret_cast<const char*>(data + pos), std::size_t(len));
+        const std::string_view stored(reinterpret_cast<const char*>(data + pos), std::size_t(len));
         pos += std::size_t(len);
         TImageLItem item = ClampLoadedItem(UnpackImageLItem(data + pos));
         pos += kImageLRecordSize;
         if (item.SampleCount > kImageLMaxSamples || item.SampleCount != samplesPerItem) return failed();
         if (size - pos < 4ull * item.SampleCount) return failed();
         const std::int32_t index = item.Index;
-        Append(std::move(name), item).Index = index;
+        // Names shared with the file list must be the files', in order.
+        if (sharedNames_) {
+            const std::size_t file = std::size_t(Count()) / namesPerFile_;
+            if (file >= sharedNames_->size() || (*sharedNames_)[file] != stored) return failed();
+        }
+        Append(std::string(sharedNames_ ? std::string_view() : stored), item).Index = index;
         std::uint32_t* s = Samples(Count() - 1);
         for (std::uint32_t k = 0; k < item.SampleCount; ++k, pos += 4) s[k] = Get32(data + pos);
     }

@@ -149,6 +149,12 @@ public:
     // Empty for an index out of range; setting one out of range does nothing.
     const std::string& Name(int i) const;
     void SetName(int i, std::string name);
+    // A list measured from a file list names item i after files[i / itemsPerFile], the
+    // render's own list, which outlives it and holds exactly the files that gave items: the
+    // names are not held twice (a million files of 80-character names save 100 MB). Appending
+    // then keeps no name of its own; setting a name or removing an item makes the list keep
+    // its own names from then on. Null stops sharing (the names are copied).
+    void ShareFileNames(const std::vector<std::string>* files, int itemsPerFile);
 
     // The signatures: item i's samples start at SampleData() + i * SampleStride(); the
     // item's SampleCount of them are its own.
@@ -202,7 +208,12 @@ private:
     TLastImageCache* lastImage_ = &ownLastImage_;
     void TruncateTo(int count);
 
-    std::vector<std::string> names_;
+    // Takes the names from the shared file list into names_.
+    void KeepOwnNames();
+
+    std::vector<std::string> names_; // empty while the names are shared
+    const std::vector<std::string>* sharedNames_ = nullptr;
+    std::size_t namesPerFile_ = 1;
     std::vector<TImageLItem> items_;
     std::vector<std::uint32_t> samples_;
     std::size_t stride_ = 0;

@@ -235,10 +235,11 @@ bool SaveMatrix(const TMosaic& m) { return SaveMatrix(m, m.Context().OutputFolde
 
 // ---- The render's report steps ------------------------------------------------------------------------
 
-void WriteMatchReports(const TMosaic& m) {
+void WriteMatchReports(TMosaic& m) {
     if (m.StopRequested()) return;
-    if (m.Context().Options.MatrixFile) WriteUsedImages(m);
-    if (m.Context().Reports.DetailedExport) WriteCellExport(m);
+    std::vector<std::string>& lost = m.Context().Run.ReportsNotWritten;
+    if (m.Context().Options.MatrixFile && !WriteUsedImages(m)) lost.push_back(m.Context().OutputFolder + "Img_Used.txt");
+    if (m.Context().Reports.DetailedExport && !WriteCellExport(m)) lost.push_back(CellExportPath(m.TargetImageFileName));
 }
 
 } // namespace tess

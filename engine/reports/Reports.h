@@ -112,7 +112,8 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // ---- The render's report steps --------------------------------------------------------------------
 
 // After matching, when no stop was requested: the used-images list (matrix switch on) and the
-// detailed export (its switch on).
-void WriteMatchReports(const TMosaic& m);
+// detailed export (its switch on). A file that cannot be written is named in the run state's
+// ReportsNotWritten.
+void WriteMatchReports(TMosaic& m);
 
 } // namespace tess

@@ -147,6 +147,33 @@ TEST_F(CliCommandLine, EveryCommandHasHelpAndAnswersBadUsageWithOneLineAndStatus
     }
 }
 
+// The size calculator's lengths and counts are checked as every command's values are: one that
+// is no number is bad usage (status 2), not a calculation that failed (status 1).
+TEST_F(CliCommandLine, TheCalculatorRefusesLengthsThatAreNoNumbersAsBadUsage) {
+    struct Case {
+        std::string args, says;
+        int status;
+    };
+    const Case cases[] = {
+        {"physical --tile 2 --width 10 --height 10", "", 0},
+        {"physical --tile abc --width 10 --height 10", "--tile: \"abc\" is not a length", 2},
+        {"physical --tile '3/8 in' --gap xyz --width 10 --height 10", "--gap: \"xyz\" is not a length", 2},
+        {"physical --tile 2 --width ten --height 10", "--width: \"ten\" is not a length", 2},
+        {"paper --width 20 --height 30 --cell-width 1 --rows x", "--rows: \"x\" is not a whole number", 2},
+        {"paper --width 20 --height 30 --cell-width one", "--cell-width: \"one\" is not a length", 2},
+        {"physical --tile 0 --width 10 --height 10", "Please set tile size", 1}, // a number the calculator refuses
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun r = Cli("tiles calc " + c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status != 0) {
+            EXPECT_TRUE(StartsWith(r.err, "tessarion-cli tiles calc: " + c.says)) << r.err;
+            EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        }
+    }
+}
+
 TEST_F(CliCommandLine, TheProgramListsItsCommandsAndRefusesUnknownOnesWithOneLine) {
     const CliRun help = Cli("--help");
     EXPECT_EQ(help.status, 0);

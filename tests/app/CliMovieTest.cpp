@@ -55,21 +55,25 @@ protected:
     std::string dir_;
 };
 
-TEST_F(CliMovie, AviWithSound) {
-    // Half a second of 8 kHz mono silence.
+// Silence at 8 kHz, mono, 16 bits, under the format tag given (1: PCM).
+std::string SilenceWav(std::uint32_t bytes, char tag = 1) {
     std::string wav = "RIFF";
     auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 255); };
-    put32(36 + 8000);
+    put32(36 + bytes);
     wav += "WAVEfmt ";
     put32(16);
-    wav += std::string("\x01\x00\x01\x00", 4);
+    wav += std::string({tag, '\0', '\x01', '\0'});
     put32(8000);
     put32(16000);
     wav += std::string("\x02\x00\x10\x00", 4);
     wav += "data";
-    put32(8000);
-    wav += std::string(8000, '\0');
-    WriteAll(dir_ + "/s.wav", wav);
+    put32(bytes);
+    return wav + std::string(bytes, '\0');
+}
+
+TEST_F(CliMovie, AviWithSound) {
+    // Half a second.
+    WriteAll(dir_ + "/s.wav", SilenceWav(8000));
 
     const std::string out = dir_ + "/out/m.avi";
     const CliRun r = RunCli(Args(out, "--wav '" + dir_ + "/s.wav'"), dir_, dir_ + "/err.txt");
@@ -95,10 +99,24 @@ TEST_F(CliMovie, AviWithSound) {
 
 TEST_F(CliMovie, BrokenWavLeavesTheSoundOut) {
     WriteAll(dir_ + "/bad.wav", "RIFF\xff\xff\xff\x7fWAVEfmt ");
-    const CliRun r = RunCli(Args(dir_ + "/out/m.avi", "--wav '" + dir_ + "/bad.wav'"), dir_, dir_ + "/err.txt");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("the sound track was left out: The file could not be read"), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::exists(dir_ + "/out/m.avi"));
+    // PCM samples under MP3's format tag: copied in, no player could decode them.
+    WriteAll(dir_ + "/mp3.wav", SilenceWav(800, '\x55'));
+    for (const char* wav : {"bad.wav", "mp3.wav"}) {
+        SCOPED_TRACE(wav);
+        const std::string out = dir_ + "/out/" + wav + ".avi";
+        const CliRun r = RunCli(Args(out, "--wav '" + dir_ + "/" + wav + "'"), dir_, dir_ + "/err.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("the sound track was left out: The file could not be read"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(out));
+        if (HaveFfprobe()) {
+            FILE* p = popen(("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + out + "'").c_str(), "r");
+            std::string text;
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) text += buf;
+            pclose(p);
+            EXPECT_EQ(text, "video\n");
+        }
+    }
 }
 
 TEST_F(CliMovie, JpegFrames) {

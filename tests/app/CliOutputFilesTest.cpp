@@ -70,17 +70,7 @@ protected:
     }
     CliRun Cli(const std::vector<std::string>& args) const { return RunCli(Quoted(args), dir_); }
     // A shell command line run with the scratch folder as TMPDIR and work folder.
-    CliRun Shell(const std::string& command) const {
-        CliRun run;
-        const std::string full = "TMPDIR='" + dir_ + "' TESSARION_HOME='" + dir_ + "/home/' " + command + " 2>&1";
-        FILE* p = popen(full.c_str(), "r");
-        if (!p) return run;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) run.out.append(buf, n);
-        const int raw = pclose(p);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return run;
-    }
+    CliRun Shell(const std::string& command) const { return RunShell(command, dir_); }
     // Starts the program without waiting; its output goes to a file in the scratch folder.
     pid_t Spawn(const std::vector<std::string>& args) const {
         const std::string cli = std::string(TESS_BIN_DIR) + "/tessarion-cli";
@@ -334,4 +324,71 @@ TEST_F(CliOutputFiles, RendersKilledAtRandomMomentsLeaveNoPartialTarget) {
     EXPECT_TRUE(Leftovers("k.png").empty());
 }
 
+// A render that lost a file it was asked for (the log, a report, a gallery file, the zoom
+// viewer's page, a movie frame) on a full disk fails: exit 1 with the reason, and never
+// "Finished" first. Each command runs with its files limited to a size its picture fits in
+// and the lost file does not.
+TEST_F(CliOutputFiles, LostFilesOnAFullDiskFailTheRenderNeverFinished) {
+    fs::create_directories(dir_ + "/out/zoom");
+    fs::create_directories(dir_ + "/frames");
+    fs::copy_file(dir_ + "/source.bmp", dir_ + "/frames/f1.bmp");
+    fs::copy_file(dir_ + "/source.bmp", dir_ + "/frames/f2.bmp");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int blocks; // the shell's file size limit in 512-byte blocks; 0: none
+        const char* says;
+    };
+    const Case cases[] = {
+        {"log", [&] { auto a = RenderArgs(dir_ + "/out/log.png", 4, 10); a.insert(a.end(), {"--log", "/dev/full"}); return a; }(),
+         0, "cannot write the log file"},
+        {"log, window", {"render", "--source", dir_ + "/source.bmp", "--cells", dir_ + "/cells", "--target",
+                         dir_ + "/out/w.png", "--control", "eCX=4", "--control", "eCY=4", "--control", "eCW=10",
+                         "--control", "eCH=10", "--yes", "--log", "/dev/full"},
+         0, "cannot write the log file"},
+        {"reports", [&] { auto a = RenderArgs(dir_ + "/out/rep.png", 40, 1); a.push_back("--reports"); return a; }(), 16,
+         "_mosaic_export.csv"},
+        {"gallery", [&] { auto a = RenderArgs(dir_ + "/out/gal.png", 2, 4); a.insert(a.end(), {"--gallery", dir_ + "/out/gallery"}); return a; }(),
+         2, "gallery"},
+        {"zoom page", [&] { auto a = RenderArgs(dir_ + "/out/z.jpg", 4, 10); a.insert(a.end(), {"--zoom", dir_ + "/out/zoom"}); return a; }(),
+         32, "leaflet"},
+        {"movie frames", {"movie", "--frames", dir_ + "/frames", "--cells", dir_ + "/cells", "--out", dir_ + "/out/frames/",
+                          "--size", "64x48", "--set", "CellCountX=8", "--set", "CellCountY=6"},
+         2, "frames/f1.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cli = std::string(TESS_BIN_DIR) + "/tessarion-cli" + Quoted(c.args);
+        const std::string limited = "sh -c \"trap '' XFSZ; ulimit -f " + std::to_string(c.blocks) +
+                                    "; exec \\\"\\$0\\\" \\\"\\$@\\\"\" " + cli;
+        const CliRun r = Shell(c.blocks > 0 ? limited : cli);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Finished"), std::string::npos) << r.out;
+    }
+}
+
+// A gallery leaves pages it did not write alone and says so: the render exits 0 when the rest
+// was written, and 1 when the page left alone is the index page (then there is no gallery).
+TEST_F(CliOutputFiles, GalleryPagesThatAreNotOursAreLeftAndNamed) {
+    struct Case {
+        const char* page;
+        int status;
+    };
+    for (const Case& c : {Case{"image_1.html", 0}, Case{"thumb.html", 1}}) {
+        SCOPED_TRACE(c.page);
+        const std::string gallery = dir_ + "/out/g" + std::to_string(c.status);
+        fs::create_directories(gallery);
+        std::ofstream(gallery + "/" + c.page) << "<html>my own page</html>";
+        auto args = RenderArgs(dir_ + "/out/g.png", 3, 10);
+        args.insert(args.end(), {"--gallery", gallery});
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find(gallery + "/" + c.page), std::string::npos) << r.out;
+        EXPECT_EQ(Bytes(gallery + "/" + c.page), "<html>my own page</html>");
+        EXPECT_EQ(r.out.find("Finished") != std::string::npos, c.status == 0) << r.out;
+    }
+}
+
 } // namespace
+

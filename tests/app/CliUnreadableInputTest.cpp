@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -178,4 +179,71 @@ TEST_F(CliUnreadable, OutputFilesThatCannotBeWrittenAreRefusedBeforeTheRender) {
     }
 }
 
+// Pictures whose data is cut short or damaged would decode with black rows or grey blocks where
+// data is missing: as a source they stop the render with the reason (exit 1, from the command
+// line and from the window's Render command alike); as cell images they are left out and
+// counted with the unreadable ones.
+TEST_F(CliUnreadable, PicturesCutShortOrDamagedAreRefusedAsSourcesAndLeftOutAsCells) {
+    tess::TFastDIB pic(60, 60, 24);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) pic.SetPixel(y, x, MakePixel(x * 4, y * 4, (x * y) % 256));
+    ASSERT_TRUE(tess::WriteImageFileInBands(pic, dir_ + "/whole.jpg", 60));
+    const std::string jpeg = ReadAll(dir_ + "/whole.jpg");
+    WriteAll(dir_ + "/cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    std::string ppm = "P6\n60 60\n255\n";
+    ppm += std::string(60 * 60 * 3, '\x80');
+    WriteAll(dir_ + "/cut.ppm", ppm.substr(0, ppm.size() / 3));
+    std::string tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 29, 0, 29, 0, 24, 0};
+    tga += std::string(29 * 29 * 3, '\x40');
+    WriteAll(dir_ + "/cut.tga", tga.substr(0, 77));
+    for (const char* source : {"cut.jpg", "cut.ppm", "cut.tga"}) {
+        SCOPED_TRACE(source);
+        for (const char* how : {"", "--control eCX=8 --control eCY=8 --control eCW=10 --control eCH=10 --yes"}) {
+            const CliRun r = Cli("render -q --source '" + dir_ + "/" + source + "' --cells '" + dir_ + "/cells' --target '" +
+                                 dir_ + "/out.png' " + how);
+            EXPECT_EQ(r.status, 1) << how << "\n" << r.err;
+            EXPECT_NE(r.err.find("the picture data is cut short"), std::string::npos) << how << "\n" << r.err;
+            EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.png")) << how;
+        }
+        std::filesystem::copy_file(dir_ + "/" + source, dir_ + "/cells/" + source);
+    }
+    std::filesystem::remove(dir_ + "/log.txt");
+    const CliRun r = Cli(Render(dir_ + "/source.bmp", dir_ + "/cells", "out.png", "--log '" + dir_ + "/log.txt'"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("3 of 7 cell images could not be read and were left out"), std::string::npos) << r.err;
+    const std::string log = ReadAll(dir_ + "/log.txt");
+    for (const char* cell : {"cut.jpg", "cut.ppm", "cut.tga"})
+        EXPECT_NE(log.find("Cell image left out: " + dir_ + "/cells/" + cell + ", the picture data is cut short"),
+                  std::string::npos)
+            << log;
+}
+
+// Entries of a cell list that name no picture the render can read (a device that never ends,
+// a FIFO no one writes, a name holding a NUL byte) are counted with the unreadable ones and
+// never read for ever; a byte order mark before the first entry is not part of its name.
+TEST_F(CliUnreadable, ListEntriesThatAreNoPicturesAreCountedWithTheUnreadableOnes) {
+    ASSERT_EQ(mkfifo((dir_ + "/fifo.bmp").c_str(), 0644), 0);
+    std::string list = "\xEF\xBB\xBF" + dir_ + "/cells/c0.bmp\r\n";
+    list += dir_ + "/cells/c1.bmp" + std::string(1, '\0') + "/etc/passwd\n";
+    for (const char* entry : {"/dev/zero", "/dev/urandom"}) list += std::string(entry) + "\n";
+    list += dir_ + "/fifo.bmp\n" + dir_ + "/cells/c2.bmp\n" + dir_ + "/cells/c3.bmp\n";
+    WriteAll(dir_ + "/list.txt", list);
+    const CliRun r = RunCli("render -q --source '" + dir_ + "/source.bmp' --cells '" + dir_ +
+                                "/list.txt' --target '" + dir_ + "/out.png' --set CellCountX=8 --set CellCountY=8 "
+                                "--set CellWidth=10 --set CellHeight=10 --set MinCellDistance=0 --log '" + dir_ +
+                                "/log.txt'",
+                            dir_, dir_ + "/stderr.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("4 of 7 cell images could not be read and were left out"), std::string::npos) << r.err;
+    const std::string log = ReadAll(dir_ + "/log.txt");
+    EXPECT_EQ(log.find("c0.bmp"), std::string::npos) << "the first entry was read as it is named";
+    EXPECT_NE(log.find("left out: " + dir_ + "/cells/c1.bmp" + std::string(1, '\0') + "/etc/passwd"), std::string::npos)
+        << "the entry holding a NUL byte was not read as the name before it";
+    for (const char* device : {"left out: /dev/zero", "left out: /dev/urandom", "fifo.bmp"})
+        EXPECT_NE(log.find(device), std::string::npos) << device;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+        EXPECT_EQ(e.path().string().find("passwd"), std::string::npos) << e.path();
+}
+
 } // namespace
+

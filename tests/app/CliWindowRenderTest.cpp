@@ -21,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -152,6 +156,17 @@ TEST(CliWindowRender, RefusalsNameWhatWasWrong) {
         {{"tbRepetition=99"}, "", 2, "tbRepetition"},
         {{"eMaxCellRepeat=0"}, "", 2, "Please set max cell image repetition parameter"},
         {{"eCX=10", "eCY=8"}, "--set NoSuchProperty=1", 2, "NoSuchProperty"},
+        // A value is taken as it is or refused, never cut back until it parses.
+        {{"eCX=-5"}, "", 2, "control eCX cannot take \"-5\": give a whole number from 1 to 20000"},
+        {{"eCX=1e308"}, "", 2, "control eCX cannot take \"1e308\""},
+        {{"eCX=NaN"}, "", 2, "control eCX cannot take \"NaN\""},
+        {{"eCX="}, "", 2, "control eCX cannot take \"\""},
+        {{"eCX=0"}, "", 2, "control eCX cannot take \"0\""},
+        {{"eCY=2147483647", "eCX=2147483647"}, "", 2, "control eCY cannot take \"2147483647\""},
+        {{"eCW=0"}, "", 2, "control eCW cannot take \"0\": give a whole number from 1 to 10000"},
+        {{"eCW=-1"}, "", 2, "control eCW cannot take \"-1\""},
+        {{"eCH=" + std::string(20000, '1')}, "", 2, "control eCH cannot take \"111111111111111111111111...\""},
+        {{"cbRotate=NoSuchItem"}, "", 2, "control cbRotate has no item \"NoSuchItem\""},
     };
     for (const Case& c : cases) {
         std::string args = "render -q --cells " + Quote(in.cells) + " --source " + Quote(in.source) + " --target " +
@@ -285,5 +300,174 @@ TEST(CliWindowRender, EveryShippedTemplateRenders) {
     EXPECT_GE(rendered, 6);
 }
 
+// The plain text of a project the window saves: the inputs, 10 x 8 cells of 10 x 8 px and
+// the target given.
+std::string ProjectText(const Inputs& in, const std::string& target) {
+    test::ProgramFixture fx;
+    TfmMainMosaic& f = fx.Main();
+    f.mFileImages.SetItems(in.CellFiles());
+    f.eSource.SetText(in.source);
+    f.eTarget.SetText(target);
+    for (const char* c : {"eCX=10", "eCY=8", "eCW=10", "eCH=8"}) {
+        TForm* forms[] = {&f};
+        EXPECT_FALSE(SetFormControl(std::span<TForm* const>(forms), c));
+    }
+    return ProjectPlainText(fx->Projects.Host(), false);
+}
+
+// The project text with one key's value replaced.
+std::string WithValue(std::string text, const std::string& key, const std::string& value) {
+    const std::string line = "\r\n" + key + "=";
+    const auto at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return text;
+    const auto end = text.find("\r\n", at + line.size());
+    text.replace(at + line.size(), end - at - line.size(), value);
+    return text;
+}
+
+// A project's size fields reach the window as they stand: a value the window's field does
+// not take is refused by the control's name (exit 2) before anything renders, whatever its
+// length. A field of 20,000 digits once overflowed the stack, -1 rendered 400 x 6000 pixels.
+TEST(CliWindowRender, AProjectsNumbersTheFieldsDoNotTakeAreRefused) {
+    Inputs in;
+    const std::string plain = ProjectText(in, in.home / "never.png");
+    ASSERT_NE(plain.find("\r\neCH=8\r\n"), std::string::npos);
+    struct Case {
+        std::string key, value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"eCX", std::string(20000, '1'), "control eCX: Cells across: \"111111111111111111111111...\""},
+        {"eCY", std::string(20000, 'x'), "control eCY: Cells down:"},
+        {"eCW", "0", "control eCW: Cell Width: \"0\" is not a whole number from 1 to 10000"},
+        {"eCH", "-1", "control eCH: Cell Height: \"-1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string project = in.home / "hostile.mos";
+        WriteAll(project, WithValue(plain, c.key, c.value));
+        const CliRun render = RunCli("render -q --yes --project " + Quote(project), in.home.Path());
+        EXPECT_EQ(render.status, 2) << render.out;
+        EXPECT_NE(render.out.find(c.says), std::string::npos) << render.out;
+        const CliRun movie = RunCli("movie -q --project " + Quote(project) + " --frames " + Quote(in.source) +
+                                        " --out " + Quote(in.home / "frames/"),
+                                    in.home.Path());
+        EXPECT_EQ(movie.status, 2) << movie.out;
+        EXPECT_NE(movie.out.find(c.says), std::string::npos) << movie.out;
+        EXPECT_FALSE(test::Exists(in.home / "never.png"));
+    }
+}
+
+// A project's target replaces an existing file only when it is a picture that is not one of
+// the program's own files, whoever names it; a target the project cannot use is refused
+// rather than rendered to the window's default target.
+TEST(CliWindowRender, AProjectsTargetNeverReplacesFilesThatAreNoPicturesOrTheProgramsOwn) {
+    Inputs in;
+    const std::string work = in.home / "home/";
+    std::filesystem::create_directories(work + "Data/Samples/Basic");
+    std::filesystem::create_directories(work + "Undo");
+    std::filesystem::create_directories(in.home / "proj");
+    std::filesystem::create_directories(in.home / "elsewhere");
+    struct Case {
+        std::string target;     // as the project names it
+        std::string file;       // the file it would replace
+        std::string extra;
+    };
+    const Case cases[] = {
+        {"./German.lng", work + "German.lng", ""},
+        {"./Data/Samples/Basic/_new_mosaic.mot", work + "Data/Samples/Basic/_new_mosaic.mot", ""},
+        {"./Undo/u_0.mos", work + "Undo/u_0.mos", ""},
+        {"./Undo/u_0.mos.jpg", work + "Undo/u_0.mos.jpg", ""},
+        {in.home / "proj/notes.txt", in.home / "proj/notes.txt", ""},
+        {in.home / "elsewhere/victim.txt", in.home / "elsewhere/victim.txt", "--trust-project"},
+        {"./../x.jpg", "", ""},                       // out of the work folder
+        {in.home / "missing/x.jpg", "", ""},          // a folder that is not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        if (!c.file.empty()) WriteAll(c.file, "old");
+        const std::string project = in.home / "proj/p.mos";
+        WriteAll(project, WithValue(ProjectText(in, in.home / "proj/t.png"), "target", c.target));
+        const CliRun r = RunCli("render -q --yes --project " + Quote(project) + " " + c.extra, in.home.Path());
+        EXPECT_NE(r.status, 0) << r.out;
+        if (!c.file.empty()) {
+            EXPECT_EQ(ReadAll(c.file), "old");
+            EXPECT_NE(r.out.find(c.file), std::string::npos) << r.out;
+        }
+        EXPECT_FALSE(test::Exists(work + "Out/Mosaic.jpg")) << "the window's default target was written";
+    }
+    // An earlier picture is replaced as before.
+    WriteAll(in.home / "proj/earlier.png", "old");
+    const std::string project = in.home / "proj/p.mos";
+    WriteAll(project, WithValue(ProjectText(in, in.home / "proj/t.png"), "target", in.home / "proj/earlier.png"));
+    const CliRun r = RunCli("render -q --yes --project " + Quote(project), in.home.Path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadAll(in.home / "proj/earlier.png").substr(1, 3), "PNG");
+}
+
+// Whether a project's target lies in the project's own folder does not depend on how the
+// project was named: by an absolute path, a relative one, or through a link.
+TEST(CliWindowRender, AProjectsFolderIsTheSameHoweverTheProjectIsNamed) {
+    Inputs in;
+    std::filesystem::create_directories(in.home / "proj");
+    std::filesystem::create_symlink(in.home / "proj", in.home / "link");
+    const std::string target = std::filesystem::canonical(in.home / "proj").string() + "/own.png";
+    WriteAll(in.home / "proj/p.mos", ProjectText(in, target));
+    const std::string cli = std::string(TESS_BIN_DIR) + "/tessarion-cli render -q --yes --project ";
+    const std::string env = "TMPDIR=" + Quote(in.home.Path()) + " TESSARION_HOME=" + Quote(in.home / "home/") + " ";
+    for (const std::string& command :
+         {env + cli + Quote(in.home / "proj/p.mos"), env + cli + Quote(in.home / "link/p.mos"),
+          "cd " + Quote(in.home / "proj") + " && " + env + cli + "p.mos",
+          "cd " + Quote(in.home / "link") + " && " + env + cli + "./p.mos",
+          "cd " + Quote(in.home.Path()) + " && " + env + cli + "link/../proj/p.mos"}) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove(target);
+        const int status = std::system((command + " >/dev/null 2>&1").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(test::Exists(target));
+    }
+}
+
+// Cell entries of a project that are there but are no pictures (devices that never end, a FIFO
+// no one writes) are kept and counted with the unreadable cell images, never read for ever and
+// never dropped without a word.
+TEST(CliWindowRender, AProjectsCellEntriesThatAreDevicesAreCountedWithTheUnreadable) {
+    Inputs in;
+    ASSERT_EQ(mkfifo((in.home / "fifo.bmp").c_str(), 0644), 0);
+    std::string text = ProjectText(in, in.home / "t.png");
+    text = WithValue(text, "IC4:", "/dev/zero");
+    text = WithValue(text, "IC5:", in.home / "fifo.bmp");
+    text = WithValue(text, "IC6:", "/dev/urandom");
+    WriteAll(in.home / "p.mos", text);
+    const CliRun r =
+        RunCli("render -q --yes --project " + Quote(in.home / "p.mos") + " --target " + Quote(in.home / "t.png"),
+               in.home.Path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("3 of 7 cell images could not be read"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("were not found"), std::string::npos) << r.out;
+}
+
+// The window's render keeps a settings file of its own in the private cache folder while it
+// runs; one left by a run that was killed goes with the next run, its process being gone.
+TEST(CliWindowRender, SettingsFilesOfKilledRunsAreSwept) {
+    Inputs in;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string cache = in.home / ("tessarion-" + std::to_string(::geteuid()));
+    std::filesystem::create_directories(cache);
+    ::chmod(cache.c_str(), 0700);
+    const std::string stale = cache + "/cli-settings-" + std::to_string(child) + ".conf";
+    WriteAll(stale, "[General]\n");
+    const CliRun r = RenderWithCli(in, {"eCX=4", "eCY=4", "eCW=8", "eCH=8"}, in.home / "t.png");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(test::Exists(stale));
+    for (const auto& e : std::filesystem::directory_iterator(cache))
+        EXPECT_EQ(e.path().filename().string().rfind("cli-", 0), std::string::npos) << e.path();
+}
+
 } // namespace
 } // namespace tess
+

@@ -211,12 +211,17 @@ TEST_F(AtomicFileTest, CommitNewKeepsAFileThatHasTheNameAlready) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"free", "taken"}));
 }
 
-TEST_F(AtomicFileTest, TemporariesOfKilledWritersGoOthersStay) {
-    // A process that has ended: what it left is stale.
+// The id of a process that has ended: what it left is stale.
+pid_t EndedProcess() {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(AtomicFileTest, TemporariesOfKilledWritersGoOthersStay) {
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
     const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
     struct Case {
         std::string name;
@@ -241,6 +246,34 @@ TEST_F(AtomicFileTest, TemporariesOfKilledWritersGoOthersStay) {
     EXPECT_TRUE(fs::is_directory(Path(".dir." + dead + ".qqqqqq")));
     EXPECT_TRUE(fs::is_symlink(Path(".link." + dead + ".rrrrrr")));
     EXPECT_EQ(Read(Path("t.png")), "new");
+}
+
+// A run's own files ("cli-settings-<pid>.conf"), left by a run that was killed, go once their
+// process is gone, as a killed writer's temporaries do; a living process's and other names stay.
+TEST_F(AtomicFileTest, FilesOfDeadRunsGoOthersStay) {
+    const pid_t child = EndedProcess();
+    ASSERT_GT(child, 0);
+    const std::string dead = std::to_string(child), alive = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"cli-settings-" + dead + ".conf", false},
+        {"cli-movie-settings-" + dead + ".conf", false},
+        {"cli-" + dead + ".conf", false},
+        {"cli-settings-" + alive + ".conf", true},            // its run goes on
+        {"cli-settings-" + std::to_string(::getpid()) + ".conf", true}, // this one's
+        {"cli-settings-x" + dead + ".conf", true},            // no process id
+        {"cli-settings-" + dead + ".conf.bak", true},
+        {"Tessarion-" + dead + ".conf", true},                // not a run's
+        {"cli-settings.conf", true},
+    };
+    for (const Case& c : cases) Put(Path(c.name), "x");
+    ASSERT_EQ(::mkfifo(Path("cli-fifo-" + dead + ".conf").c_str(), 0600), 0);
+    EXPECT_EQ(tess::RemoveDeadProcessFiles(dir_.string(), "cli-", ".conf"), 3);
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(Path(c.name)), c.stays) << c.name;
+    EXPECT_TRUE(fs::exists(Path("cli-fifo-" + dead + ".conf"))) << "only regular files go";
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnError) {

@@ -82,6 +82,42 @@ TEST(OrderedParallelFor, AFailureReachesTheCallerAfterTheItemsBeforeIt) {
     }
 }
 
+// A result that counts how many of its kind live at once.
+struct Counted {
+    static inline std::atomic<int> live{0}, most{0};
+    Counted() { Up(); }
+    Counted(const Counted& o) : value(o.value) { Up(); }
+    Counted(Counted&& o) noexcept : value(o.value) { Up(); }
+    Counted& operator=(const Counted&) = default;
+    Counted& operator=(Counted&&) noexcept = default;
+    ~Counted() { --live; }
+    static void Up() {
+        const int now = ++live;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+    }
+    int value = -1;
+};
+
+// Results waiting for the consumer take memory in proportion to the window, not to the item
+// count: a list of a million files once held a million (empty) results from the start.
+TEST(OrderedParallelFor, ResultsLiveOnlyWhileTheyAreWithinTheWindow) {
+    Counted::most = 0;
+    long long sum = 0;
+    const bool all = OrderedParallelFor<Counted>(
+        20000, 4, 16, [](int i, Counted& r) { r.value = i; },
+        [&](int i, Counted& r) {
+            EXPECT_EQ(r.value, i);
+            sum += r.value;
+            return true;
+        });
+    EXPECT_TRUE(all);
+    EXPECT_EQ(sum, 20000LL * 19999 / 2);
+    EXPECT_EQ(Counted::live.load(), 0);
+    EXPECT_LE(Counted::most.load(), 16 + 4);
+}
+
 TEST(ResolveThreads, ZeroMeansEveryCoreAndNeverLessThanOne) {
     EXPECT_GE(ResolveThreads(0), 1);
     EXPECT_EQ(ResolveThreads(1), 1);

@@ -62,6 +62,12 @@ TEST_F(MeasureCells, IdentifierTextNamesEveryFileWithItsSizeAndTime) {
     EXPECT_EQ(CellCacheIdentifierText({files_[0], missing}, false, false),
               files_[0] + stamp + missing + "|-1|0\r\n0GROUPS");
     EXPECT_EQ(CellCacheIdentifierText({}, true, true), "1GROUPSAlphacell");
+    // The identifier is the checksum of that text, taken without making it.
+    const std::vector<std::string> lists[] = {{}, {files_[0]}, {files_[0], missing, files_[0]}};
+    for (const auto& list : lists)
+        for (const bool multi : {false, true})
+            for (const bool alpha : {false, true})
+                EXPECT_EQ(CellCacheIdentifier(list, multi, alpha), CacheCrc(CellCacheIdentifierText(list, multi, alpha)));
 }
 
 TEST_F(MeasureCells, SecondRenderReadsTheCache) {

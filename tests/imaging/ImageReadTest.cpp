@@ -238,6 +238,108 @@ TEST(ImageRead, TruncatedFilesOfEveryFormatNeverCrash) {
 
 namespace {
 
+// Plain pictures written byte by byte: a PNM of any kind, a Targa of any type.
+std::vector<std::uint8_t> PnmBytes(int kind, int w, int h, int maxval = 255) {
+    std::string text = "P" + std::to_string(kind) + "\n# made for a test\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    if (kind != 1 && kind != 4) text += std::to_string(maxval) + "\n";
+    std::vector<std::uint8_t> b(text.begin(), text.end());
+    const int samples = kind == 3 || kind == 6 ? 3 : 1;
+    for (int y = 0; y < h; ++y) {
+        if (kind == 4) {
+            for (int x = 0; x < (w + 7) / 8; ++x) b.push_back(std::uint8_t(0x55 ^ y));
+            continue;
+        }
+        for (int x = 0; x < w * samples; ++x) {
+            const int v = (x * 37 + y * 11) % (kind == 1 ? 2 : maxval + 1);
+            if (kind <= 3) {
+                const std::string t = std::to_string(v) + " ";
+                b.insert(b.end(), t.begin(), t.end());
+            } else if (maxval > 255) {
+                b.push_back(std::uint8_t(v >> 8));
+                b.push_back(std::uint8_t(v));
+            } else {
+                b.push_back(std::uint8_t(v));
+            }
+        }
+        if (kind <= 3) b.push_back('\n');
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> TargaBytes(int type, int w, int h) {
+    const int bytes = type == 3 || type == 11 ? 1 : 3;
+    std::vector<std::uint8_t> b = {0, 0, std::uint8_t(type), 0, 0, 0, 0, 0, 0, 0, 0, 0, std::uint8_t(w), std::uint8_t(w >> 8),
+                                   std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(bytes * 8), 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (type >= 9) b.push_back(0); // a literal packet of one pixel
+            for (int c = 0; c < bytes; ++c) b.push_back(std::uint8_t(x * 9 + y * 5 + c * 70));
+        }
+    return b;
+}
+
+} // namespace
+
+// A picture whose data is cut short or corrupt is refused with the reason, by every reader
+// that could otherwise fill in the missing part (black rows, grey blocks) and pass it on as
+// whole; the intact picture reads as before. (A 77-byte Targa of 2,571 once decoded.)
+TEST(ImageRead, PicturesCutShortOrCorruptAreRefusedWithTheReason) {
+    TempFolder dir;
+    const TFastDIB pic = MakePattern(40, 30);
+    ASSERT_TRUE(SaveJpeg(pic, 90, dir / "src.jpg"));
+    ASSERT_TRUE(SavePng(pic, dir / "src.png"));
+    const std::vector<std::uint8_t> jpeg = ReadBytes(dir / "src.jpg"), png = ReadBytes(dir / "src.png");
+    auto cut = [](std::vector<std::uint8_t> b, std::size_t keep) {
+        b.resize(std::min(b.size(), keep));
+        return b;
+    };
+    auto spoil = [](std::vector<std::uint8_t> b) {
+        for (std::size_t i = b.size() / 2; i < b.size() / 2 + 40 && i + 2 < b.size(); ++i) b[i] ^= 0x5A;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> whole, damaged;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a.jpg", jpeg, cut(jpeg, jpeg.size() * 2 / 3), "cut short"},
+        {"a.jpe", jpeg, cut(jpeg, jpeg.size() * 2 / 3), "cut short"},
+        {"b.jpg", jpeg, spoil(jpeg), "picture data is"},
+        {"b.jpe", jpeg, spoil(jpeg), "picture data is"},
+        {"a.png", png, cut(png, png.size() * 2 / 3), "picture data is"},
+        {"b.png", png, spoil(png), "corrupt"},
+        {"p6.ppm", PnmBytes(6, 40, 30), cut(PnmBytes(6, 40, 30), 1000), "cut short"},
+        {"p6-16.ppm", PnmBytes(6, 20, 10, 4000), cut(PnmBytes(6, 20, 10, 4000), 700), "cut short"},
+        {"p5.pgm", PnmBytes(5, 40, 30), cut(PnmBytes(5, 40, 30), 500), "cut short"},
+        {"p4.pbm", PnmBytes(4, 40, 30), cut(PnmBytes(4, 40, 30), 100), "cut short"},
+        {"p3.ppm", PnmBytes(3, 12, 10), cut(PnmBytes(3, 12, 10), 300), "cut short"},
+        {"p1.pbm", PnmBytes(1, 12, 10), cut(PnmBytes(1, 12, 10), 100), "cut short"},
+        {"t2.tga", TargaBytes(2, 29, 29), cut(TargaBytes(2, 29, 29), 77), "cut short"},
+        {"t3.tga", TargaBytes(3, 29, 29), cut(TargaBytes(3, 29, 29), 400), "cut short"},
+        {"t10.tga", TargaBytes(10, 20, 10), cut(TargaBytes(10, 20, 10), 500), "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / ("whole-" + std::string(c.name)), c.whole);
+        WriteBytes(dir / c.name, c.damaged);
+        TFastDIB out;
+        std::string why;
+        EXPECT_TRUE(TryReadImage(dir / ("whole-" + std::string(c.name)), out, &why)) << why;
+        EXPECT_GT(out.Width(), 1);
+        EXPECT_FALSE(TryReadImage(dir / c.name, out, &why));
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        EXPECT_EQ(out.Width(), 1);
+        // The readers a library uses, which may shrink while they decode, refuse it too.
+        for (const int mode : {1, 2, 3}) {
+            EXPECT_FALSE(TryReadImageForSize(dir / c.name, out, 8, 8, mode, &why)) << mode;
+            EXPECT_NE(why.find("picture data"), std::string::npos) << mode << ": " << why;
+        }
+    }
+}
+
+namespace {
+
 // A 2 x 1 PNG: the left pixel opaque red, the right one fully transparent green.
 bool WriteTransparentPng(const std::string& path) {
     FIBITMAP* dib = FreeImage_Allocate(2, 1, 32);

@@ -80,6 +80,14 @@ TEST(WavFile, ChunkSizesAreCheckedAgainstTheFile) {
         s[Find(s, "fmt ") + 8 + 12] = 3; // block size 3 for 2 channels of 16 bits
         cases.push_back({"PCM block size that does not match", s, false});
     }
+    // Only PCM is copied in: a tag naming another format over PCM samples (MP3's 0x55, as a
+    // tool mislabels them) would give a stream no player decodes.
+    for (const std::uint16_t tag : {0x55, 0x03, 0x02, 0x11, 0x00}) {
+        std::string s = good;
+        s[Find(s, "fmt ") + 8] = char(tag & 0xFF);
+        s[Find(s, "fmt ") + 9] = char(tag >> 8);
+        cases.push_back({"a format that is not PCM", s, false});
+    }
     {
         std::string s = good;
         s[Find(s, "fmt ") + 8 + 2] = 0; // no channels
@@ -105,6 +113,39 @@ TEST(WavFile, ChunkSizesAreCheckedAgainstTheFile) {
             EXPECT_EQ(good.substr(std::size_t(audio.DataOffset), 400), Samples(2, 100));
         } else {
             EXPECT_EQ(r.Message, kWavCorrupt);
+        }
+    }
+}
+
+// The extensible format record is taken when its sub-format is PCM's, and only then.
+TEST(WavFile, ExtensibleFormatsAreTakenWhenTheirSubFormatIsPcm) {
+    std::string fmt;
+    Put16(fmt, 0xFFFE);
+    Put16(fmt, 2);
+    Put32(fmt, 8000);
+    Put32(fmt, 32000);
+    Put16(fmt, 4);
+    Put16(fmt, 16);
+    Put16(fmt, 22);   // extra bytes
+    Put16(fmt, 16);   // valid bits
+    Put32(fmt, 3);    // channel mask
+    const std::string pcm("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+    for (const bool isPcm : {true, false}) {
+        SCOPED_TRACE(isPcm);
+        std::string body = "WAVEfmt ";
+        Put32(body, 40);
+        body += fmt + (isPcm ? pcm : std::string("\x55") + pcm.substr(1));
+        body += "data";
+        Put32(body, 400);
+        body += Samples(2, 100);
+        std::string file = "RIFF";
+        Put32(file, std::uint32_t(body.size()));
+        file += body;
+        TWavAudio audio;
+        const TWavResult r = ParseWav(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), audio);
+        EXPECT_EQ(r.Ok, isPcm) << r.Detail;
+        if (!isPcm) {
+            EXPECT_NE(r.Detail.find("not PCM"), std::string::npos) << r.Detail;
         }
     }
 }

@@ -50,6 +50,7 @@ TEST(ControlText, SetsEveryKindFromTextAndReadsItBack) {
         {"eText=a <b> & c", "eText", "a <b> & c"},
         {"eText=", "eText", ""},
         {"mText=one\\ntwo", "mText", "one\\ntwo"},
+        {"mText=one\r\\ntwo\r\r\r", "mText", "one\\ntwo"}, // carriage returns mean nothing in a memo
         {"cbOn=1", "cbOn", "1"},
         {"cbOn=off", "cbOn", "0"},
         {"cbOn=TRUE", "cbOn", "1"},
@@ -115,6 +116,55 @@ TEST(ControlText, ARefusedValueNamesTheControlAndLeavesItAlone) {
             EXPECT_EQ(ControlText(*form.FindControl(c.control)), before);
         }
     }
+}
+
+// What a control took comes back as its text and is taken again unchanged (found by fuzzing:
+// a memo ending in carriage returns lost one each time round).
+TEST(ControlText, AValueTakenComesBackAndIsTakenAgainUnchanged) {
+    const std::string values[] = {"a\r\r\r\r\r", "x\\ny\r\r", "\r", "\\n\\n", "one\rtwo", "12", "#00FF00", "1"};
+    for (const std::string& value : values) {
+        TAllKinds form;
+        for (TControl* c : form.Controls()) {
+            if (c->Kind() == TControlKind::Button || SetControlText(*c, value)) continue;
+            SCOPED_TRACE(c->Name() + "=" + value);
+            const std::string text = ControlText(*c);
+            EXPECT_EQ(SetControlText(*c, text), std::nullopt);
+            EXPECT_EQ(ControlText(*c), text);
+        }
+    }
+}
+
+// A whole-number field takes a whole number inside its range and nothing else, and a window's
+// check names the first field that holds anything else by its caption.
+TEST(ControlText, WholeNumberFieldsTakeOnlyNumbersInTheirRange) {
+    TForm form("fmSize");
+    TEdit eCount{"eCount"}, eFree{"eFree"};
+    eCount.SetCaption("Cells &across");
+    eCount.SetWholeNumberRange(1, 20000);
+    form.Add(eFree);
+    form.Add(eCount);
+    for (const char* bad : {"-5", "1e308", "NaN", "", "0", "20001", "2147483647", " 5", "5 ", "+5", "0x10", "1.0"}) {
+        SCOPED_TRACE(bad);
+        const auto error = SetControlText(eCount, bad);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("control eCount cannot take"), std::string::npos) << *error;
+        EXPECT_NE(error->find("from 1 to 20000"), std::string::npos) << *error;
+        EXPECT_EQ(eCount.Text(), "");
+    }
+    for (const char* good : {"1", "20000", "007"}) {
+        EXPECT_EQ(SetControlText(eCount, good), std::nullopt) << good;
+        EXPECT_EQ(eCount.Text(), good);
+        EXPECT_FALSE(CheckWholeNumberFields(form));
+    }
+    EXPECT_EQ(SetControlText(eFree, "anything at all"), std::nullopt) << "a field without a range takes any text";
+    eCount.SetText("abc"); // as a project or a program sets it
+    const TFieldProblem problem = CheckWholeNumberFields(form);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem.Field, &eCount);
+    EXPECT_EQ(problem.Message, "Cells across: \"abc\" is not a whole number from 1 to 20000");
+    eCount.SetText(std::string(500, '9'));
+    EXPECT_EQ(CheckWholeNumberFields(form).Message,
+              "Cells across: \"999999999999999999999999...\" is not a whole number from 1 to 20000");
 }
 
 TEST(ControlText, ButtonsArePressedAndTheFirstWindowWithTheNameWins) {

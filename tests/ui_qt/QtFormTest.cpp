@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QImage>
 
@@ -178,6 +179,27 @@ TEST(QtForm, WidgetChangesReachTheControlsOnce) {
     EXPECT_EQ(f.repetitionChanges, 1);
     // The value label beside the slider follows too.
     EXPECT_NE(window.findChild<QWidget*>("tbRepetition")->findChild<QLabel*>()->text().indexOf("33"), -1);
+}
+
+// A whole-number field takes digits as they are typed, no more of them than its largest value
+// has; letters, signs and points never reach it ("abc" once emptied "Cells across").
+TEST(QtForm, WholeNumberFieldsTakeOnlyDigitsAsTheyAreTyped) {
+    App();
+    TEdit eCount{"eCount"}, eName{"eName"};
+    eCount.SetWholeNumberRange(1, 20000);
+    TForm f("fmNumbers");
+    f.Add(eCount, {"Main", "Size"});
+    f.Add(eName, {"Main", "Size"});
+    TQtFormWindow window(f);
+    for (const char* name : {"eCount", "eName"}) {
+        QLineEdit* edit = Find<QLineEdit>(window, name);
+        for (const QChar c : QString("4a5-x.9e,99999")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    }
+    EXPECT_EQ(eCount.Text(), "45999");
+    EXPECT_EQ(eName.Text(), "4a5-x.9e,99999") << "a field without a range takes any text";
 }
 
 TEST(QtForm, LayoutCaptionsHintsAndShownState) {

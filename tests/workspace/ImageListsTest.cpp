@@ -72,6 +72,12 @@ TEST(ImageLists, ReadSkipsEmptyLinesAndTakesLfFiles) {
     EXPECT_EQ(r.Missing, std::vector<std::string>{fx.home / "gone.jpg"});
     EXPECT_FALSE(ReadImageList(fx.home / "none.il").Read);
     EXPECT_FALSE(ReadImageList(fx.home.Path()).Read) << "a folder is no list";
+    // A byte order mark is not part of the first name; a name with a NUL byte names no file
+    // (the part before it would be opened instead).
+    test::WriteAll(il, "\xEF\xBB\xBF" + a + "\r\n" + b + std::string(1, '\0') + "/etc/passwd\r\n" + b + "\r\n");
+    const TImageListRead marked = ReadImageList(il);
+    EXPECT_EQ(marked.Files, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(marked.Missing, std::vector<std::string>{b + std::string(1, '\0') + "/etc/passwd"});
 }
 
 TEST(ImageLists, SavingAnEmptyListSaysSo) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 namespace tess {
 namespace {
 
@@ -77,12 +81,49 @@ TEST(MainMosaicSize, EmptyOrZeroFieldsCountAsOneUntilLeft) {
     EXPECT_EQ(f.FillingGrid.Rows(), 50);
 }
 
-TEST(MainMosaicSize, ATypedNonDigitIsTakenBack) {
+// A size field's text is never cut back until it parses: whatever it holds stays as it is,
+// counts as 1 for the labels, and the render refuses it by the field's name. A field of
+// 20,000 characters once cost a call (and a copy of the text) per character.
+TEST(MainMosaicSize, TextThatIsNoSizeStaysAndCountsAsOne) {
+    const std::string digits(20000, '7'), letters(20000, 'x');
+    struct Case {
+        const char* field;
+        std::string text;
+        std::int64_t width, height; // 50 x 50 cells of 40 px around the field
+    };
+    const Case cases[] = {
+        {"eCX", digits, 40, 2000},  {"eCY", digits, 2000, 40}, {"eCW", letters, 50, 2000},
+        {"eCH", digits, 2000, 50},  {"eCW", "45x", 50, 2000},  {"eCX", "-5", 40, 2000},
+        {"eCY", "1e308", 2000, 40}, {"eCH", "NaN", 2000, 50},  {"eCX", "2147483647", 40, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.text.substr(0, 12));
+        MainMosaicFixture fx;
+        TfmMainMosaic& f = *fx;
+        auto* field = static_cast<TEdit*>(f.FindControl(c.field));
+        ASSERT_NE(field, nullptr);
+        field->SetText(c.text);
+        EXPECT_EQ(field->Text(), c.text);
+        const auto size = f.CalculateMosaicSize();
+        EXPECT_EQ(size.Width, c.width);
+        EXPECT_EQ(size.Height, c.height);
+        f.bFixAspectRatio.Click();
+        EXPECT_EQ(field->Text(), c.text);
+    }
+}
+
+// The largest sizes the fields hold: the estimate is held at the largest value instead of
+// overflowing (a signed overflow is undefined, and showed a negative size).
+TEST(MainMosaicSize, TheLargestSizesDoNotOverflowTheEstimate) {
     MainMosaicFixture fx;
     TfmMainMosaic& f = *fx;
-    f.eCW.SetText("45x");
-    EXPECT_EQ(f.eCW.Text(), "45");
-    EXPECT_EQ(f.lWidth.Caption(), "2 250");
+    for (TEdit* e : {&f.eCX, &f.eCY, &f.eCW, &f.eCH}) e->SetText("1000000000");
+    const auto size = f.CalculateMosaicSize();
+    EXPECT_EQ(size.Width, 1'000'000'000'000'000'000);
+    EXPECT_EQ(size.Cells, 1'000'000'000'000'000'000);
+    EXPECT_EQ(size.FileSizeKB, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(EstimateFileSizeKB(50'000, 20'000), 3'000'000);
+    EXPECT_EQ(EstimateFileSizeKB(0, 20'000), 0);
 }
 
 TEST(MainMosaicSize, LoadingAProjectDoesNotRecalculate) {

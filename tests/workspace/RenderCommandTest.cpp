@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
+#include "imaging/ImageWrite.h"
 #include "layout/PatternDef.h"
 #include "workspace/RenderCommand.h"
 
@@ -89,14 +90,18 @@ TEST(RenderCommand, ChecksEndTheStartWithTheirMessage) {
     // Settings the engine cannot take are refused before anything runs, naming the setting.
     {
         SmallRender r;
-        r.f.eCX.SetText("999999");
-        r.f.eMaxCellRepeat.SetText("10000000");
-        r.f.cbUseRandomSource.SetChecked(true);
+        r.f.tbBorderWidth.SetPosition(r.f.tbBorderWidth.Max());
+        r.f.cbUseBorders.SetChecked(true);
+        r.f.eCW.SetText("10000");
+        r.f.eCH.SetText("10000");
+        r.f.eCX.SetText("20000");
+        r.f.eCY.SetText("20000");
+        r.fx.dialogs.DefaultYesNo = true;
         TRenderCommand command(r.f, r.Env());
         EXPECT_FALSE(command.Start(1));
         const auto errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("CellCountX"), std::string::npos) << errors[0];
+        EXPECT_FALSE(test::Exists(r.target));
     }
     // A source is not needed for a mosaic in file-name order, nor with a random source.
     SmallRender r;
@@ -105,6 +110,99 @@ TEST(RenderCommand, ChecksEndTheStartWithTheirMessage) {
     TRenderCommand command(r.f, r.Env());
     EXPECT_TRUE(command.Start(1));
     EXPECT_FALSE(command.Wait().Failed);
+}
+
+// A number field that does not hold a whole number in its range is refused by the name the
+// window shows for it (not the setting's), with the text the user typed, before any of the
+// questions a valid mosaic of that size would ask (2 GB, too few cell images, aspect ratio).
+TEST(RenderCommand, NumberFieldsAreRefusedByTheirNameBeforeAnyQuestion) {
+    struct Case {
+        const char* field;
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"eCX", "999999", "Cells across: \"999999\" is not a whole number from 1 to 20000"},
+        {"eCX", "abc", "Cells across: \"abc\""},
+        {"eCY", "", "Cells down: \"\""},
+        {"eCW", "0", "Cell Width: \"0\" is not a whole number from 1 to 10000"},
+        {"eCH", "-1", "Cell Height: \"-1\""},
+        {"eCW", "1e308", "Cell Width: \"1e308\""},
+        {"eCH", std::string(20000, '9'), "Cell Height: \"999999999999999999999999...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.text.substr(0, 12));
+        SmallRender r;
+        // Every question would be asked for these sizes.
+        r.f.eCX.SetText("20000");
+        r.f.eCY.SetText("400");
+        r.f.eCW.SetText("100");
+        r.f.eCH.SetText("100");
+        r.f.eMaxCellRepeat.SetText("1");
+        static_cast<TEdit*>(r.f.FindControl(c.field))->SetText(c.text);
+        r.fx.dialogs.DefaultYesNo = true;
+        TRenderCommand command(r.f, r.Env());
+        EXPECT_FALSE(command.Start(1));
+        EXPECT_TRUE(r.fx.dialogs.Texts(TScriptedDialogs::Kind::Question).empty());
+        const auto errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[0].find("CellCount"), std::string::npos) << errors[0];
+        EXPECT_EQ(r.f.ActiveControl, r.f.FindControl(c.field));
+        EXPECT_EQ(r.f.Pages().ActivePageIndex(), r.f.Pages().PageIndexOf(TfmMainMosaic::PageSize));
+        EXPECT_FALSE(test::Exists(r.target));
+    }
+}
+
+// The window replaces an existing file only when it is a picture that is not one of the
+// program's own files, and says why before any work.
+TEST(RenderCommand, FilesThatAreNoPicturesOrTheProgramsOwnAreNotReplaced) {
+    for (const std::string name : {"German.lng", "notes.txt", "Undo/u_0.mos.jpg", "Template/basic.mot"}) {
+        SCOPED_TRACE(name);
+        SmallRender r;
+        const test::ScopedEnv work("TESSARION_HOME", r.f.WorkFolder());
+        const std::string file = r.f.WorkFolder() + name;
+        test::WriteAll(file, "old");
+        r.f.eTarget.SetText(file);
+        r.fx.dialogs.DefaultYesNo = true;
+        TRenderCommand command(r.f, r.Env());
+        EXPECT_FALSE(command.Start(1));
+        const auto errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(file), std::string::npos) << errors[0];
+        EXPECT_EQ(test::ReadAll(file), "old");
+    }
+}
+
+// A source whose data is cut short is refused with the reason when it is chosen, and again
+// at Start (the render would show grey blocks where the data is missing).
+TEST(RenderCommand, ASourceCutShortIsRefusedWhenChosenAndAtStart) {
+    SmallRender r;
+    const std::string jpeg = r.fx.home / "photo.jpg";
+    TFastDIB photo(64, 48, 24);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) photo.SetPixel(y, x, MakePixel(x * 4, y * 5, (x * y) % 256));
+    ASSERT_TRUE(SaveJpeg(photo, 90, jpeg));
+    const std::string whole = test::ReadAll(jpeg);
+    const std::string cut = r.fx.home / "cut.jpg";
+    test::WriteAll(cut, whole.substr(0, whole.size() / 2));
+    r.f.ChooseSource(cut);
+    auto errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(cut), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("cut short"), std::string::npos) << errors[0];
+    r.f.ShowPage(TfmMainMosaic::PageBorders);
+    TRenderCommand command(r.f, r.Env());
+    EXPECT_FALSE(command.Start(1));
+    errors = r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_EQ(r.f.Pages().ActivePageIndex(), r.f.Pages().PageIndexOf(TfmMainMosaic::PageSource));
+    EXPECT_FALSE(test::Exists(r.target));
+    // The whole picture is taken.
+    r.f.ChooseSource(jpeg);
+    EXPECT_EQ(r.fx.dialogs.Texts(TScriptedDialogs::Kind::Error).size(), 2u);
+    EXPECT_TRUE(r.f.SourceProblem().empty());
 }
 
 TEST(RenderCommand, TwoGigabyteQuestion) {

@@ -21,6 +21,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -195,6 +197,12 @@ QStringList ToQt(const std::vector<std::string>& items) {
 
 QWidget* MakeEdit(TEdit& c, QWidget* parent) {
     auto* w = new QLineEdit(parent);
+    // A whole-number field takes digits only, no more of them than its largest value has;
+    // a value outside the range is refused, by the field's name, when it is used.
+    if (c.WholeNumber() && c.NumberMin() >= 0) {
+        const QString digits = QString::number(QString::number(c.NumberMax()).size());
+        w->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0," + digits + "}"), w));
+    }
     new Binding(c, w, [&c, w] {
         if (w->text() != Q(c.Text())) w->setText(Q(c.Text()));
         w->setReadOnly(c.ReadOnly());
