@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -50,7 +49,6 @@ private:
 
     // The error terms.
     double BaseError(int g, int k, double stopAbove = kHuge) const;
-    double LowerBound(int g, int k) const;
     double RepetitionFactor(int g, int k) const;
     double EdgeError(int p, int q, int kind) const; // p above (1) or left of (2) q, their current images
     double CellCost(int g) const;
@@ -61,6 +59,7 @@ private:
     // The moves.
     bool ImproveCell(int g);
     void Place(int g, int k);
+    void MarkAround(int g);
     void Apply(int g, const TMove& move);
     void Undo(int g, int k0, const TMove& move);
 
@@ -82,16 +81,21 @@ private:
     bool globalRepetition_ = false;
 
     std::vector<std::uint8_t> cellRgb_, imageRgb_; // samples x 3 bytes (R, G, B) per item
-    std::vector<float> cellMean_, imageMean_;      // 3 per item
+    std::vector<float> cellMean_;                  // 3 per cell
+    // The images in the order of the sum of their sample means, with their means channel by
+    // channel and their bound weights (sample count x material weight) in that order.
+    std::vector<std::int32_t> order_;
+    std::vector<float> orderSum_, meanR_, meanG_, meanB_, boundWeight_;
     std::vector<double> cellWeight_, imageWeight_; // priority mask per cell, material per image
     std::vector<int> gridValue_;
     std::vector<std::uint8_t> frozen_;
     std::vector<std::int32_t> assigned_, before_;
     std::vector<std::int32_t> useCount_;
     std::vector<std::vector<std::int32_t>> users_; // cells per duplicate group
-    std::vector<double> bounds_;                   // scratch: one per image
+    std::vector<std::uint8_t> dirty_, nextDirty_;  // cells worth another look in the next pass
     std::vector<int> affected_;
     std::int64_t swaps_ = 0;
+    int lastPartner_ = -1; // the trade partner of the last move
 };
 
 TRefiner::TRefiner(const TMosaic& m, int forceCells) : m_(m) {
@@ -138,12 +142,11 @@ TRefiner::TRefiner(const TMosaic& m, int forceCells) : m_(m) {
     cellRgb_.assign(std::size_t(cells_) * n3, 0);
     cellMean_.assign(std::size_t(cells_) * 3, 0.f);
     imageRgb_.assign(std::size_t(k_) * n3, 0);
-    imageMean_.assign(std::size_t(k_) * 3, 0.f);
+    std::vector<float> imageMean(std::size_t(k_) * 3, 0.f);
     for (int g = 0; g < cells_; ++g)
         unpack(src_->Samples(g), samples_, cellRgb_.data() + std::size_t(g) * n3, cellMean_.data() + std::size_t(g) * 3);
     for (int k = 0; k < k_; ++k)
-        unpack(imgs_->Samples(k), samples_, imageRgb_.data() + std::size_t(k) * n3, imageMean_.data() + std::size_t(k) * 3);
-
+        unpack(imgs_->Samples(k), samples_, imageRgb_.data() + std::size_t(k) * n3, imageMean.data() + std::size_t(k) * 3);
     imageWeight_.assign(std::size_t(k_), 1.0);
     IMaterialPriorities* material = context.MaterialPriorities;
     const int variants = std::max(1, context.Run.VariantsPerFile);
@@ -177,7 +180,19 @@ TRefiner::TRefiner(const TMosaic& m, int forceCells) : m_(m) {
     if (m.AutodivideCellsIterate && m.PassIndex > 0 && m.UseDifferentCellSizes)
         for (int g = 0; g < cells_ && std::size_t(g) < m.SavedAssignments.size(); ++g)
             frozen_[std::size_t(g)] = m.SavedAssignments[std::size_t(g)] >= 0;
-    bounds_.resize(std::size_t(k_));
+    order_.resize(std::size_t(k_));
+    for (int k = 0; k < k_; ++k) order_[std::size_t(k)] = k;
+    auto sumOf = [&](int k) { return imageMean[std::size_t(k) * 3] + imageMean[std::size_t(k) * 3 + 1] + imageMean[std::size_t(k) * 3 + 2]; };
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return sumOf(a) < sumOf(b); });
+    for (std::int32_t k : order_) {
+        orderSum_.push_back(sumOf(k));
+        meanR_.push_back(imageMean[std::size_t(k) * 3]);
+        meanG_.push_back(imageMean[std::size_t(k) * 3 + 1]);
+        meanB_.push_back(imageMean[std::size_t(k) * 3 + 2]);
+        boundWeight_.push_back(float(samples_ * imageWeight_[std::size_t(k)] * (1 - 1e-4)));
+    }
+    dirty_.assign(std::size_t(cells_), 1);
+    nextDirty_.assign(std::size_t(cells_), 0);
 }
 
 bool TRefiner::Fits(int g, int k) const {
@@ -252,20 +267,6 @@ double TRefiner::BaseError(int g, int k, double stopAbove) const {
         if ((i & 7) == 7 && double(sum) > limit) return double(sum) * w;
     }
     return double(sum) * w;
-}
-
-// The squared error over the samples is at least that of their means (the sum of squares of
-// differences is at least their squared sum over the count).
-double TRefiner::LowerBound(int g, int k) const {
-    if (useMask_) return 0;
-    const float* a = cellMean_.data() + std::size_t(g) * 3;
-    const float* b = imageMean_.data() + std::size_t(k) * 3;
-    double s = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-        const double d = double(a[ch]) - double(b[ch]);
-        s += d * d;
-    }
-    return s * samples_ * imageWeight_[std::size_t(k)] * cellWeight_[std::size_t(g)] * (1 - 1e-6);
 }
 
 // The fill's repetition factor for image k in cell g, counted over the whole neighbourhood of
@@ -398,10 +399,28 @@ bool TRefiner::ImproveCell(int g) {
     if (cur <= 0) return false;
     TMove best;
     int blockers[2];
-    for (int k = 0; k < k_; ++k) bounds_[std::size_t(k)] = LowerBound(g, k);
-    for (int k = 0; k < k_; ++k) {
-        if (bounds_[std::size_t(k)] >= cur || k / groupSize_ == q0) continue;
-        if (!Fits(g, k)) continue;
+    // The squared error over the samples is at least that of their means (the sum of squares
+    // of differences is at least their squared sum over the count), and that at least the
+    // square of the means' sums over 3: only images whose sum of means is near the cell's are
+    // looked at, and of those only the ones whose means bound comes below the cell's error.
+    // The float bounds carry an allowance that keeps them below the exact error.
+    const double wc = cellWeight_[std::size_t(g)];
+    const float* c = cellMean_.data() + std::size_t(g) * 3;
+    const float cr = c[0], cg = c[1], cb = c[2];
+    int from = 0, to = k_;
+    if (!useMask_ && wc > 0) {
+        const double reach = std::sqrt(3.0 * cur / (samples_ * wc)) * (1 + 1e-4) + 1e-3;
+        const double sum = double(cr) + cg + cb;
+        from = int(std::lower_bound(orderSum_.begin(), orderSum_.end(), float(sum - reach)) - orderSum_.begin());
+        to = int(std::upper_bound(orderSum_.begin(), orderSum_.end(), float(sum + reach)) - orderSum_.begin());
+    }
+    const float level = useMask_ ? std::numeric_limits<float>::infinity() : float(cur);
+    const float wcf = float(wc);
+    for (int at = from; at < to; ++at) {
+        const float dr = meanR_[std::size_t(at)] - cr, dg = meanG_[std::size_t(at)] - cg, db = meanB_[std::size_t(at)] - cb;
+        if ((dr * dr + dg * dg + db * db) * boundWeight_[std::size_t(at)] * wcf >= level) continue;
+        const int k = order_[std::size_t(at)];
+        if (k / groupSize_ == q0 || !Fits(g, k)) continue;
         const double e = BaseError(g, k, cur);
         if (e >= cur) continue;
         const double own = cur - e;
@@ -432,6 +451,7 @@ bool TRefiner::ImproveCell(int g) {
             }
         }
     }
+    lastPartner_ = best.Partner;
     if (best.Image < 0) return false;
     if (LocalTerms()) {
         // Repetition penalties and edges reach past the two cells: the move stays only when
@@ -453,6 +473,17 @@ bool TRefiner::ImproveCell(int g) {
     return true;
 }
 
+// Marks the cells whose rules or error terms a change of cell g touches.
+void TRefiner::MarkAround(int g) {
+    double reach = std::max(1.0, distanceLimit_);
+    if (repetition_ > 1) reach = std::max(reach, repetitionDistance_);
+    const int r = int(std::ceil(reach));
+    const int x = g % countX_, y = g / countX_;
+    for (int yy = std::max(0, y - r); yy <= std::min(countY_ - 1, y + r); ++yy)
+        for (int xx = std::max(0, x - r); xx <= std::min(countX_ - 1, x + r); ++xx)
+            if (yy * countX_ + xx < cells_) nextDirty_[std::size_t(yy * countX_ + xx)] = 1;
+}
+
 void TRefiner::Run(TMosaic& m, TRefineReport& report) {
     report.Ran = true;
     report.ErrorBefore = Total();
@@ -464,11 +495,17 @@ void TRefiner::Run(TMosaic& m, TRefineReport& report) {
                 report.Stopped = true;
                 break;
             }
-            if (!Movable(g)) continue;
-            if (ImproveCell(g)) ++changed;
+            if (!dirty_[std::size_t(g)] || !Movable(g)) continue;
+            if (!ImproveCell(g)) continue;
+            ++changed;
+            MarkAround(g);
+            if (lastPartner_ >= 0) MarkAround(lastPartner_);
         }
         ++report.Passes;
         if (report.Stopped || changed == 0) break;
+        // The next pass looks again only where a change can have opened a better choice.
+        dirty_.swap(nextDirty_);
+        std::fill(nextDirty_.begin(), nextDirty_.end(), 0);
     }
     for (int g = 0; g < cells_; ++g) {
         const std::int32_t a = assigned_[std::size_t(g)], b = before_[std::size_t(g)];
