@@ -31,8 +31,8 @@ struct TRefineReport {
     bool Ran = false;
     bool Stopped = false;
     int Passes = 0;
-    std::int64_t Moves = 0; // cells given an image that was not theirs
-    std::int64_t Swaps = 0; // pairs of cells that traded their images
+    std::int64_t Moves = 0; // cells that end with another image than the fill gave them
+    std::int64_t Swaps = 0; // trades of images between two cells made on the way
     double ErrorBefore = 0;
     double ErrorAfter = 0;
 };
