@@ -12,8 +12,11 @@
 # measuring it cold on two threads next to the floor of decoding the same files with
 # libjpeg's scaled decode alone (bench_measure), and the median of warm 80 x 60 renders.
 #
+# EXTRA_SET=Name=Value gives Tessarion's renders one more setting (EXTRA_SET=RefinePlacement=True
+# measures the placement refinement).
+#
 # Needs: metapixel (apt-get install metapixel; for measuring only) and mate-backgrounds.
-#   [RUNS=3] [SIZES="2000 10000"] [HUGE=1] bench/compare_metapixel.sh [BIN_DIR] [WORK_DIR]
+#   [RUNS=3] [SIZES="2000 10000"] [HUGE=1] [EXTRA_SET=Name=Value] bench/compare_metapixel.sh [BIN_DIR] [WORK_DIR]
 set -euo pipefail
 bin=$(realpath "${1:-build/bin}")
 work=${2:-out/compare}
@@ -48,7 +51,7 @@ render() { # cells cache target: a timed render with the cache folder given
   measure env TMPDIR="$2" TESSARION_HOME="$2/home/" "$bin/tessarion-cli" render \
     --source "$source" --cells "$1" --target "$3" \
     --set CellCountX=80 --set CellCountY=60 --set CellWidth=40 --set CellHeight=40 \
-    --set UseBorders=False --set MinCellDistance=5
+    --set UseBorders=False --set MinCellDistance=5 ${EXTRA_SET:+--set "$EXTRA_SET"}
 }
 
 # Runs cold and warm renders of one library (cold runs, warm runs); sets cold_s cold_kb

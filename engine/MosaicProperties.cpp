@@ -100,6 +100,8 @@ const auto kProperties = std::to_array<TPropertyInfo>({
         P(VideoCellImageSequence, Boolean),
         P(VideoCellImageSequenceFirst, Boolean),
         P(VideoLock, Boolean),
+        P(RefinePlacement, Boolean),
+        R(RefineStrength, Integer, 1, 10),
         R(ColorizeDetail, Integer, 1, 200),
         P(ColorizeDoSingle, Boolean),
         R(ColorizeIntensitySingle, Double, 0, 1),

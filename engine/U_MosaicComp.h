@@ -184,6 +184,9 @@ public:
     bool VideoCellImageSequence = false;
     bool VideoCellImageSequenceFirst = false;
     bool VideoLock = false;
+    // After the fill, trade and replace images where that lowers the placement error.
+    bool RefinePlacement = false;
+    std::int32_t RefineStrength = 3; // improvement passes at most
 
     // Colourisation.
     std::int32_t ColorizeDetail = 5;

@@ -289,6 +289,8 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     // A coarser search gains nothing on a small library.
     m.FastRender = files.size() < 101 ? false : f.cbFastRender.Checked();
     m.CalculateBordersDistance = f.cbBorderCompare.Checked();
+    m.RefinePlacement = f.cbRefinePlacement.Checked();
+    m.RefineStrength = f.tbRefineStrength.Position();
     m.UsedCellPriority = in.UsedCellPriority;
     const std::string priorityMask = f.ePriorityMask.Text();
     if (FileThere(priorityMask)) {

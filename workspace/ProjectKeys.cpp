@@ -244,6 +244,8 @@ const TProjectKey kKeys[] = {
     {"cbSeamless", W::Main, "cbSeamless", F::Bool, R::Default, 0},
     {"cbHorizontal", W::Main, "cbHorizontal", F::Bool, R::Default, 0},
     {"cellseamlessmode", W::Main, "rbSeam", F::Digit, R::Special, 1, 4},
+    {"rfnplc", W::Main, "cbRefinePlacement", F::Bool, R::Default, 0},
+    {"rfnpas", W::Main, "tbRefineStrength", F::Int, R::Default, 3},
 };
 
 } // namespace

@@ -315,6 +315,10 @@ void TfmMainMosaic::BuildFillingPage() {
     Place(*this, cbForce, "Force use each cell image", {p, f, 1});
     Place(*this, cbForceMode, "", {p, f, 1});
     cbForceMode.SetItems({"rand first", "rand full", "free first", "free full"});
+    Place(*this, cbRefinePlacement, "Refine placement", {p, f, 2},
+          "|After the fill, trade and replace cell images where the mosaic then matches the source better");
+    Place(*this, tbRefineStrength, "Refine passes", {p, f, 2}, "|Most passes of the placement refinement");
+    Range(tbRefineStrength, 1, 10, 3);
     Place(*this, cbIgnoreBlack, "Ignore black cell images", {p, f});
     Place(*this, cbIgnoreBlackSource, "Ignore black source parts", {p, f});
     Place(*this, cbIgnoreWhiteSource, "Ignore white source parts", {p, f});

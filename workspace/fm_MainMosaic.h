@@ -244,6 +244,8 @@ public:
     TCheckBox cbForce{"cbForce"};
     TComboBox cbForceMode{"cbForceMode"};
     TCheckBox cbFastRender{"cbFastRender"};
+    TCheckBox cbRefinePlacement{"cbRefinePlacement"};
+    TTrackBar tbRefineStrength{"tbRefineStrength"};
     TCheckBox cbIgnoreBlack{"cbIgnoreBlack"};
     TCheckBox cbIgnoreBlackSource{"cbIgnoreBlackSource"};
     TCheckBox cbIgnoreWhiteSource{"cbIgnoreWhiteSource"};

@@ -4,6 +4,7 @@
 #include "engine/match/ColourMetrics.h"
 #include "engine/EngineOptions.h"
 #include "engine/match/MaterialPriorities.h"
+#include "engine/match/RefinePlacement.h"
 #include "engine/text/TextMosaic.h"
 #include "engine/layout/U_Layout.h"
 #include "engine/RenderContext.h"
@@ -1233,10 +1234,12 @@ void MatchCells(TMosaic& m, TMatchReport* report) {
     TMatchReport& r = report ? *report : local;
     r = TMatchReport{};
     if (m.StopRequested() || !m.SourceCells || !m.CellImages) return;
+    const TRefineStart refineStart{m.ForceCells};
     {
         TMatcher matcher(m, r);
         matcher.Run();
     }
+    if (!m.StopRequested()) RefineAssignments(m, refineStart, &r.Refinement);
     if (m.StopRequested()) {
         r.Stopped = true;
         return;

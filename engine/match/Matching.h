@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/EngineRandom.h"
+#include "engine/match/RefinePlacement.h"
 #include "imaging/FastDIB.h"
 
 #include <cstdint>
@@ -86,6 +87,7 @@ struct TMatchReport {
     bool BucketsUsed = false;
     bool Stopped = false;
     std::string AsciiText;            // the ASCII art text built after matching
+    TRefineReport Refinement;         // the placement refinement after the fill, when it ran
 };
 
 // The matching stage of one pass: fill order, buckets, the cell loop, characters, movie

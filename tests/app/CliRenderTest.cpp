@@ -22,9 +22,10 @@ TEST(CliProperties, OneLinePerPropertyWithTypeAndDefault) {
     const Result r = Cli("properties");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("CellCountX Integer 10 1..20000\n", 0), 0u);
-    EXPECT_EQ(CountLines(r.out), 130);
+    EXPECT_EQ(CountLines(r.out), 132);
     for (const char* line : {"\nCellAspectRatioBackColor TColor 0x808080\n", "\nPatternName String \"\"\n",
-                             "\nCellRepetition Double 1 0..1000\n", "\nUseBorders Boolean True\n"})
+                             "\nCellRepetition Double 1 0..1000\n", "\nUseBorders Boolean True\n",
+                             "\nRefinePlacement Boolean False\n", "\nRefineStrength Integer 3 1..10\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
 

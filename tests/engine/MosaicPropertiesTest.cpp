@@ -96,6 +96,8 @@ const DefaultRow kDefaults[] = {
     {"VideoCellImageSequence", "Boolean", "False"},
     {"VideoCellImageSequenceFirst", "Boolean", "False"},
     {"VideoLock", "Boolean", "False"},
+    {"RefinePlacement", "Boolean", "False"},
+    {"RefineStrength", "Integer", "3"},
     {"ColorizeDetail", "Integer", "5"},
     {"ColorizeDoSingle", "Boolean", "False"},
     {"ColorizeIntensitySingle", "Double", "0"},
