@@ -7,9 +7,9 @@
 // zoom 6 (1800 x 1200); the editor's own box is 660 x 480. Goal: under 16 ms a frame.
 #include "imaging/ImageWrite.h"
 #include "workspace/Settings.h"
-#include "workspace/fm_Grid.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
+#include "windows/editors/fm_Grid.h"
+#include "windows/main/fm_MainMosaic.h"
+#include "windows/main/fm_Options.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,11 +5,11 @@
 // Arguments: target width, target height, preview on (1) or off (0). Counters: the render's
 // wall time (real_time), ui_step_max_ms (the longest Pump + repaint), ui_steps.
 #include "imaging/ImageWrite.h"
-#include "workspace/RenderCommand.h"
+#include "windows/main/RenderCommand.h"
 #include "workspace/Settings.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
-#include "workspace/fm_Progress.h"
+#include "windows/main/fm_MainMosaic.h"
+#include "windows/main/fm_Options.h"
+#include "windows/main/fm_Progress.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "outputs/AviWriter.h"
-#include "workspace/MosaicDerivation.h"
+#include "engine/VideoSettings.h"
 
 #include <atomic>
 #include <functional>

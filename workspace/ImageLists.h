@@ -1,11 +1,9 @@
 // Image list files (".il"): the main window's cell image list saved one full path a line
-// (CR LF, no header) and read back, the list report "File_List.csv", and the main window's
-// list commands built on them (save, load, the saved lists box, remove one entry, show the
-// report, open an entry).
+// (CR LF, no header) and read back, and the list report "File_List.csv".
 #pragma once
 
 #include "ui/Dialogs.h"
-#include "workspace/DesktopShell.h"
+#include "ui/DesktopShell.h"
 
 #include <functional>
 #include <string>
@@ -13,9 +11,6 @@
 #include <vector>
 
 namespace tess {
-
-class TfmMainMosaic;
-class TSettingsStore;
 
 inline constexpr const char* kImageListFilter = "IMAGE LIST|*.IL";
 inline constexpr const char* kImageListExt = "il";
@@ -50,47 +45,7 @@ std::string ImageListReport(const std::vector<std::string>& files, char separato
 std::string SavedListEntry(const std::string& path);
 std::string SavedListPath(const std::string& entry);
 
-// The main window's image list commands. Attach() gives them to the window's controls:
-// "Save list" (bSaveIL, bSaveIL2), "Load list" (bLoadIL), the saved lists box (cbCellList),
-// "Remove file" (cellClear), "Show image list" (sbListImages) and a double click on an entry.
-class TImageListCommands {
-public:
-    // `settings` gives the table separator (";" without one).
-    TImageListCommands(TfmMainMosaic& main, IDialogs* dialogs, IDesktopShell* shell,
-                       TSettingsStore* settings = nullptr);
-    void Attach();
-
-    // With an empty list says so; else the save dialog, the file, and the saved lists again.
-    void SaveList();
-    // The open dialog starting in "Data", then LoadListFile.
-    void LoadList();
-    // The entry chosen in cbCellList.
-    void LoadSavedList();
-    // Makes the file's existing entries the cell image list; returns what was read. Missing
-    // entries are reported in one message. `fromSavedLists` also clears the cell groups and
-    // applies the "Auto" repetition settings to large lists.
-    TImageListRead LoadListFile(const std::string& path, bool fromSavedLists);
-    // Removes the selected entry; the selection stays at its index or moves to the last one.
-    void RemoveSelected();
-    // Writes "File_List.csv" in the work folder and opens it.
-    void ShowList();
-    // Opens the selected entry with the desktop's program when the file exists.
-    void OpenSelected();
-
-    // Date and time of the report (the local time by default); tests set their own.
-    std::function<std::string()> Now;
-
-    static constexpr const char* kNoImages = "No images in list";
-    static constexpr const char* kEmptyList = "Cell image list is empty !";
-    static constexpr const char* kSaveError = "Error saving text to ";
-
-private:
-    void AfterListChanged();
-
-    TfmMainMosaic& main_;
-    IDialogs* dialogs_;
-    IDesktopShell* shell_;
-    TSettingsStore* settings_;
-};
+// Date and time of the list report: the local time, "YYYY-MM-DD HH:MM:SS".
+std::string ImageListReportStamp();
 
 } // namespace tess

@@ -5,7 +5,6 @@
 #include "base/Translate.h"
 #include "ui/Grid.h"
 #include "workspace/ProjectKeys.h"
-#include "workspace/fm_MainMosaic.h"
 #include "workspace/Settings.h"
 
 #include <algorithm>
@@ -1128,10 +1127,6 @@ void FillLanguageMenu(TMenuItem& menu, TMenuItem& english, TLanguage& language, 
     } catch (const std::exception& e) {
         LogError("AddLanguages", e.what());
     }
-}
-
-void FollowLanguage(TLanguage& language, TfmMainMosaic& main) {
-    language.OnAfterTranslation = [&main] { main.UpdateCellCount(); };
 }
 
 } // namespace tess

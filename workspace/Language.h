@@ -26,7 +26,6 @@
 namespace tess {
 
 class TSettingsStore;
-class TfmMainMosaic;
 
 // An INI text with sections and "key=value" lines. Keys are found without regard to case.
 // Reading refuses, line by line, what it cannot trust and says so in Problems: lines longer
@@ -181,8 +180,5 @@ void StartLanguage(TLanguage& language, TSettingsStore& settings);
 // The "Language" menu: "English" and one item per language file of the work folder; choosing
 // one applies it and stores it in the settings.
 void FillLanguageMenu(TMenuItem& menu, TMenuItem& english, TLanguage& language, TSettingsStore& settings);
-// Texts the main window composes itself (the cell image count) are made again after every
-// change of language, so they follow it at once instead of at their next change.
-void FollowLanguage(TLanguage& language, TfmMainMosaic& main);
 
 } // namespace tess

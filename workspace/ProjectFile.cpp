@@ -7,7 +7,6 @@
 #include "layout/Container.h"
 #include "layout/FillingGrid.h"
 #include "ui/Form.h"
-#include "workspace/fm_SourceCorrect.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -199,9 +198,9 @@ bool WindowBound(const TProjectHost& host, TProjectWindow window) {
     return w != host.Windows.end() && w->second;
 }
 
-TfmSourceCorrect* SourceCorrectWindow(const TProjectHost& host) {
+IProjectCorrections* SourceCorrectWindow(const TProjectHost& host) {
     const auto w = host.Windows.find(TProjectWindow::SourceCorrect);
-    return w == host.Windows.end() ? nullptr : dynamic_cast<TfmSourceCorrect*>(w->second);
+    return w == host.Windows.end() ? nullptr : dynamic_cast<IProjectCorrections*>(w->second);
 }
 
 std::string DigitName(const TProjectKey& key, int n) { return std::string(key.Control) + std::to_string(n); }
@@ -500,7 +499,7 @@ void WriteKey(const TProjectHost& host, const TProjectKey& key, bool asTemplate,
     if (name == "fotrtx") return put(JoinBreaks(Slot(host, key).Text(), "\x06"));
     if (name == "charstext") return put(JoinBreaks(Slot(host, key).Text(), " "));
     if (name == "correctSource") {
-        if (TfmSourceCorrect* sc = SourceCorrectWindow(host)) return put(BoolText(sc->CorrectionsOn()));
+        if (IProjectCorrections* sc = SourceCorrectWindow(host)) return put(BoolText(sc->CorrectionsOn()));
         return put(BoolText(Slot(host, key).Bool()));
     }
     if (StartsWith(name, "rbColor")) {
@@ -906,17 +905,14 @@ private:
 
     void ReadCrop(const TProjectKey& key, const std::optional<long long>& number) {
         if (!sourceExists_) return;
-        TfmSourceCorrect* sc = SourceCorrectWindow(host_);
+        IProjectCorrections* sc = SourceCorrectWindow(host_);
         if (!cropOpened_) {
             cropOpened_ = true;
-            if (sc) {
-                sc->HorizRS.Open();
-                sc->VertRS.Open();
-            }
+            if (sc) sc->OpenCropRanges();
         }
         if (!number) return;
         Slot(host_, key).SetNumber(*number);
-        if (sc) sc->ReinitCrop = false;
+        if (sc) sc->KeepCrop();
     }
 
     void ReadFillingGrid(const TProjectKey& key, const std::optional<std::string>& value) {
@@ -1106,7 +1102,7 @@ private:
         }
         if (name == "correctSource") {
             const bool on = v == "1";
-            if (TfmSourceCorrect* sc = SourceCorrectWindow(host_))
+            if (IProjectCorrections* sc = SourceCorrectWindow(host_))
                 sc->SetCorrectionsOn(on);
             else
                 slot.SetBool(on);

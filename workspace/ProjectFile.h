@@ -65,13 +65,24 @@ private:
     std::map<std::string, std::string> values_;
 };
 
+// The source correction window's state beyond its controls, as a project reads and writes it.
+class IProjectCorrections {
+public:
+    virtual ~IProjectCorrections() = default;
+    virtual bool CorrectionsOn() const = 0;
+    virtual void SetCorrectionsOn(bool on) = 0;
+    // The crop sliders take the project's values from their full range.
+    virtual void OpenCropRanges() = 0;
+    // The project set the crop: the window keeps it instead of resetting it to the source.
+    virtual void KeepCrop() = 0;
+};
+
 // What a project is read into and written from.
 struct TProjectHost {
     // The work folder, ending with "/": paths below it are stored as "." and the rest.
     std::string WorkFolder;
-    // The windows the program has, by kind. TfmSourceCorrect and TfmOptions are recognised
-    // for their state beyond controls (the crop reset request, the corrections flag, the
-    // random seed button).
+    // The windows the program has, by kind. The source correction window is recognised by
+    // IProjectCorrections for its state beyond controls.
     std::map<TProjectWindow, TForm*> Windows;
     // Required: keeps the values of controls no registered window has.
     TProjectExtras* Extras = nullptr;

@@ -3,7 +3,7 @@
 #include "Args.h"
 
 #include "base/Log.h"
-#include "outputs/fm_HTMLAscii.h"
+#include "windows/tools/fm_HTMLAscii.h"
 #include "ui/ControlText.h"
 
 #include <string>

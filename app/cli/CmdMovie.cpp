@@ -14,19 +14,19 @@
 #include "layout/FillingGrid.h"
 #include "outputs/MovieFrameList.h"
 #include "outputs/MovieSequence.h"
-#include "outputs/MovieWindowRenderer.h"
+#include "windows/tools/MovieWindowRenderer.h"
 #include "ProjectArgument.h"
 
 #include "layout/ShippedPatterns.h"
 #include "base/WorkFolder.h"
 #include "ui/Dialogs.h"
 #include "workspace/Platform.h"
-#include "workspace/RenderCommand.h"
+#include "windows/main/RenderCommand.h"
 #include "workspace/Settings.h"
-#include "workspace/fm_Ascii.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
-#include "workspace/fm_Text.h"
+#include "windows/tools/fm_Ascii.h"
+#include "windows/main/fm_MainMosaic.h"
+#include "windows/main/fm_Options.h"
+#include "windows/tools/fm_Text.h"
 
 #include <atomic>
 #include <csignal>

@@ -2,7 +2,7 @@
 #include "CliLanguage.h"
 #include "CmdZoom.h"
 #include "outputs/Gallery.h"
-#include "outputs/GalleryForm.h"
+#include "windows/tools/GalleryForm.h"
 #include "outputs/ZoomExport.h"
 
 #include "Args.h"
@@ -28,14 +28,14 @@
 
 #include "layout/ShippedPatterns.h"
 #include "ui/ControlText.h"
-#include "workspace/fm_Ascii.h"
-#include "workspace/fm_Text.h"
+#include "windows/tools/fm_Ascii.h"
+#include "windows/tools/fm_Text.h"
 #include "ui/Dialogs.h"
 #include "workspace/Platform.h"
-#include "workspace/RenderCommand.h"
+#include "windows/main/RenderCommand.h"
 #include "workspace/Settings.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
+#include "windows/main/fm_MainMosaic.h"
+#include "windows/main/fm_Options.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,7 +9,7 @@
 #include "base/WorkFolder.h"
 #include "tiles/PriceList.h"
 #include "tiles/SizeCalc.h"
-#include "tiles/fm_Calculator.h"
+#include "windows/tools/fm_Calculator.h"
 
 #include <cstdio>
 #include <ctime>

@@ -12,8 +12,8 @@
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtThumbnailList.h"
 #include "workspace/Settings.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
+#include "windows/main/fm_MainMosaic.h"
+#include "windows/main/fm_Options.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "layout/FillingGrid.h"
 #include "layout/GridFile.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/ProjectCommands.h"
+#include "windows/main/ProjectCommands.h"
 #include "workspace/ProjectFile.h"
 
 #include "CliRun.h"

@@ -9,14 +9,14 @@
 #include "ui/ControlText.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
-#include "workspace/EditorWindows.h"
+#include "windows/editors/EditorWindows.h"
 #include "windows/ProgramFixture.h"
 #include "workspace/TestPicture.h"
-#include "workspace/fm_AutoSizeRender.h"
-#include "workspace/fm_SourceCorrect.h"
-#include "workspace/ProjectCommands.h"
+#include "windows/main/fm_AutoSizeRender.h"
+#include "windows/main/fm_SourceCorrect.h"
+#include "windows/main/ProjectCommands.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/RenderCommand.h"
+#include "windows/main/RenderCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
-#include "outputs/fm_BatchConvert.h"
+#include "windows/tools/fm_BatchConvert.h"
 
 #include <algorithm>
 #include <cstring>

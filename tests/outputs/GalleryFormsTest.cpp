@@ -1,6 +1,6 @@
 #include "outputs/GalleryImages.h"
-#include "outputs/fm_Gallery.h"
-#include "outputs/fm_WizardThumb.h"
+#include "windows/tools/fm_Gallery.h"
+#include "windows/tools/fm_WizardThumb.h"
 #include "ui/Dialogs.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "outputs/fm_HTMLAscii.h"
+#include "windows/tools/fm_HTMLAscii.h"
 
 #include "HtmlPage.h"
 #include "imaging/ImageWrite.h"

@@ -1,5 +1,5 @@
-#include "outputs/fm_Avi.h"
-#include "outputs/fm_Movie.h"
+#include "windows/tools/fm_Avi.h"
+#include "windows/tools/fm_Movie.h"
 
 #include "imaging/ImageWrite.h"
 #include "MovieTestSupport.h"

@@ -1,13 +1,13 @@
 // The progress window during a movie sequence: its "Video rendering progress" group shows the
 // frame, the sequence's times and gauge while the sequence runs and is hidden otherwise; its
 // Stop ends the sequence.
-#include "outputs/fm_Avi.h"
-#include "outputs/fm_Movie.h"
+#include "windows/tools/fm_Avi.h"
+#include "windows/tools/fm_Movie.h"
 
 #include "MovieTestSupport.h"
 #include "imaging/ImageWrite.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/fm_Progress.h"
+#include "windows/main/fm_Progress.h"
 
 #include <gtest/gtest.h>
 

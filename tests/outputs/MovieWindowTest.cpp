@@ -1,9 +1,9 @@
 // The movie window's sequence on its worker thread: stopping or closing mid-sequence, the frames
 // rendered with the main window's settings and drift, the grid fitted to every frame, and the
 // settings loaded from a project file; a sequence is one undo step.
-#include "outputs/MovieWindowRenderer.h"
-#include "outputs/fm_Avi.h"
-#include "outputs/fm_Movie.h"
+#include "windows/tools/MovieWindowRenderer.h"
+#include "windows/tools/fm_Avi.h"
+#include "windows/tools/fm_Movie.h"
 
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
@@ -11,11 +11,11 @@
 #include "layout/FillingGrid.h"
 #include "MovieTestSupport.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/ProjectCommands.h"
-#include "workspace/RenderCommand.h"
-#include "workspace/UndoHistory.h"
-#include "workspace/fm_Image.h"
-#include "workspace/fm_Progress.h"
+#include "windows/main/ProjectCommands.h"
+#include "windows/main/RenderCommand.h"
+#include "windows/main/UndoCommands.h"
+#include "windows/main/fm_Image.h"
+#include "windows/main/fm_Progress.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "imaging/ImageRead.h"
 #include "outputs/Gallery.h"
-#include "outputs/GalleryForm.h"
-#include "outputs/fm_Gallery.h"
-#include "outputs/fm_WizardThumb.h"
+#include "windows/tools/GalleryForm.h"
+#include "windows/tools/fm_Gallery.h"
+#include "windows/tools/fm_WizardThumb.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/RenderCommand.h"
+#include "windows/main/RenderCommand.h"
 #include "workspace/TestPicture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The size calculator: units and lengths, the physical and the paper page, what OK hands on.
 #include "tiles/SizeCalc.h"
-#include "tiles/fm_Calculator.h"
+#include "windows/tools/fm_Calculator.h"
 #include "workspace/Language.h"
 
 #include <gmock/gmock.h>

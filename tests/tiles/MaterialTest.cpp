@@ -1,5 +1,5 @@
 // The material editor: its table, and what a real render does with it.
-#include "tiles/fm_Material.h"
+#include "windows/tools/fm_Material.h"
 #include "tiles/PriceList.h"
 
 #include "engine/EngineOptions.h"

@@ -1,7 +1,7 @@
 // The material editor's tile-production shortcuts driven headless: "Optimize" and "Remove
 // selected tile" take tiles out of the main window's list and render again with the other rows'
 // settings in place; the "Filling matrix" menu prints and exports the last render's matrix.
-#include "tiles/fm_Material.h"
+#include "windows/tools/fm_Material.h"
 
 #include "engine/ImageLTestUtil.h"
 #include "TileTestHost.h"

@@ -1,6 +1,6 @@
 // The price window driven headless: loading the list, the fields, Optimize and Remove with a
 // new render, the exports written where the user chose.
-#include "tiles/fm_Price.h"
+#include "windows/tools/fm_Price.h"
 
 #include "engine/ImageLTestUtil.h"
 #include "TileTestHost.h"

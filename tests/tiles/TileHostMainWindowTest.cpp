@@ -2,18 +2,18 @@
 // window's cell list and the window's Render command runs again; the cell-ID switch is the
 // main window's own, and the render it starts stamps the cells; "Filling grid" opens the
 // window's grid editor.
-#include "tiles/TileHost.h"
-#include "tiles/fm_Material.h"
-#include "tiles/fm_Price.h"
+#include "windows/tools/TileHost.h"
+#include "windows/tools/fm_Material.h"
+#include "windows/tools/fm_Price.h"
 
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
 #include "workspace/MainMosaicFixture.h"
 #include "workspace/TestPicture.h"
-#include "workspace/RenderCommand.h"
-#include "workspace/fm_AutoSizeRender.h"
-#include "workspace/fm_CellGroups.h"
-#include "workspace/fm_Grid.h"
+#include "windows/main/RenderCommand.h"
+#include "windows/main/fm_AutoSizeRender.h"
+#include "windows/editors/fm_CellGroups.h"
+#include "windows/editors/fm_Grid.h"
 
 #include <gtest/gtest.h>
 

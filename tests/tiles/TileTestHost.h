@@ -2,7 +2,7 @@
 // a used-tiles list ("Img_Used.txt") as a render writes it.
 #pragma once
 
-#include "tiles/TileHost.h"
+#include "windows/tools/TileHost.h"
 
 #include <algorithm>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "DesktopProgram.h"
 
-#include "workspace/DesktopShell.h"
+#include "ui/DesktopShell.h"
 #include "workspace/Settings.h"
 #include "workspace/TestHome.h"
 

@@ -1,8 +1,8 @@
 #include "ui/qt/QtForm.h"
 
 #include "ui/Form.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
+#include "windows/main/fm_MainMosaic.h"
+#include "windows/main/fm_Options.h"
 
 #include <gtest/gtest.h>
 

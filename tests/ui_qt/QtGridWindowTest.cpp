@@ -6,8 +6,8 @@
 
 #include "imaging/ImageWrite.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/fm_AutoSizeRender.h"
-#include "workspace/fm_Grid.h"
+#include "windows/main/fm_AutoSizeRender.h"
+#include "windows/editors/fm_Grid.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "ui/qt/QtForm.h"
 
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/fm_MainMosaic.h"
+#include "windows/main/fm_MainMosaic.h"
 
 #include <gtest/gtest.h>
 

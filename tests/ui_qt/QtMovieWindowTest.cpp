@@ -6,11 +6,11 @@
 #include "ui/qt/QtForm.h"
 
 #include "imaging/ImageWrite.h"
-#include "outputs/MovieWindowRenderer.h"
-#include "outputs/fm_Avi.h"
-#include "outputs/fm_Movie.h"
+#include "windows/tools/MovieWindowRenderer.h"
+#include "windows/tools/fm_Avi.h"
+#include "windows/tools/fm_Movie.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/fm_Progress.h"
+#include "windows/main/fm_Progress.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 
 #include "imaging/BmpCodec.h"
 #include "layout/ShippedPatterns.h"
-#include "workspace/EditorWindows.h"
+#include "windows/editors/EditorWindows.h"
 #include "workspace/MainMosaicFixture.h"
 #include "workspace/PatternWindowsFixture.h"
-#include "workspace/fm_DefMosaic.h"
-#include "workspace/fm_SourceCorrect.h"
-#include "workspace/fm_Test.h"
+#include "windows/editors/fm_DefMosaic.h"
+#include "windows/main/fm_SourceCorrect.h"
+#include "windows/editors/fm_Test.h"
 
 #include <gtest/gtest.h>
 

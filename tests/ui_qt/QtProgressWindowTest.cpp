@@ -6,8 +6,8 @@
 
 #include "imaging/ImageWrite.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/RenderCommand.h"
-#include "workspace/fm_Progress.h"
+#include "windows/main/RenderCommand.h"
+#include "windows/main/fm_Progress.h"
 
 #include <gtest/gtest.h>
 

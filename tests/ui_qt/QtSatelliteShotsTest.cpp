@@ -6,12 +6,12 @@
 #include "ui/qt/QtForm.h"
 
 #include "base/CellFolderScan.h"
-#include "tiles/TileHost.h"
-#include "tiles/fm_Price.h"
+#include "windows/tools/TileHost.h"
+#include "windows/tools/fm_Price.h"
 #include "workspace/MainMosaicFixture.h"
-#include "workspace/RenderCommand.h"
-#include "workspace/fm_CellGroups.h"
-#include "workspace/fm_ColorMaskList.h"
+#include "windows/main/RenderCommand.h"
+#include "windows/editors/fm_CellGroups.h"
+#include "windows/tools/fm_ColorMaskList.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "ui/qt/ReportPrint.h"
 
 #include "tiles/PriceList.h"
-#include "tiles/fm_Calculator.h"
-#include "tiles/fm_Material.h"
-#include "tiles/fm_Price.h"
+#include "windows/tools/fm_Calculator.h"
+#include "windows/tools/fm_Material.h"
+#include "windows/tools/fm_Price.h"
 #include "ui/Grid.h"
 
 #include <gtest/gtest.h>

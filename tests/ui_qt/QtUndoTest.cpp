@@ -9,10 +9,10 @@
 #include "imaging/FastDIB.h"
 #include "workspace/MainMosaicFixture.h"
 #include "workspace/TestPicture.h"
-#include "workspace/ProjectCommands.h"
-#include "workspace/RenderCommand.h"
-#include "workspace/UndoHistory.h"
-#include "workspace/fm_Image.h"
+#include "windows/main/ProjectCommands.h"
+#include "windows/main/RenderCommand.h"
+#include "windows/main/UndoCommands.h"
+#include "windows/main/fm_Image.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "workspace/TestHome.h"
 #include "ui/Dialogs.h"
 #include "windows/ProgramWindows.h"
-#include "workspace/DesktopShell.h"
+#include "ui/DesktopShell.h"
 #include "workspace/Settings.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
-#include "workspace/fm_CellGroups.h"
+#include "windows/editors/fm_CellGroups.h"
 
 #include <gtest/gtest.h>
 

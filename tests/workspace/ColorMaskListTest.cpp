@@ -3,9 +3,9 @@
 #include "MainMosaicFixture.h"
 
 #include "engine/U_MosaicComp.h"
-#include "workspace/MosaicDerivation.h"
+#include "windows/main/MosaicDerivation.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/fm_ColorMaskList.h"
+#include "windows/tools/fm_ColorMaskList.h"
 
 #include <gtest/gtest.h>
 

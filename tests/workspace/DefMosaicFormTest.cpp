@@ -4,7 +4,7 @@
 #include "TestHome.h"
 
 #include "imaging/BmpCodec.h"
-#include "workspace/fm_DefMosaic.h"
+#include "windows/editors/fm_DefMosaic.h"
 
 #include <gtest/gtest.h>
 

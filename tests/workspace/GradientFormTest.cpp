@@ -2,7 +2,7 @@
 // the swap button and the colour dialog.
 #include "TestHome.h"
 
-#include "workspace/fm_Gradient.h"
+#include "windows/tools/fm_Gradient.h"
 
 #include <gtest/gtest.h>
 

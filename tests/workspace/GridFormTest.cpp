@@ -11,11 +11,11 @@
 #include "imaging/ImageRead.h"
 #include "layout/Container.h"
 #include "layout/GridFile.h"
-#include "workspace/GridView.h"
-#include "workspace/MosaicDerivation.h"
-#include "workspace/RenderCommand.h"
-#include "workspace/fm_AutoSizeRender.h"
-#include "workspace/fm_Grid.h"
+#include "windows/editors/GridView.h"
+#include "windows/main/MosaicDerivation.h"
+#include "windows/main/RenderCommand.h"
+#include "windows/main/fm_AutoSizeRender.h"
+#include "windows/editors/fm_Grid.h"
 
 #include <gtest/gtest.h>
 

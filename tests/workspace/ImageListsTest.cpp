@@ -1,7 +1,7 @@
 // Image list files and the main window's list commands.
 #include "MainMosaicFixture.h"
 
-#include "workspace/ImageLists.h"
+#include "windows/main/ImageListCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "TestHome.h"
 #include "ui/Dialogs.h"
-#include "workspace/DesktopShell.h"
+#include "ui/DesktopShell.h"
 #include "workspace/Settings.h"
-#include "workspace/fm_MainMosaic.h"
-#include "workspace/fm_Options.h"
+#include "windows/main/fm_MainMosaic.h"
+#include "windows/main/fm_Options.h"
 
 #include <memory>
 #include <string>

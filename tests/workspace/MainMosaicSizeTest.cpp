@@ -1,7 +1,7 @@
 // The main window's size logic: labels, paper fitting, shortcuts, repetition and presets.
 #include "MainMosaicFixture.h"
 
-#include "workspace/MainMosaicMath.h"
+#include "windows/main/MainMosaicMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The rules that turn the main window's controls into render settings, on plain values.
-#include "workspace/MosaicDerivation.h"
+#include "windows/main/MosaicDerivation.h"
 
 #include <gtest/gtest.h>
 

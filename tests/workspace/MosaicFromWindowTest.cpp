@@ -5,7 +5,7 @@
 #include "engine/MosaicProperties.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
-#include "workspace/MosaicDerivation.h"
+#include "windows/main/MosaicDerivation.h"
 
 #include <gtest/gtest.h>
 

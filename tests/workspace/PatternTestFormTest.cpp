@@ -5,9 +5,9 @@
 #include "PatternWindowsFixture.h"
 
 #include "layout/ShippedPatterns.h"
-#include "workspace/EditorWindows.h"
-#include "workspace/fm_DefMosaic.h"
-#include "workspace/fm_Test.h"
+#include "windows/editors/EditorWindows.h"
+#include "windows/editors/fm_DefMosaic.h"
+#include "windows/editors/fm_Test.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "MainMosaicFixture.h"
 
 #include "imaging/ImageWrite.h"
-#include "workspace/RenderCommand.h"
-#include "workspace/fm_Progress.h"
+#include "windows/main/RenderCommand.h"
+#include "windows/main/fm_Progress.h"
 
 #include <gtest/gtest.h>
 

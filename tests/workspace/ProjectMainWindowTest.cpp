@@ -2,7 +2,7 @@
 #include "MainMosaicFixture.h"
 
 #include "ui/ControlText.h"
-#include "workspace/ProjectCommands.h"
+#include "windows/main/ProjectCommands.h"
 #include "workspace/ProjectFile.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "layout/FillingGrid.h"
 #include "ui/Form.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/fm_SourceCorrect.h"
+#include "windows/main/fm_SourceCorrect.h"
 
 #include <map>
 #include <stdexcept>

@@ -8,7 +8,7 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
 #include "layout/PatternDef.h"
-#include "workspace/RenderCommand.h"
+#include "windows/main/RenderCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rules of a render's start, on plain values: the size estimate and the 2 GB question,
 // pattern periods, sheet series and free target names.
-#include "workspace/RenderCommand.h"
+#include "windows/main/RenderCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "base/WorkFolder.h"
 #include "layout/ShippedPatterns.h"
 #include "ui/ControlText.h"
-#include "workspace/ProjectCommands.h"
+#include "windows/main/ProjectCommands.h"
 #include "workspace/ShippedTemplates.h"
 #include "base/Checksum.h"
 

@@ -4,8 +4,8 @@
 #include "MainMosaicFixture.h"
 
 #include "imaging/BmpCodec.h"
-#include "workspace/EditorWindows.h"
-#include "workspace/fm_SourceCorrect.h"
+#include "windows/editors/EditorWindows.h"
+#include "windows/main/fm_SourceCorrect.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "engine/source/SourceCorrection.h"
 #include "imaging/ImageWrite.h"
-#include "workspace/fm_SourceCorrect.h"
+#include "windows/main/fm_SourceCorrect.h"
 
 #include "engine/RenderContext.h"
 

@@ -3,10 +3,10 @@
 #include "engine/U_MosaicComp.h"
 #include "engine/text/TextMosaic.h"
 #include "ui/ControlText.h"
-#include "workspace/MosaicDerivation.h"
+#include "windows/main/MosaicDerivation.h"
 #include "workspace/ProjectFile.h"
-#include "workspace/fm_Ascii.h"
-#include "workspace/fm_Text.h"
+#include "windows/tools/fm_Ascii.h"
+#include "windows/tools/fm_Text.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
 #include "layout/Container.h"
-#include "workspace/ProjectCommands.h"
-#include "workspace/UndoHistory.h"
-#include "workspace/fm_Image.h"
+#include "windows/main/ProjectCommands.h"
+#include "windows/main/UndoCommands.h"
+#include "windows/main/fm_Image.h"
 
 #include <gtest/gtest.h>
 

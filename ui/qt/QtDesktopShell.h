@@ -2,7 +2,7 @@
 // file URL, never through a shell command line.
 #pragma once
 
-#include "workspace/DesktopShell.h"
+#include "ui/DesktopShell.h"
 
 namespace tess {
 
