@@ -4,8 +4,11 @@
 # all of them are the cell images (made here, once; nothing large lives in the repository).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/setup.sh demo
+# Only the two programs, without debug information (a third less compile time): the tests,
+# the benchmarks and the build with debug information are scripts/test.sh's.
+TESS_TARGETS="tessarion-cli tessarion" scripts/build.sh build -DCMAKE_BUILD_TYPE=Release \
+  -DTESSARION_BUILD_TESTS=OFF -DTESSARION_BUILD_BENCH=OFF
 
 cli=build/bin/tessarion-cli
 out=out/demo

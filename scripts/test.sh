@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARION_BUILD_TESTS=ON -DTESSARION_BUILD_BENCH=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 # Every reader of outside data under libFuzzer, a few seconds each on generated seeds.
