@@ -2,7 +2,7 @@
 // shipped patterns: sequences, positions, bounds and shape records, then compositing cells.
 #include "engine/layout/CellShapes.h"
 #include "engine/layout/U_Layout.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 
 #include "engine/library/U_ImageL.h"
 #include "imaging/FastDIB.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <atomic>
 #include <cstdint>

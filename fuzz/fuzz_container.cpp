@@ -1,6 +1,6 @@
 // Fuzz target for the "SPIS" container: expansion with either key, as bytes and as text,
 // under a small cap so that a forged size cannot drive a large allocation.
-#include "layout/Container.h"
+#include "patterns/Container.h"
 
 #include <span>
 #include <string_view>

@@ -2,8 +2,8 @@
 #include "FuzzFile.h"
 
 #include "base/Log.h"
-#include "layout/Container.h"
-#include "layout/GridFile.h"
+#include "patterns/Container.h"
+#include "patterns/GridFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = (tess::SetLogSink({}), true);

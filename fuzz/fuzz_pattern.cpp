@@ -3,7 +3,7 @@
 #include "FuzzFile.h"
 
 #include "base/Log.h"
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 
 #include <span>
 

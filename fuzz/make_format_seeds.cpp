@@ -5,11 +5,11 @@
 #include "base/Checksum.h"
 #include "engine/library/U_ImageL.h"
 #include "imaging/BmpCodec.h"
-#include "layout/Container.h"
-#include "layout/FillingGrid.h"
-#include "layout/GridFile.h"
-#include "layout/PatternDef.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/Container.h"
+#include "patterns/FillingGrid.h"
+#include "patterns/GridFile.h"
+#include "patterns/PatternDef.h"
+#include "patterns/ShippedPatterns.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -7,8 +7,8 @@
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "imaging/Resize.h"
-#include "layout/FillingGrid.h"
-#include "layout/GridEditor.h"
+#include "patterns/FillingGrid.h"
+#include "patterns/GridEditor.h"
 
 #include <algorithm>
 #include <chrono>

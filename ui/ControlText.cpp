@@ -308,4 +308,19 @@ std::optional<std::string> SetFormControl(TForm& form, const std::string& assign
     return SetFormControl(std::span<TForm* const>(forms), assignment);
 }
 
+std::optional<long long> ControlNumber(const TControl& c) {
+    switch (c.Kind()) {
+    case TControlKind::CheckBox: return static_cast<const TCheckBox&>(c).Checked();
+    case TControlKind::RadioButton: return static_cast<const TRadioButton&>(c).Checked();
+    case TControlKind::SpeedButton: return static_cast<const TSpeedButton&>(c).Down();
+    case TControlKind::TrackBar:
+    case TControlKind::SpinEdit: return static_cast<const TRangeControl&>(c).Position();
+    case TControlKind::RadioGroup:
+    case TControlKind::ComboBox:
+    case TControlKind::ListBox: return static_cast<const TItemsControl&>(c).ItemIndex();
+    case TControlKind::ColorPanel: return std::int32_t(static_cast<const TColorPanel&>(c).Color());
+    default: return std::nullopt;
+    }
+}
+
 } // namespace tess

@@ -32,6 +32,11 @@ std::optional<std::string> SetControlText(TControl& control, const std::string& 
 // controls without a value).
 std::string ControlText(const TControl& control);
 
+// The control's value as a number: 1/0 for check boxes, radio and speed buttons, the position
+// of track bars and spin edits, the chosen index (-1 none) of lists and radio groups, the
+// window colour of colour panels (as a signed 32-bit value). Nothing for other controls.
+std::optional<long long> ControlNumber(const TControl& control);
+
 // Whole-number fields (TEdit::WholeNumber): the text as a number when it is a whole number
 // inside the field's range (digits only, no sign, no blanks); nothing otherwise.
 std::optional<long long> WholeNumberIn(const TEdit& edit);

@@ -3,7 +3,7 @@
 #include "base/DataFolder.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 #include "windows/editors/EditorWindows.h"
 #include "windows/main/MosaicDerivation.h"
 #include "workspace/Platform.h"

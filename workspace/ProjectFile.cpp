@@ -4,8 +4,9 @@
 #include "base/AtomicFile.h"
 #include "base/Text.h"
 #include "base/WorkFolder.h"
-#include "layout/Container.h"
-#include "layout/FillingGrid.h"
+#include "patterns/Container.h"
+#include "patterns/FillingGrid.h"
+#include "ui/ControlText.h"
 #include "ui/Form.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,18 +92,8 @@ public:
 
     long long Number() const {
         if (!c_) return ParseInteger(Stored()).value_or(0);
-        switch (c_->Kind()) {
-        case TControlKind::CheckBox: return static_cast<TCheckBox*>(c_)->Checked();
-        case TControlKind::RadioButton: return static_cast<TRadioButton*>(c_)->Checked();
-        case TControlKind::SpeedButton: return static_cast<TSpeedButton*>(c_)->Down();
-        case TControlKind::TrackBar:
-        case TControlKind::SpinEdit: return static_cast<TRangeControl*>(c_)->Position();
-        case TControlKind::RadioGroup:
-        case TControlKind::ComboBox:
-        case TControlKind::ListBox: return static_cast<TItemsControl*>(c_)->ItemIndex();
-        case TControlKind::ColorPanel: return std::int32_t(static_cast<TColorPanel*>(c_)->Color());
-        default: return ParseInteger(Text()).value_or(0);
-        }
+        if (const auto n = ControlNumber(*c_)) return *n;
+        return ParseInteger(Text()).value_or(0);
     }
     void SetNumber(long long v) {
         if (!c_) return Store(std::to_string(v));
@@ -943,203 +936,251 @@ private:
         if (fault) Problem("\"" + name + "\": Not valid grid file ! (" + *fault + ")");
     }
 
+    // What the handler of a special key is given.
+    struct TSpecial {
+        const TProjectKey& Key;
+        const std::optional<std::string>& Value;
+        const std::optional<long long>& Number;
+        std::string V; // the value, "" when missing
+        TSlot Slot;    // the key's control
+        // The number a key must hold; anything else ends the load.
+        long long Required() const {
+            if (!Number) throw TStop{Key.Key, Value ? "not a whole number" : "missing"};
+            return *Number;
+        }
+    };
+    using TSpecialRead = void (*)(TApplier&, const TSpecial&);
+
+    TSlot Main(const char* control) const { return Slot(host_, TProjectWindow::Main, control); }
+
+    void ReadTarget(const TSpecial& s) {
+        if (s.V.empty()) return;
+        std::string why;
+        const auto path = ProjectPathToAbsolute(s.V, host_.WorkFolder, text_.WindowsPaths(), &why);
+        if (path && !path->empty() && FolderExists(FolderPart(*path))) return SetOutput(s.Key, *path);
+        if (path) why = "the folder of " + Quoted(*path) + " does not exist";
+        report_.TargetRefused = "\"target\": " + why;
+        Problem(report_.TargetRefused);
+    }
+    void ReadThumbnailFolder(const TSpecial& s) {
+        if (!s.Value || s.V.empty()) return;
+        const std::string path = Absolute(s.V);
+        // A thumbnail folder that is not there is left as it was, as the window does.
+        if (FolderExists(path)) SetOutput(s.Key, path);
+    }
+    void ReadSeed(const TSpecial& s) {
+        TSlot slot = s.Slot;
+        slot.SetText(FieldText(s.Key, s.V));
+        if (!slot.Text().empty()) return;
+        TSlot button = Slot(host_, TProjectWindow::Options, "bRandom");
+        if (button.Bound() && button.Control()->Kind() == TControlKind::Button)
+            return static_cast<TButton*>(button.Control())->Click();
+        std::random_device device;
+        slot.SetText(std::to_string(device() % 1000000000u));
+    }
+    void ReadFooterChoice(const TSpecial& s) {
+        const TProjectWindow w = s.Key.Window;
+        if (s.V == "0") {
+            Slot(host_, w, "rbDefaultFooter").SetBool(true);
+            if (!WindowBound(host_, w)) Slot(host_, w, "rbOwnFooter").SetBool(false);
+        } else if (s.V == "1") {
+            Slot(host_, w, "rbOwnFooter").SetBool(true);
+            if (!WindowBound(host_, w)) Slot(host_, w, "rbDefaultFooter").SetBool(false);
+        }
+    }
+    void ReadCorrectionsOn(const TSpecial& s) {
+        const bool on = s.V == "1";
+        if (IProjectCorrections* sc = SourceCorrectWindow(host_))
+            sc->SetCorrectionsOn(on);
+        else
+            TSlot(s.Slot).SetBool(on);
+        if (TSlot label = Main("lSourceCorrection"); label.Bound()) label.Control()->SetVisible(on);
+    }
+    void ReadSeamlessMode(const TSpecial& s) {
+        if (s.V == "1") {
+            CheckDigit(host_, s.Key, 1);
+            if (host_.SeamlessMerging) host_.SeamlessMerging(false, 1);
+        } else if (s.V == "2" || s.V == "3" || s.V == "4") {
+            CheckDigit(host_, s.Key, int(*s.Number));
+            if (host_.SeamlessMerging) host_.SeamlessMerging(true, int(*s.Number) - 1);
+        }
+    }
+
+    // Every key whose reading does not fit a plain rule (TReadRule::Special), with its
+    // handler; the crop keys ("proccrop...") are read by ReadCrop.
+    static const std::map<std::string_view, TSpecialRead>& SpecialReads() {
+        using A = TApplier;
+        using S = const TSpecial&;
+        static const TSpecialRead keepWhenExists = [](A& a, S s) { a.KeepWhenExists(s.Key, s.Value); };
+        static const TSpecialRead fillingGrid = [](A& a, S s) { a.ReadFillingGrid(s.Key, s.Value); };
+        static const TSpecialRead thumbnailFolder = [](A& a, S s) { a.ReadThumbnailFolder(s); };
+        static const TSpecialRead fontName = [](A& a, S s) {
+            if (s.Value && s.V.find('<') == std::string::npos && s.V.find("can r") == std::string::npos)
+                TSlot(s.Slot).SetText(a.FieldText(s.Key, s.V));
+        };
+        static const TSpecialRead charSet = [](A&, S s) {
+            TSlot slot = s.Slot;
+            if (std::string_view(s.Key.Key) == "chars0") slot.SetBool(true);
+            if (s.V == "1") slot.SetBool(true);
+            else if (s.V == "0" || !s.Value) slot.SetBool(false);
+        };
+        static const std::map<std::string_view, TSpecialRead> reads = {
+            {"source", [](A& a, S s) { a.ReadSource(s.Key, s.Value); }},
+            {"rs",
+             [](A& a, S s) {
+                 TSlot(s.Slot).SetBool(s.Required() != 0);
+                 if (s.Slot.Bool() && a.Main("rgCellFillingType").Number() == 0) a.Main("rgCellFillingType").SetNumber(1);
+             }},
+            {"IC", [](A& a, S s) { a.ReadCellImages(s.Key); }},
+            {"ICC", [](A& a, S s) { a.ReadNumberedAnywhere(s.Key, true); }},
+            {"CC", [](A& a, S s) { a.ReadNumberedAnywhere(s.Key, false); }},
+            {"target", [](A& a, S s) { a.ReadTarget(s); }},
+            {"thumbdir", thumbnailFolder},
+            {"thmbgd", thumbnailFolder},
+            {"sizes", [](A&, S s) { TSlot(s.Slot).SetNumber(0); }},
+            {"portrait",
+             [](A& a, S s) {
+                 if (s.V == "1") return a.Main("rbPortrait").SetBool(true);
+                 a.Main("rbLandscape").SetBool(true);
+                 if (!a.Main("rbLandscape").Bound()) a.Main("rbPortrait").SetBool(false);
+             }},
+            {"patname", [](A& a, S s) { a.ReadPattern(s.Key, s.Value); }},
+            {"repetition", [](A&, S s) { TSlot(s.Slot).SetNumber(s.Required() + 4); }},
+            {"repetition2",
+             [](A&, S s) {
+                 if (s.Value) TSlot(s.Slot).SetNumber(s.Required());
+             }},
+            {"globaldist",
+             [](A& a, S s) {
+                 if (s.Required() != 0) return TSlot(s.Slot).SetBool(true);
+                 a.Main("rgUseLocalDistance").SetBool(true);
+                 if (!a.Main("rgUseLocalDistance").Bound()) TSlot(s.Slot).SetBool(false);
+             }},
+            {"backcolor", [](A&, S s) { TSlot(s.Slot).SetNumber(AsColour(s.Required())); }},
+            {"seed", [](A& a, S s) { a.ReadSeed(s); }},
+            {"mindist", [](A& a, S s) { a.ReadMinDistance(s.Key, s.V, s.Value.has_value()); }},
+            {"alphamask", keepWhenExists},
+            {"bamaf", keepWhenExists},
+            {"clrmsk", keepWhenExists},
+            {"bimfi", keepWhenExists},
+            {"aspif", keepWhenExists},
+            {"usealpha",
+             [](A& a, S s) {
+                 if (s.Value) TSlot(s.Slot).SetBool(s.V == "1");
+                 // A text mosaic cuts its letters through the glyphs the render makes: it names
+                 // no mask file, and its letters must not be lost for want of one.
+                 if (a.text_.Value("usechars") == "1" || a.text_.Value("cellfill") == "5") return;
+                 a.ClearWithoutFile(s.Key, "eAlphaMask");
+             }},
+            {"ucma",
+             [](A& a, S s) {
+                 TSlot(s.Slot).SetBool(s.V == "1");
+                 a.ClearWithoutFile(s.Key, "eColorMask");
+             }},
+            {"btyrb",
+             [](A& a, S s) {
+                 if (!s.Value) return;
+                 long long n = s.Number.value_or(0);
+                 if (!s.Number) a.NotNumber(s.Key, s.V);
+                 if (a.Legacy() && n == 4) n = 3;
+                 CheckDigit(a.host_, s.Key, ClampInt(n));
+             }},
+            {"thfna",
+             [](A& a, S s) {
+                 if (s.Value && s.V.find("htm") != std::string::npos) TSlot(s.Slot).SetText(a.FieldText(s.Key, s.V));
+             }},
+            {"deffooter", [](A& a, S s) { a.ReadFooterChoice(s); }},
+            {"fotrtx",
+             [](A&, S s) {
+                 if (s.Value) TSlot(s.Slot).SetText(ReplaceAll(s.V, "\x06", "\r\n"));
+             }},
+            {"watertype",
+             [](A&, S s) {
+                 if (s.V == "0" || s.V == "1") TSlot(s.Slot).SetNumber(*s.Number);
+             }},
+            {"charstext",
+             [](A&, S s) {
+                 if (s.Value) TSlot(s.Slot).SetText(s.V);
+             }},
+            {"chrfn", fontName},
+            {"chrfnascii", fontName},
+            {"chrfsi",
+             [](A& a, S s) {
+                 if (!s.Value) return;
+                 if (!s.Number) return a.NotNumber(s.Key, s.V);
+                 TSlot(s.Slot).SetNumber(*s.Number);
+                 Slot(a.host_, TProjectWindow::Ascii, "tbFontSize").SetNumber(*s.Number);
+             }},
+            {"ascrtxt",
+             [](A& a, S s) {
+                 if (s.V.size() > 1) TSlot(s.Slot).SetText(a.FieldText(s.Key, s.V));
+             }},
+            {"atimo",
+             [](A& a, S s) {
+                 const auto aspectFile = a.text_.Value("aspif");
+                 const std::string path = aspectFile ? a.Absolute(std::string(*aspectFile)) : std::string();
+                 TSlot(s.Slot).SetBool(FileExistsRegular(path) && s.V == "1");
+             }},
+            {"chars0", charSet},
+            {"chars1", charSet},
+            {"chars2", charSet},
+            {"exd",
+             [](A&, S s) {
+                 TSlot(s.Slot).SetNumber(0);
+                 if (s.V == "0" || s.V == "1" || s.V == "2") TSlot(s.Slot).SetNumber(*s.Number);
+             }},
+            {"proccellsharpen",
+             [](A& a, S s) {
+                 a.ClearPresets();
+                 if (!s.Value) return;
+                 if (!s.Number) return a.NotNumber(s.Key, s.V);
+                 TSlot(s.Slot).SetNumber(*s.Number);
+             }},
+            {"dithermode",
+             [](A& a, S s) {
+                 CheckDigit(a.host_, s.Key, 0);
+                 if (s.Number) CheckDigit(a.host_, s.Key, ClampInt(*s.Number));
+             }},
+            {"correctSource", [](A& a, S s) { a.ReadCorrectionsOn(s); }},
+            {"FillingGridValues", fillingGrid},
+            {"GridGroupsReady", fillingGrid},
+            {"Fillinggroupsfiles", fillingGrid},
+            {"FillingGridValuesSizes", fillingGrid},
+            {"prioritymask",
+             [](A& a, S s) {
+                 TSlot(s.Slot).SetText("");
+                 a.KeepWhenExists(s.Key, s.Value);
+             }},
+            {"useprioritymask",
+             [](A& a, S s) {
+                 if (s.Value) TSlot(s.Slot).SetBool(s.V == "1");
+                 a.ClearWithoutFile(s.Key, "ePriorityMask");
+             }},
+            {"sizemask",
+             [](A& a, S s) {
+                 TSlot(s.Slot).SetText("");
+                 a.Main("cbUseSizeMask").SetBool(false);
+                 a.KeepWhenExists(s.Key, s.Value);
+             }},
+            {"usesizemask",
+             [](A& a, S s) {
+                 if (s.Value) TSlot(s.Slot).SetBool(s.V == "1");
+                 a.ClearWithoutFile(s.Key, "eSizeMask");
+             }},
+            {"cellseamlessmode", [](A& a, S s) { a.ReadSeamlessMode(s); }},
+        };
+        return reads;
+    }
+
     void ApplySpecial(const TProjectKey& key, const std::optional<std::string>& value,
                       const std::optional<long long>& number) {
-        const std::string name = key.Key;
-        const std::string v = value.value_or(std::string());
-        TSlot slot = Slot(host_, key);
-        auto main = [&](const char* control) { return Slot(host_, TProjectWindow::Main, control); };
-        auto required = [&]() -> long long {
-            if (!number) throw TStop{name, value ? "not a whole number" : "missing"};
-            return *number;
-        };
-
-        if (name == "source") return ReadSource(key, value);
-        if (name == "rs") {
-            slot.SetBool(required() != 0);
-            if (slot.Bool() && main("rgCellFillingType").Number() == 0) main("rgCellFillingType").SetNumber(1);
-            return;
-        }
-        if (name == "IC") return ReadCellImages(key);
-        if (name == "ICC") return ReadNumberedAnywhere(key, true);
-        if (name == "CC") return ReadNumberedAnywhere(key, false);
-        if (name == "target") {
-            if (v.empty()) return;
-            std::string why;
-            const auto path = ProjectPathToAbsolute(v, host_.WorkFolder, text_.WindowsPaths(), &why);
-            if (path && !path->empty() && FolderExists(FolderPart(*path))) return SetOutput(key, *path);
-            if (path) why = "the folder of " + Quoted(*path) + " does not exist";
-            report_.TargetRefused = "\"target\": " + why;
-            Problem(report_.TargetRefused);
-            return;
-        }
-        if (name == "thumbdir" || name == "thmbgd") {
-            if (!value || v.empty()) return;
-            const std::string path = Absolute(v);
-            // A thumbnail folder that is not there is left as it was, as the window does.
-            if (FolderExists(path)) SetOutput(key, path);
-            return;
-        }
-        if (name == "sizes") return slot.SetNumber(0);
-        if (name == "portrait") {
-            if (v == "1") return main("rbPortrait").SetBool(true);
-            main("rbLandscape").SetBool(true);
-            if (!main("rbLandscape").Bound()) main("rbPortrait").SetBool(false);
-            return;
-        }
-        if (name == "patname") return ReadPattern(key, value);
-        if (name == "repetition") return slot.SetNumber(required() + 4);
-        if (name == "repetition2") {
-            if (!value) return;
-            return slot.SetNumber(required());
-        }
-        if (name == "globaldist") {
-            const bool global = required() != 0;
-            if (global) return slot.SetBool(true);
-            main("rgUseLocalDistance").SetBool(true);
-            if (!main("rgUseLocalDistance").Bound()) slot.SetBool(false);
-            return;
-        }
-        if (name == "backcolor") return slot.SetNumber(AsColour(required()));
-        if (name == "seed") {
-            slot.SetText(FieldText(key, v));
-            if (!slot.Text().empty()) return;
-            TSlot button = Slot(host_, TProjectWindow::Options, "bRandom");
-            if (button.Bound() && button.Control()->Kind() == TControlKind::Button)
-                return static_cast<TButton*>(button.Control())->Click();
-            std::random_device device;
-            return slot.SetText(std::to_string(device() % 1000000000u));
-        }
-        if (name == "mindist") return ReadMinDistance(key, v, value.has_value());
-        if (name == "alphamask" || name == "bamaf" || name == "clrmsk" || name == "bimfi" || name == "aspif")
-            return KeepWhenExists(key, value);
-        if (name == "usealpha") {
-            if (value) slot.SetBool(v == "1");
-            // A text mosaic cuts its letters through the glyphs the render makes: it names no
-            // mask file, and its letters must not be lost for want of one.
-            if (text_.Value("usechars") == "1" || text_.Value("cellfill") == "5") return;
-            return ClearWithoutFile(key, "eAlphaMask");
-        }
-        if (name == "ucma") {
-            slot.SetBool(v == "1");
-            return ClearWithoutFile(key, "eColorMask");
-        }
-        if (name == "btyrb") {
-            if (!value) return;
-            long long n = number.value_or(0);
-            if (!number) NotNumber(key, v);
-            if (Legacy() && n == 4) n = 3;
-            return CheckDigit(host_, key, ClampInt(n));
-        }
-        if (name == "thfna") {
-            if (!value || v.find("htm") == std::string::npos) return;
-            return slot.SetText(FieldText(key, v));
-        }
-        if (name == "deffooter") {
-            if (v == "0") {
-                Slot(host_, key.Window, "rbDefaultFooter").SetBool(true);
-                if (!WindowBound(host_, key.Window)) Slot(host_, key.Window, "rbOwnFooter").SetBool(false);
-            } else if (v == "1") {
-                Slot(host_, key.Window, "rbOwnFooter").SetBool(true);
-                if (!WindowBound(host_, key.Window)) Slot(host_, key.Window, "rbDefaultFooter").SetBool(false);
-            }
-            return;
-        }
-        if (name == "fotrtx") {
-            if (value) slot.SetText(ReplaceAll(v, "\x06", "\r\n"));
-            return;
-        }
-        if (name == "watertype") {
-            if (v == "0" || v == "1") slot.SetNumber(*number);
-            return;
-        }
-        if (name == "charstext") {
-            if (value) slot.SetText(v);
-            return;
-        }
-        if (name == "chrfn" || name == "chrfnascii") {
-            if (value && v.find('<') == std::string::npos && v.find("can r") == std::string::npos)
-                slot.SetText(FieldText(key, v));
-            return;
-        }
-        if (name == "chrfsi") {
-            if (!value) return;
-            if (!number) return NotNumber(key, v);
-            slot.SetNumber(*number);
-            Slot(host_, TProjectWindow::Ascii, "tbFontSize").SetNumber(*number);
-            return;
-        }
-        if (name == "ascrtxt") {
-            if (v.size() > 1) slot.SetText(FieldText(key, v));
-            return;
-        }
-        if (name == "atimo") {
-            const auto aspectFile = text_.Value("aspif");
-            const std::string path = aspectFile ? Absolute(std::string(*aspectFile)) : std::string();
-            return slot.SetBool(FileExistsRegular(path) && v == "1");
-        }
-        if (name == "chars0" || name == "chars1" || name == "chars2") {
-            if (name == "chars0") slot.SetBool(true);
-            if (v == "1") slot.SetBool(true);
-            else if (v == "0" || !value) slot.SetBool(false);
-            return;
-        }
-        if (name == "exd") {
-            slot.SetNumber(0);
-            if (v == "0" || v == "1" || v == "2") slot.SetNumber(*number);
-            return;
-        }
-        if (name == "proccellsharpen") {
-            ClearPresets();
-            if (!value) return;
-            if (!number) return NotNumber(key, v);
-            return slot.SetNumber(*number);
-        }
-        if (name == "dithermode") {
-            CheckDigit(host_, key, 0);
-            if (number) CheckDigit(host_, key, ClampInt(*number));
-            return;
-        }
-        if (name == "correctSource") {
-            const bool on = v == "1";
-            if (IProjectCorrections* sc = SourceCorrectWindow(host_))
-                sc->SetCorrectionsOn(on);
-            else
-                slot.SetBool(on);
-            if (TSlot label = main("lSourceCorrection"); label.Bound()) label.Control()->SetVisible(on);
-            return;
-        }
+        const std::string_view name = key.Key;
         if (StartsWith(name, "proccrop")) return ReadCrop(key, number);
-        if (name == "FillingGridValues" || name == "GridGroupsReady" || name == "Fillinggroupsfiles" ||
-            name == "FillingGridValuesSizes")
-            return ReadFillingGrid(key, value);
-        if (name == "prioritymask") {
-            slot.SetText("");
-            return KeepWhenExists(key, value);
-        }
-        if (name == "useprioritymask") {
-            if (value) slot.SetBool(v == "1");
-            return ClearWithoutFile(key, "ePriorityMask");
-        }
-        if (name == "sizemask") {
-            slot.SetText("");
-            main("cbUseSizeMask").SetBool(false);
-            return KeepWhenExists(key, value);
-        }
-        if (name == "usesizemask") {
-            if (value) slot.SetBool(v == "1");
-            return ClearWithoutFile(key, "eSizeMask");
-        }
-        if (name == "cellseamlessmode") {
-            if (v == "1") {
-                CheckDigit(host_, key, 1);
-                if (host_.SeamlessMerging) host_.SeamlessMerging(false, 1);
-            } else if (v == "2" || v == "3" || v == "4") {
-                CheckDigit(host_, key, int(*number));
-                if (host_.SeamlessMerging) host_.SeamlessMerging(true, int(*number) - 1);
-            }
-            return;
-        }
+        const TSpecial special{key, value, number, value.value_or(std::string()), Slot(host_, key)};
+        const auto& reads = SpecialReads();
+        const auto it = reads.find(name);
+        if (it == reads.end()) throw std::logic_error("no reader for the project key " + std::string(name));
+        it->second(*this, special);
     }
 
     // The cell processing and colour priority presets go to "Clear" with their handlers, then

@@ -2,7 +2,9 @@
 // and control each key saves, how its value is written, and how a value read back is applied.
 // The writer walks the table in order; the reader looks every key up and applies its rule; the
 // legacy positional reader takes the same order. Keys whose behaviour does not fit a plain rule
-// are marked Special and handled by name in ProjectFile.cpp.
+// are marked Special; ProjectFile.cpp reads each through its row in a table of handlers. A row
+// that names a render setting gives the render that setting straight from its control
+// (MosaicDerivation).
 #pragma once
 
 #include <span>
@@ -74,6 +76,9 @@ struct TProjectKey {
     TReadRule Rule;
     int Arg = 0;  // Present's fallback, Default's value, Digit's first digit
     int Arg2 = 0; // Digit's last digit
+    // The render setting (a TMosaic property) that is the main window control's value as it
+    // stands: the derivation copies it; settings with a rule of their own have none.
+    const char* Setting = nullptr;
 };
 
 // Every key, in the order written ("TSF" is the first line and not in the table).

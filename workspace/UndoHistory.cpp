@@ -4,7 +4,7 @@
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 #include "imaging/ImageWrite.h"
-#include "layout/Container.h"
+#include "patterns/Container.h"
 
 #include <charconv>
 #include <filesystem>

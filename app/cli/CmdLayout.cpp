@@ -10,8 +10,8 @@
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageWrite.h"
 #include "base/Log.h"
-#include "layout/Container.h"
-#include "layout/GridFile.h"
+#include "patterns/Container.h"
+#include "patterns/GridFile.h"
 
 #include <cctype>
 #include <charconv>

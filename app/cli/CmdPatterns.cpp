@@ -3,7 +3,7 @@
 #include "Args.h"
 
 #include "base/WorkFolder.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include <cstdio>
 #include <string>

@@ -14,8 +14,8 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageOptions.h"
 #include "imaging/PatternDrawSettings.h"
-#include "layout/FillingGrid.h"
-#include "layout/PatternDef.h"
+#include "patterns/FillingGrid.h"
+#include "patterns/PatternDef.h"
 
 #include <cstdint>
 #include <memory>

@@ -11,7 +11,7 @@
 #include "imaging/MappedFile.h"
 #include "imaging/Resize.h"
 #include "imaging/Variants.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <algorithm>
 #include <array>

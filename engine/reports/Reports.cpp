@@ -8,7 +8,7 @@
 #include "engine/U_MosaicComp.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // `tessarion-cli layout`: the pattern test drawing from the command line.
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include "CliRun.h"
 

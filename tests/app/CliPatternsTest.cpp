@@ -1,4 +1,4 @@
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 
 #include <gtest/gtest.h>
 

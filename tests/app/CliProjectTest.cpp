@@ -2,7 +2,7 @@
 // as JSON; an unreadable file fails with one line.
 #include "CliRun.h"
 
-#include "layout/Container.h"
+#include "patterns/Container.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
-#include "layout/Container.h"
-#include "layout/FillingGrid.h"
-#include "layout/GridFile.h"
+#include "patterns/Container.h"
+#include "patterns/FillingGrid.h"
+#include "patterns/GridFile.h"
 #include "workspace/TestHome.h"
 #include "workspace/TestPicture.h"
 

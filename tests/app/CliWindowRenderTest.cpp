@@ -4,8 +4,8 @@
 
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
-#include "layout/Container.h"
-#include "layout/GridFile.h"
+#include "patterns/Container.h"
+#include "patterns/GridFile.h"
 #include "ui/ControlText.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"

@@ -7,7 +7,7 @@
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
 #include "base/WorkFolder.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include "ImageLTestUtil.h"
 

@@ -8,7 +8,7 @@
 #include "base/EngineRandom.h"
 #include "imaging/ImageWrite.h"
 #include "base/Log.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "engine/draw/DrawCell.h"
 #include "engine/layout/U_Layout.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "imaging/ColourHelpers.h"
 #include "imaging/ColourTables.h"
 

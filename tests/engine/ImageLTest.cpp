@@ -4,7 +4,7 @@
 #include "engine/EngineOptions.h"
 #include "engine/library/U_ImageL.h"
 #include "base/Log.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/layout/U_Layout.h"
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 
 #include <memory>
 #include <string>

@@ -467,7 +467,7 @@ TEST_F(LayoutTest, InsetTable) {
 class PrepareLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("tess_layout_" + std::to_string(getpid()));
+        dir_ = std::filesystem::temp_directory_path() / ("tess_patterns_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {

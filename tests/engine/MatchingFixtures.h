@@ -7,7 +7,7 @@
 #include "engine/library/U_ImageL.h"
 #include "engine/U_MosaicComp.h"
 #include "base/EngineRandom.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "base/WorkFolder.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include "ImageLTestUtil.h"
 

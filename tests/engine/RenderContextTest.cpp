@@ -6,7 +6,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "engine/source/PrepareSource.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include "ImageLTestUtil.h"
 

@@ -5,7 +5,7 @@
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 #include "outputs/Gallery.h"
 #include "outputs/GalleryImages.h"
 #include "outputs/ZoomPages.h"

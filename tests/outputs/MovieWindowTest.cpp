@@ -8,7 +8,7 @@
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "imaging/ImageWrite.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "MovieTestSupport.h"
 #include "workspace/MainMosaicFixture.h"
 #include "windows/main/ProjectCommands.h"

@@ -5,7 +5,7 @@
 #include "ui/qt/QtForm.h"
 
 #include "imaging/BmpCodec.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 #include "windows/editors/EditorWindows.h"
 #include "workspace/MainMosaicFixture.h"
 #include "workspace/PatternWindowsFixture.h"

@@ -3,7 +3,7 @@
 
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include <gtest/gtest.h>
 

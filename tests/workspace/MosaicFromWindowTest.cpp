@@ -5,7 +5,9 @@
 #include "engine/MosaicProperties.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
+#include "ui/ControlText.h"
 #include "windows/main/MosaicDerivation.h"
+#include "workspace/ProjectKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,54 @@ std::unique_ptr<TMosaic> Derive(TfmMainMosaic& f, const TDerivationInputs& in = 
     auto m = std::make_unique<TMosaic>(&f.FillingGrid);
     DeriveMosaic(f, in, *m);
     return m;
+}
+
+// Every setting the key table names comes from its own control: with each control in turn
+// moved off its value, every keyed setting equals what its control now holds (a control's own
+// handlers may move others: ticking the cell alpha mask unticks cropping), and the moved one
+// changed.
+TEST(MosaicFromWindow, KeyedSettingsFollowTheirControls) {
+    MainMosaicFixture fx;
+    TfmMainMosaic& f = *fx;
+    f.mFileImages.SetItems(Names(3));
+    std::vector<const TProjectKey*> keyed;
+    for (const TProjectKey& k : ProjectKeys())
+        if (k.Setting && k.Window == TProjectWindow::Main) keyed.push_back(&k);
+    ASSERT_GE(keyed.size(), 40u);
+    const auto settingOf = [&](const TMosaic& m, const TProjectKey& k) {
+        return GetPropertyText(m, *FindMosaicProperty(k.Setting));
+    };
+    const auto controlsAsSettings = [&](const TProjectKey& k) {
+        TMosaic expected(&f.FillingGrid);
+        const TPropertyInfo& p = *FindMosaicProperty(k.Setting);
+        const TControl* c = f.FindControl(k.Control);
+        EXPECT_EQ(SetPropertyText(expected, p, std::to_string(*ControlNumber(*c))), std::nullopt) << k.Key;
+        return GetPropertyText(expected, p);
+    };
+    for (const TProjectKey* moving : keyed) {
+        SCOPED_TRACE(moving->Key);
+        TControl* c = f.FindControl(moving->Control);
+        ASSERT_NE(c, nullptr);
+        // A radio button is cleared by checking a sibling, which the table does not name.
+        if (c->Kind() == TControlKind::RadioButton && *ControlNumber(*c)) continue;
+        const std::string before = settingOf(*Derive(f), *moving);
+        const std::string was = ControlText(*c);
+        std::string moved;
+        switch (c->Kind()) {
+        case TControlKind::CheckBox:
+        case TControlKind::RadioButton: moved = *ControlNumber(*c) ? "0" : "1"; break;
+        case TControlKind::ColorPanel: moved = *ControlNumber(*c) == 0x123456 ? "0x654321" : "0x123456"; break;
+        default: {
+            auto* range = static_cast<TRangeControl*>(c);
+            moved = std::to_string(range->Position() == range->Max() ? range->Min() : range->Max());
+        }
+        }
+        ASSERT_EQ(SetControlText(*c, moved), std::nullopt);
+        const auto m = Derive(f);
+        for (const TProjectKey* k : keyed) EXPECT_EQ(settingOf(*m, *k), controlsAsSettings(*k)) << k->Setting;
+        EXPECT_NE(settingOf(*m, *moving), before);
+        SetControlText(*c, was);
+    }
 }
 
 TEST(MosaicFromWindow, DefaultWindow) {

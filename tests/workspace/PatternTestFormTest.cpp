@@ -4,7 +4,7 @@
 #include "MainMosaicFixture.h"
 #include "PatternWindowsFixture.h"
 
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 #include "windows/editors/EditorWindows.h"
 #include "windows/editors/fm_DefMosaic.h"
 #include "windows/editors/fm_Test.h"

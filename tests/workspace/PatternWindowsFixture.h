@@ -3,7 +3,7 @@
 #pragma once
 
 #include "MainMosaicFixture.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 #include "windows/editors/EditorWindows.h"
 #include "windows/editors/fm_DefMosaic.h"
 #include "windows/editors/fm_Test.h"

@@ -4,7 +4,7 @@
 #include "ProjectTestWindows.h"
 #include "TestHome.h"
 
-#include "layout/Container.h"
+#include "patterns/Container.h"
 #include "workspace/ProjectFile.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // from and read into them without the real main window.
 #pragma once
 
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "ui/Form.h"
 #include "workspace/ProjectFile.h"
 #include "windows/main/fm_SourceCorrect.h"

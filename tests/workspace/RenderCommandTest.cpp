@@ -7,7 +7,7 @@
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 #include "windows/main/RenderCommand.h"
 
 #include <gtest/gtest.h>

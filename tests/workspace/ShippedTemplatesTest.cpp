@@ -3,7 +3,7 @@
 #include "MainMosaicFixture.h"
 
 #include "base/WorkFolder.h"
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 #include "ui/ControlText.h"
 #include "windows/main/ProjectCommands.h"
 #include "workspace/ShippedTemplates.h"

@@ -8,7 +8,7 @@
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
-#include "layout/Container.h"
+#include "patterns/Container.h"
 #include "windows/main/ProjectCommands.h"
 #include "windows/main/UndoCommands.h"
 #include "windows/main/fm_Image.h"

@@ -6,7 +6,7 @@
 // Only the visible part is drawn, so a large grid at a large zoom costs no more than the box.
 #pragma once
 
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "ui/Controls.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // this form ties it to controls.
 #pragma once
 
-#include "layout/PatternEditor.h"
+#include "patterns/PatternEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
 #include "ui/TreeView.h"

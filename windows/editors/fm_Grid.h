@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/EngineRandom.h"
-#include "layout/GridEditor.h"
+#include "patterns/GridEditor.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
 #include "windows/editors/GridView.h"

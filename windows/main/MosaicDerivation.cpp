@@ -4,12 +4,17 @@
 #include "engine/MosaicProperties.h"
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"
+#include "ui/ControlText.h"
+#include "workspace/ProjectKeys.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -202,8 +207,34 @@ void TakeOptionsWindow(const TfmOptions* options, TDerivationInputs& inputs) {
     inputs.RandomSeed = options->eRandomSeed.Text();
 }
 
+void CopyKeyedSettings(const TForm& form, TMosaic& m) {
+    for (const TProjectKey& key : ProjectKeys()) {
+        if (!key.Setting || key.Window != TProjectWindow::Main) continue;
+        const TPropertyInfo* property = FindMosaicProperty(key.Setting);
+        const TControl* control = form.FindControl(key.Control);
+        const std::optional<long long> value = control ? ControlNumber(*control) : std::nullopt;
+        if (!property || !value) throw std::logic_error(std::string("no setting or control for key ") + key.Key);
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(m.*member)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    m.*member = *value != 0;
+                else if constexpr (std::is_same_v<T, TColor>)
+                    m.*member = TColor(std::uint32_t(*value));
+                else if constexpr (std::is_same_v<T, std::int32_t>)
+                    m.*member = std::int32_t(*value);
+                else
+                    throw std::logic_error(std::string("setting of key ") + key.Key + " is not a number");
+            },
+            property->Member);
+    }
+}
+
 void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& m, TCellTypeInputs* layoutOut) {
     TRenderContext& ctx = m.Context();
+    // The settings that are a control's value as it stands come from the key table; the rules
+    // below work out the rest.
+    CopyKeyedSettings(f, m);
     TEngineOptions& opt = ctx.Options;
     const std::vector<std::string>& files = f.CellImageFiles();
     const int mosaicType = f.rgCellFillingType.ItemIndex();
@@ -220,7 +251,6 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     m.ColorizeDetail = grid.ColorizeDetail;
     m.BorderSize = grid.BorderSize;
     m.Antialias = grid.Antialias;
-    m.CropToShape = f.cbCropToShape.Checked();
     m.RandomSeed = EditInteger(in.RandomSeed);
     const TFillingGrid* fillingGrid = in.Grid ? in.Grid : &f.FillingGrid;
     m.UseDifferentCellSizes = fillingGrid->HasMergedCells();
@@ -233,40 +263,23 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     }
 
     // Source.
-    m.UseRandomSource = f.cbUseRandomSource.Checked();
     m.SourceImageFileName = m.UseRandomSource ? "RandomFileGenM" : f.eSource.Text();
     // The working size is the picture's own (the source preparation reads it).
     m.SourceImageWidth = 0;
     m.SourceImageHeight = 0;
-    m.UseColorSpaceFixing = f.cbColorSpace.Checked();
-    m.EnhancedCellCompare = f.cbSourceColorFix.Checked();
 
     // Cell images.
-    m.Crop = f.cbCrop.Checked();
     m.CropMode = Index(f.cbCropMode);
-    m.StretchCellImages = f.cbStretchCellImages.Checked();
     m.CellModificationType = Index(f.cbCellModification);
-    m.ModificationDuplicates = f.cbModificationDuplicates.Checked();
-    m.UseCellAlphaMask = f.cbCellAlphaMask.Checked();
     const bool sheetMode = SingleUseSheetMode(f);
     m.UseFileNameOrder = mosaicType == 2 || sheetMode;
-    m.FixedRatioTransparent = f.cbFixedRatioTransparent.Checked();
-    m.CellAspectRatio = f.cbFixAspect.Checked();
     m.CellAspectRatioFile =
         f.cbAspectImage.Checked() && FileThere(f.eAspectImage.Text()) ? f.eAspectImage.Text() : std::string();
-    m.CellAspectRatioBackColor = f.pAspectBackColor.Color();
-    m.CellAspectRatioBorder = f.cbCellAspectBorders.Checked();
-    m.CellAspectRatioBorderColor = f.pAspectBorderColor.Color();
-    m.CellAspectRatioGap = f.tbAspectGap.Position();
-    m.ProcessCellSharpen = f.TrackBarSharpen.Position();
     m.ProcessCellSaturation = f.tbSaturation.Position() + 255;
-    m.ProcessCellContrast = f.tbContrast.Position();
-    m.ProcessCellLightness = f.tbBrightness.Position();
     m.ProcessCellGama = f.tbGamma.Position() / 100.0;
     m.ProcessCellColorR = f.tbRed.Position();
     m.ProcessCellColorG = f.tbgreen.Position();
     m.ProcessCellColorB = f.tbblue.Position();
-    m.ProcessCellGrayscale = f.cbCellGrayscale.Checked();
     const std::int64_t cacheKB = std::int64_t(in.ImageCacheSlider) * 1000;
     m.ImageCacheSizeMax = cacheKB < 0 || cacheKB > INT32_MAX ? 100000 : std::int32_t(cacheKB);
     m.LoadCellImagesFromCache = false;
@@ -277,20 +290,15 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     const TRepetition rep = RepetitionFromSlider(f.tbRepetition.Position(), f.tbRepetition.Max());
     m.CellRepetition = rep.CellRepetition;
     m.RepetitionDistance = rep.RepetitionDistance;
-    m.UseGlobalRepetitionDistance = f.rgUseGlobalDistance.Checked();
     const TMinDistance dist = MinDistanceFromText(f.eMinCellDistance.Text(), files.size());
     m.MinCellDistance = dist.MinCellDistance;
     m.MinCellDistance2 = dist.MinCellDistance2;
-    m.RandomFillNoise = f.tbCellImageRandomize.Position();
     const TForceFilling force = ForceFillingFor(f.cbForce.Checked(), f.cbForceMode.ItemIndex(),
                                                 f.cbFillingOrder.ItemIndex());
     m.ForceCells = force.ForceCells;
     m.FillingOrderMode = force.FillingOrderMode;
     // A coarser search gains nothing on a small library.
     m.FastRender = files.size() < 101 ? false : f.cbFastRender.Checked();
-    m.CalculateBordersDistance = f.cbBorderCompare.Checked();
-    m.RefinePlacement = f.cbRefinePlacement.Checked();
-    m.RefineStrength = f.tbRefineStrength.Position();
     m.UsedCellPriority = in.UsedCellPriority;
     const std::string priorityMask = f.ePriorityMask.Text();
     if (FileThere(priorityMask)) {
@@ -322,26 +330,12 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     }
 
     // Colourisation.
-    m.ColorizeDoSingle = f.chColorizeSingle.Checked();
     m.ColorizeIntensitySingle = f.tbColorIntSingle.Position() / 100.0;
-    m.ColorizeDoDetail = f.chColorizeDetail.Checked();
     m.ColorizeIntensity = f.tbColorInt.Position() / 100.0;
-    m.UseRevertedColors = f.cbColorRevert.Checked();
-    m.UseRevertedColorsDetail = f.cbColorRevertDetail.Checked();
-    m.UseRelativeSingle = f.bRelativeSingle.Checked();
-    m.UseRelativeDetail = f.bRelativeDetail.Checked();
-    m.UseAdaptiveSingle = f.cbAdaptiveSingle.Checked();
-    m.UseAdaptiveDetail = f.cbAdaptiveDetail.Checked();
-    m.BWmode = f.cbBWMode.Checked();
 
     // Borders.
-    m.UseBorders = f.cbUseBorders.Checked();
-    m.BorderColor = f.pBorderColor.Color();
     m.BorderColorizeIntensity = f.tbBorderAvg.Position() / 100.0;
     m.UseBordersAvgColor = f.tbBorderAvg.Position() > 0;
-    m.BorderTransparency = f.tbBorderTrans.Position();
-    m.BorderBlur = f.cbBlur.Checked();
-    m.BorderResize = f.cbBorderResize.Checked();
 
     // Masks and background: a switch whose file is missing is off.
     const std::string alphaMask = f.eAlphaMask.Text();
@@ -351,7 +345,6 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     m.AlphaMaskBackFileName = f.eAlphaBackground.Text();
     m.AlphaMaskColor = Index(f.rgAlphaMaskColor);
     m.AlphaMaskStretch = m.UseAlphaMask && f.cbAlphaMaskStretch.Checked();
-    m.AlphaMaskTransparency = f.tbAlphaMaskTransparent.Position();
     const std::string colorMask = f.eColorMask.Text();
     m.UseColorMask = f.cbUseColorMask.Checked() && FileThere(colorMask);
     m.ColorMaskFileName = colorMask;
@@ -359,8 +352,6 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     m.ColorMaskMode = in.ColorMaskMode;
     m.ColorMaskRandomFlip = in.ColorMaskRandomFlip;
     m.ColorMaskColor = std::int32_t(f.pColorMaskColor.Color());
-    m.ColorMaskTolerance = f.tbColorMaskTolerance.Position();
-    m.ColorMaskTransparency = f.tbColorMaskTransparent.Position();
     m.ColorMaskStretch = m.UseColorMask && f.cbColorMaskStretch.Checked();
     m.BackGroundType = CheckedIndex({&f.rbBack0, &f.rbBack1, &f.rbBack2, &f.rbBack3});
     m.BackgroundFileName = f.eBackgroundImage.Text();
@@ -370,8 +361,6 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
         m.BackGroundType = there ? 2 : 0;
         if (there) m.BackgroundFileName = in.LastRenderedImage;
     }
-    m.BackgroundStretch = f.cbStretchBackImage.Checked();
-    m.BackgoundColor = f.pBackgound.Color();
     const std::string sizeMask = f.eSizeMask.Text();
     const bool sizeMaskThere = FileThere(sizeMask);
     m.UseSizeMask = f.cbUseSizeMask.Checked() && sizeMaskThere;
@@ -379,7 +368,6 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     m.SizeMaskFileName = sizeMaskThere ? sizeMask : std::string();
 
     // Text mosaics and ASCII art: the text and ramp rules run when the glyphs are made.
-    m.UseAscii = f.cbAsciiArt.Checked();
     m.UseChars = f.cbUseChars.Checked() || m.UseAscii;
     m.UseCharsText = in.CharsText;
     ApplyCharResizeChoice(m, in.CharResizeChoice);

@@ -16,6 +16,7 @@
 namespace tess {
 
 class TMosaic;
+class TForm;
 class TfmMainMosaic;
 class TfmOptions;
 class TFillingGrid;
@@ -144,6 +145,10 @@ struct TDerivationInputs {
 // The options window's part of the inputs (image reading, drawing cache, in-memory render,
 // random seed); without the window the defaults stay.
 void TakeOptionsWindow(const TfmOptions* options, TDerivationInputs& inputs);
+
+// The render settings the project key table names for main window controls (TProjectKey::
+// Setting), each copied from its control as it stands.
+void CopyKeyedSettings(const TForm& mainWindow, TMosaic& mosaic);
 
 // Fills the mosaic's properties, its cell image list and its render context's options from
 // the window. The cell image list is the window's; in the single-use thumbnail sheet mode it

@@ -1,7 +1,7 @@
 #include "windows/main/ProjectCommands.h"
 
 #include "base/WorkFolder.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "workspace/Settings.h"
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"

@@ -4,7 +4,7 @@
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 #include "imaging/ImageWrite.h"
-#include "layout/Container.h"
+#include "patterns/Container.h"
 #include "ui/Dialogs.h"
 #include "windows/main/fm_Image.h"
 #include "windows/main/fm_MainMosaic.h"

@@ -6,7 +6,7 @@
 // these controls from their own files.
 #pragma once
 
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "ui/Dialogs.h"
 #include "ui/Form.h"
 #include "ui/ThumbnailList.h"

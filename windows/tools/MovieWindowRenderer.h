@@ -7,7 +7,7 @@
 #pragma once
 
 #include "outputs/MovieSequence.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 #include "windows/main/MosaicDerivation.h"
 #include "windows/main/RenderCommand.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "layout/PatternEditor.h"
+#include "patterns/PatternEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 
 #include "base/AtomicFile.h"
 

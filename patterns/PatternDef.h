@@ -8,7 +8,7 @@
 #pragma once
 
 #include "imaging/FastDIB.h"
-#include "layout/Container.h"
+#include "patterns/Container.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "GridTestUtil.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "layout/Container.h"
+#include "patterns/Container.h"
 
 #include <zlib.h>
 

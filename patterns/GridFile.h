@@ -5,7 +5,7 @@
 // project lock key. A plain text file of the same lines is read too.
 #pragma once
 
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <cstdint>
 #include <functional>

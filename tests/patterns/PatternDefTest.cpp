@@ -1,5 +1,5 @@
-#include "layout/PatternDef.h"
-#include "layout/PatternEditor.h"
+#include "patterns/PatternDef.h"
+#include "patterns/PatternEditor.h"
 
 #include <gtest/gtest.h>
 

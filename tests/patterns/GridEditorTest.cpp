@@ -1,6 +1,6 @@
 #include "GridTestUtil.h"
 #include "base/EngineRandom.h"
-#include "layout/GridEditor.h"
+#include "patterns/GridEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "layout/Container.h"
-#include "layout/GridFile.h"
+#include "patterns/Container.h"
+#include "patterns/GridFile.h"
 
 #include <gtest/gtest.h>
 

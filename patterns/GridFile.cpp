@@ -1,8 +1,8 @@
-#include "layout/GridFile.h"
+#include "patterns/GridFile.h"
 #include "base/AtomicFile.h"
 #include "base/Text.h"
 
-#include "layout/Container.h"
+#include "patterns/Container.h"
 
 #include <charconv>
 #include <cstdio>

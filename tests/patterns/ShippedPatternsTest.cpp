@@ -1,4 +1,4 @@
-#include "layout/ShippedPatterns.h"
+#include "patterns/ShippedPatterns.h"
 #include "PatternPreview.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TempFolder(const std::string& name) {
-    const fs::path p = fs::temp_directory_path() / ("tess_layout_" + name + "_" + std::to_string(::getpid()));
+    const fs::path p = fs::temp_directory_path() / ("tess_patterns_" + name + "_" + std::to_string(::getpid()));
     fs::remove_all(p);
     return p;
 }

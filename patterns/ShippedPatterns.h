@@ -3,7 +3,7 @@
 // plane, so neighbouring shapes fit into each other without gaps or overlaps.
 #pragma once
 
-#include "layout/PatternDef.h"
+#include "patterns/PatternDef.h"
 
 #include <cstddef>
 #include <cstdint>

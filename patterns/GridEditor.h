@@ -6,7 +6,7 @@
 #include "base/EngineRandom.h"
 
 #include "imaging/FastDIB.h"
-#include "layout/FillingGrid.h"
+#include "patterns/FillingGrid.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "layout/GridEditor.h"
+#include "patterns/GridEditor.h"
 
 #include "imaging/ColourHelpers.h"
 #include "base/EngineRandom.h"
