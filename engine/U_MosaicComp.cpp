@@ -28,30 +28,92 @@ TMosaic::~TMosaic() {
 
 namespace {
 
-template <class T> const T& Worked(const std::optional<T>& worked, const T& setting) { return worked ? *worked : setting; }
+// The value a stage worked out, else the setting.
+template <class T> const T& Worked(const std::optional<T>& worked, const T& setting) {
+    return worked ? *worked : setting;
+}
 
 } // namespace
 
-std::int32_t TMosaic::EffectiveCellWidth() const { return Worked(context_->Run.Working.CellWidth, CellWidth); }
-std::int32_t TMosaic::EffectiveCellHeight() const { return Worked(context_->Run.Working.CellHeight, CellHeight); }
-std::int32_t TMosaic::EffectiveBorderSize() const { return Worked(context_->Run.Working.BorderSize, BorderSize); }
-std::int32_t TMosaic::EffectiveSourceImageWidth() const { return Worked(context_->Run.Working.SourceImageWidth, SourceImageWidth); }
-std::int32_t TMosaic::EffectiveSourceImageHeight() const { return Worked(context_->Run.Working.SourceImageHeight, SourceImageHeight); }
-std::int32_t TMosaic::EffectiveSourceImagePosX() const { return Worked(context_->Run.Working.SourceImagePosX, SourceImagePosX); }
-std::int32_t TMosaic::EffectiveSourceImagePosY() const { return Worked(context_->Run.Working.SourceImagePosY, SourceImagePosY); }
-std::int32_t TMosaic::EffectiveCellType() const { return Worked(context_->Run.Working.CellType, CellType); }
-std::int32_t TMosaic::EffectiveCellModificationType() const { return Worked(context_->Run.Working.CellModificationType, CellModificationType); }
-double TMosaic::EffectiveCellRepetition() const { return Worked(context_->Run.Working.CellRepetition, CellRepetition); }
-std::int32_t TMosaic::EffectiveForceCells() const { return Worked(context_->Run.Working.ForceCells, ForceCells); }
-bool TMosaic::EffectiveCalculateBordersOnly() const { return Worked(context_->Run.Working.CalculateBordersOnly, CalculateBordersOnly); }
-bool TMosaic::EffectiveUsePriorityMask() const { return Worked(context_->Run.Working.UsePriorityMask, UsePriorityMask); }
-bool TMosaic::EffectiveUseChars() const { return Worked(context_->Run.Working.UseChars, UseChars); }
-bool TMosaic::EffectiveUseAscii() const { return Worked(context_->Run.Working.UseAscii, UseAscii); }
-bool TMosaic::EffectiveUseAlphaMask() const { return Worked(context_->Run.Working.UseAlphaMask, UseAlphaMask); }
-bool TMosaic::EffectiveUseCellAlphaMask() const { return Worked(context_->Run.Working.UseCellAlphaMask, UseCellAlphaMask); }
-const std::string& TMosaic::EffectiveUseCharsText() const { return Worked(context_->Run.Working.UseCharsText, UseCharsText); }
-const std::string& TMosaic::EffectiveAlphaMaskFileName() const { return Worked(context_->Run.Working.AlphaMaskFileName, AlphaMaskFileName); }
-const std::string& TMosaic::EffectiveColorMaskFileName() const { return Worked(context_->Run.Working.ColorMaskFileName, ColorMaskFileName); }
+std::int32_t TMosaic::EffectiveCellWidth() const {
+    return Worked(context_->Run.Working.CellWidth, CellWidth);
+}
+
+std::int32_t TMosaic::EffectiveCellHeight() const {
+    return Worked(context_->Run.Working.CellHeight, CellHeight);
+}
+
+std::int32_t TMosaic::EffectiveBorderSize() const {
+    return Worked(context_->Run.Working.BorderSize, BorderSize);
+}
+
+std::int32_t TMosaic::EffectiveSourceImageWidth() const {
+    return Worked(context_->Run.Working.SourceImageWidth, SourceImageWidth);
+}
+
+std::int32_t TMosaic::EffectiveSourceImageHeight() const {
+    return Worked(context_->Run.Working.SourceImageHeight, SourceImageHeight);
+}
+
+std::int32_t TMosaic::EffectiveSourceImagePosX() const {
+    return Worked(context_->Run.Working.SourceImagePosX, SourceImagePosX);
+}
+
+std::int32_t TMosaic::EffectiveSourceImagePosY() const {
+    return Worked(context_->Run.Working.SourceImagePosY, SourceImagePosY);
+}
+
+std::int32_t TMosaic::EffectiveCellType() const {
+    return Worked(context_->Run.Working.CellType, CellType);
+}
+
+std::int32_t TMosaic::EffectiveCellModificationType() const {
+    return Worked(context_->Run.Working.CellModificationType, CellModificationType);
+}
+
+double TMosaic::EffectiveCellRepetition() const {
+    return Worked(context_->Run.Working.CellRepetition, CellRepetition);
+}
+
+std::int32_t TMosaic::EffectiveForceCells() const {
+    return Worked(context_->Run.Working.ForceCells, ForceCells);
+}
+
+bool TMosaic::EffectiveCalculateBordersOnly() const {
+    return Worked(context_->Run.Working.CalculateBordersOnly, CalculateBordersOnly);
+}
+
+bool TMosaic::EffectiveUsePriorityMask() const {
+    return Worked(context_->Run.Working.UsePriorityMask, UsePriorityMask);
+}
+
+bool TMosaic::EffectiveUseChars() const {
+    return Worked(context_->Run.Working.UseChars, UseChars);
+}
+
+bool TMosaic::EffectiveUseAscii() const {
+    return Worked(context_->Run.Working.UseAscii, UseAscii);
+}
+
+bool TMosaic::EffectiveUseAlphaMask() const {
+    return Worked(context_->Run.Working.UseAlphaMask, UseAlphaMask);
+}
+
+bool TMosaic::EffectiveUseCellAlphaMask() const {
+    return Worked(context_->Run.Working.UseCellAlphaMask, UseCellAlphaMask);
+}
+
+const std::string& TMosaic::EffectiveUseCharsText() const {
+    return Worked(context_->Run.Working.UseCharsText, UseCharsText);
+}
+
+const std::string& TMosaic::EffectiveAlphaMaskFileName() const {
+    return Worked(context_->Run.Working.AlphaMaskFileName, AlphaMaskFileName);
+}
+
+const std::string& TMosaic::EffectiveColorMaskFileName() const {
+    return Worked(context_->Run.Working.ColorMaskFileName, ColorMaskFileName);
+}
 
 void TMosaic::SetCellImageList(const std::string& text) {
     CellImageFiles = SplitLines(text);

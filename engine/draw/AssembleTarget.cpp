@@ -497,9 +497,10 @@ private:
             drawer_.Gallery->SheetStart(m_);
         }
         // The alpha mask, and what shows through it.
-        if (m_.EffectiveUseAlphaMask() && !m_.EffectiveAlphaMaskFileName().empty() && FileExists(m_.EffectiveAlphaMaskFileName())) {
+        const std::string& alphaMaskFile = m_.EffectiveAlphaMaskFileName();
+        if (m_.EffectiveUseAlphaMask() && !alphaMaskFile.empty() && FileExists(alphaMaskFile)) {
             TFastDIB mask;
-            ReadImage(m_.EffectiveAlphaMaskFileName(), mask, context.ImageIo);
+            ReadImage(alphaMaskFile, mask, context.ImageIo);
             if (m_.AlphaMaskColor == 0) InvertBytes(mask);
             drawer_.UnscaledAlphaMask = mask;
             ResizeSmooth(mask, m_.EffectiveCellWidth(), m_.EffectiveCellHeight());
@@ -511,10 +512,11 @@ private:
         }
         // One colour mask for every cell.
         drawer_.ColourMaskCounter = 0;
-        if (m_.UseColorMask && !m_.EffectiveColorMaskFileName().empty() && FileExists(m_.EffectiveColorMaskFileName())) {
-            ReadImage(m_.EffectiveColorMaskFileName(), drawer_.ColourMaskPicture, context.ImageIo);
-            CleanColourKey(drawer_.ColourMaskPicture, m_.EffectiveCellWidth(), m_.EffectiveCellHeight(), m_.ColorMaskTolerance,
-                           TColor(m_.ColorMaskColor));
+        const std::string& colourMaskFile = m_.EffectiveColorMaskFileName();
+        if (m_.UseColorMask && !colourMaskFile.empty() && FileExists(colourMaskFile)) {
+            ReadImage(colourMaskFile, drawer_.ColourMaskPicture, context.ImageIo);
+            CleanColourKey(drawer_.ColourMaskPicture, m_.EffectiveCellWidth(), m_.EffectiveCellHeight(),
+                           m_.ColorMaskTolerance, TColor(m_.ColorMaskColor));
             drawer_.ColourMaskCounter = -1;
         }
     }

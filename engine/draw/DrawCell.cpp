@@ -434,8 +434,8 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
         }
     }
     // The mask follows the shape's box.
-    if ((m_.AlphaMaskStretch || m_.FixedRatioTransparent) && m_.EffectiveCellType() != 0 && !m_.EffectiveUseCellAlphaMask() && shape &&
-        (shape->W < 200 || shape->H < 200)) {
+    if ((m_.AlphaMaskStretch || m_.FixedRatioTransparent) && m_.EffectiveCellType() != 0 &&
+        !m_.EffectiveUseCellAlphaMask() && shape && (shape->W < 200 || shape->H < 200)) {
         TFastDIB copy = AlphaMask;
         ResizeSmooth(copy, shape->W, shape->H);
         AlphaMask.Fill(m_.AlphaMaskColor == 1 ? 0x000000 : 0xFFFFFF);
@@ -472,7 +472,8 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
 }
 
 bool TCellDrawer::MaskedPlacement() const {
-    return ((m_.EffectiveUseAlphaMask() && m_.AlphaMaskType == 0) || m_.EffectiveUseCellAlphaMask()) && !AlphaMask.Empty();
+    return ((m_.EffectiveUseAlphaMask() && m_.AlphaMaskType == 0) || m_.EffectiveUseCellAlphaMask()) &&
+           !AlphaMask.Empty();
 }
 
 // The alpha mask at the picture's size as the compositing reads it (red byte 255 shows what is

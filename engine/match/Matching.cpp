@@ -360,6 +360,9 @@ private:
     TImageL* src_ = nullptr;
     TImageL* imgs_ = nullptr;
     TLayout* layout_ = nullptr;
+    // The run's forcing mode (it ends at 0 once the list is used up) and its cell type.
+    std::int32_t forceCells_ = 0;
+    bool patternCells_ = false;
     int cells_ = 0, k_ = 0, countX_ = 1, countY_ = 1;
     int groupSize_ = 1;   // D
     int variants_ = 1;    // VariantsPerFile
@@ -451,7 +454,9 @@ void TMatcher::Prepare() {
         movieOk_.resize(std::size_t(k_));
         for (int k = 0; k < k_; ++k) movieOk_[std::size_t(k)] = MovieFirstFrameCandidate(imgs_->Name(k));
     }
-    if (m_.EffectiveCellType() != 0 && context_.Layout.Prepared()) layout_ = &context_.Layout;
+    forceCells_ = m_.EffectiveForceCells();
+    patternCells_ = m_.EffectiveCellType() != 0;
+    if (patternCells_ && context_.Layout.Prepared()) layout_ = &context_.Layout;
     aspectOn_ = layout_ && opt_.AspectLimit > 0;
 
     const std::size_t grid = std::size_t(std::max(0, m_.SampleCountX)) * std::size_t(std::max(0, m_.SampleCountY));
@@ -672,17 +677,19 @@ bool TMatcher::PassesRules(const TCellRun& run, TCandidate& cand) {
     if (aspectOn_ && !layout_->AspectFits(run.g, imgs_->GetItem(k)->AspectPercent)) return false;
     // Forced use: every image (with duplicates, every group's first) once before any repeats;
     // forcing ends once the list has been used up.
-    if (m_.EffectiveForceCells() == 1 || m_.EffectiveForceCells() == 3) {
+    if (forceCells_ == 1 || forceCells_ == 3) {
         if (groupSize_ == 1) {
-            if (filled_ > searchCount_ - 1) context_.Run.Working.ForceCells = 0;
+            if (filled_ > searchCount_ - 1) forceCells_ = 0;
             else if (cand.uses > 0) return false;
         } else {
-            if (filled_ > run.lastGroup) context_.Run.Working.ForceCells = 0;
+            if (filled_ > run.lastGroup) forceCells_ = 0;
             else if (k % groupSize_ > 0 || cand.uses > 0) return false;
         }
+        // The rest of the run (later passes, the refinement) goes on unforced.
+        if (forceCells_ == 0) context_.Run.Working.ForceCells = 0;
     }
     // Even use: an image is passed over once it is one use ahead of the rest.
-    if ((m_.EffectiveForceCells() == 2 || m_.EffectiveForceCells() == 4) && searchCount_ > 0 && cand.uses == filled_ / searchCount_ + 1)
+    if ((forceCells_ == 2 || forceCells_ == 4) && searchCount_ > 0 && cand.uses == filled_ / searchCount_ + 1)
         return false;
     // Images within the minimum distance of the cell.
     if (run.minDistance && blockedStamp_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)] == stamp_) return false;
@@ -782,7 +789,7 @@ void TMatcher::TryCandidate(TCellRun& run, int idx, TCandidate& cand) {
     const int k = cand.k;
     WeighAverage(run, idx, cand);
     // The average filter: averages far worse than the best so far are not compared.
-    if (run.bestAverage != -1 && cand.average > run.bestAverage * prefilter_ && !run.bordersOnly && m_.EffectiveForceCells() == 0)
+    if (run.bestAverage != -1 && cand.average > run.bestAverage * prefilter_ && !run.bordersOnly && forceCells_ == 0)
         return;
 
     // The repetition factor first: it bounds the score from below before any pixel is compared.
@@ -869,7 +876,7 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
     // Where nothing but the average filter can matter for a candidate the filter fails (no
     // draws, no forced use, no priorities), such candidates are passed over in one sweep.
     const bool sweep = run.defaultMetric && !usedPriority_ && run.priorityMask < 0 && run.noise == 0 &&
-                       !run.bordersOnly && m_.EffectiveForceCells() == 0;
+                       !run.bordersOnly && forceCells_ == 0;
     const std::int32_t* distances = averageDistances_.data();
     double sweptAverage = -2; // the best average the distance bound below belongs to
     std::int64_t sweepBound = 0;
@@ -895,7 +902,7 @@ void TMatcher::KeepChoice(const TCellRun& run) {
     const int chosen = run.chosen;
     if (chosen == -1) {
         assigned_[g] = -1;
-    } else if (m_.EffectiveCellType() != 0 && useCount_[std::size_t(chosen)] == run.maxRepeat) {
+    } else if (patternCells_ && useCount_[std::size_t(chosen)] == run.maxRepeat) {
         assigned_[g] = -1;
     } else {
         assigned_[g] = chosen;
@@ -926,7 +933,7 @@ void TMatcher::VisitCell(int g, const float* bounds) {
         return;
     }
     // A pattern cell without a shape.
-    if (m_.EffectiveCellType() != 0 && layout_) {
+    if (patternCells_ && layout_) {
         const TCellShape* shape = layout_->CellShape(col, row);
         if (!shape || shape->Empty) {
             assigned_[std::size_t(g)] = -1;
@@ -941,7 +948,7 @@ void TMatcher::VisitCell(int g, const float* bounds) {
     // Filling in file name order takes the next file, without comparing.
     if (m_.UseFileNameOrder) {
         const int chosen = SequentialChoice();
-        if (chosen == -1 || (m_.EffectiveCellType() != 0 && useCount_[std::size_t(chosen)] == m_.MaxCellImageRepeat)) {
+        if (chosen == -1 || (patternCells_ && useCount_[std::size_t(chosen)] == m_.MaxCellImageRepeat)) {
             assigned_[std::size_t(g)] = -1;
         } else {
             assigned_[std::size_t(g)] = chosen;
@@ -992,8 +999,8 @@ void TMatcher::Run() {
 }
 
 void TMatcher::PrepareBounds() {
-    bounded_ = k_ > 0 && cells_ > 0 && m_.RandomFillNoise == 0 && !m_.EffectiveUseCellAlphaMask() && !m_.UseFileNameOrder &&
-               opt_.ColourMetric == TColourMetric::Default;
+    bounded_ = k_ > 0 && cells_ > 0 && m_.RandomFillNoise == 0 && !m_.EffectiveUseCellAlphaMask() &&
+               !m_.UseFileNameOrder && opt_.ColourMetric == TColourMetric::Default;
     if (!bounded_) return;
     if (usedPriority_) {
         boundPriority_.resize(std::size_t(k_));

@@ -547,8 +547,8 @@ void TRefiner::Commit(const TMosaic& m) const {
 } // namespace
 
 bool RefinementApplies(const TMosaic& m) {
-    return m.RefinePlacement && !m.UseFileNameOrder && !m.EffectiveUseChars() && !m.EffectiveUseAscii() && !m.VideoRendering &&
-           m.RandomFillNoise == 0 && m.SourceCells && m.CellImages && m.CellImages->Count() > 0;
+    return m.RefinePlacement && !m.UseFileNameOrder && !m.EffectiveUseChars() && !m.EffectiveUseAscii() &&
+           !m.VideoRendering && m.RandomFillNoise == 0 && m.SourceCells && m.CellImages && m.CellImages->Count() > 0;
 }
 
 double PlacementError(const TMosaic& m) {

@@ -367,7 +367,8 @@ bool MeasureSourceCells(const TMosaic& m, TSourceMeasureReport* report) {
     r.PriorityCellsMeasured = w.MeasurePriority;
     if (corrections) ApplyAdjustments(*corrections, width, height, w.Source);
 
-    const bool measured = m.EffectiveCellType() != 1 ? MeasureGridCells(m, w, r) : MeasurePatternCells(m, w, width, height, r);
+    const bool measured =
+        m.EffectiveCellType() != 1 ? MeasureGridCells(m, w, r) : MeasurePatternCells(m, w, width, height, r);
     if (!measured) return false;
 
     // The fix changes only the cell images, so the source cache written below holds the
