@@ -642,7 +642,7 @@ TEST(DrawCell, MergedCellsAreDrawnAtTheirSizeWithPrivatePictures) {
     drawer.DrawMosaicCell(0, {&band});
     EXPECT_TRUE(AllPixels(band, kGreen, 0, 0, 4, 4));
     EXPECT_TRUE(AllPixels(band, kRed, 4, 0, 4, 4));
-    EXPECT_EQ(merged.CellWidth, 4); // the mosaic's cell size is untouched
+    EXPECT_EQ(merged.EffectiveCellWidth(), 4); // the mosaic's cell size is untouched
     // Drawn again, the picture is reused rather than decoded again.
     drawer.DrawMosaicCell(0, {&band});
     EXPECT_EQ(drawer.Pictures().Prepared(), 1);

@@ -261,7 +261,7 @@ TEST(MatchingCells, EvenUseAlternates) {
     t.M.ForceCells = 2;
     MatchCells(t.M);
     EXPECT_EQ(t.Assigned(), (std::vector<int>{0, 1, 0, 1}));
-    EXPECT_EQ(t.M.ForceCells, 2);
+    EXPECT_EQ(t.M.EffectiveForceCells(), 2);
 }
 
 TEST(MatchingCells, SequentialFillingFromAStartImage) {
