@@ -4,12 +4,13 @@
 //
 // Calling order for a render: create, set properties and the render context's options and
 // hosts, SetCellImageList, optionally ShuffleCellImageList, assign FOnProgress, Execute, read
-// back the stop flag, the run state's results and the handed-back cell size, destroy.
+// back the stop flag, the run state's results and the effective values (the cell size a
+// pattern layout normalised, for one), destroy.
 //
 // Everything a render uses besides its properties lives in its render context (options,
 // hosts, generator, layout, caches, run state), so renders in different threads do not touch
-// each other. Execute leaves the properties as the caller set them, except CellWidth and
-// CellHeight, which a pattern layout hands back normalised.
+// each other. Execute leaves the properties as the caller set them: the stages see the mosaic
+// const, and what they work out from a setting goes to the run state's working values.
 #pragma once
 
 #include "engine/library/U_ImageL.h"
