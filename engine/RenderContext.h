@@ -15,6 +15,8 @@
 #include "engine/text/TextMosaic.h"
 #include "imaging/ImageOptions.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,27 @@ class ITargetRowSink;
 // Values one stage works out for the others during a run. Execute resets them when it starts;
 // the settings they come from stay as the caller set them.
 struct TRunState {
+    // Settings as this run uses them where a stage works them out again; the caller's settings
+    // stay as they were set. Unset: the setting holds (TMosaic's Effective... accessors read
+    // them so).
+    struct TWorkingValues {
+        // The cell size after antialias scaling; a pattern layout then normalises it.
+        std::optional<std::int32_t> CellWidth, CellHeight;
+        std::optional<std::int32_t> BorderSize; // after antialias scaling; 0 without borders
+        // The working source: its size (cells x samples) and its position (0 when it was read).
+        std::optional<std::int32_t> SourceImageWidth, SourceImageHeight, SourceImagePosX, SourceImagePosY;
+        std::optional<std::int32_t> CellType;             // 0 when the pattern name names no pattern
+        std::optional<std::int32_t> CellModificationType; // none with the file name order
+        std::optional<double> CellRepetition;             // 1 with a single cell image
+        std::optional<std::int32_t> ForceCells;           // 0 once the forced cells are filled
+        std::optional<bool> CalculateBordersOnly;         // matching sets it for every cell
+        std::optional<bool> UsePriorityMask;              // off when the mask cannot be read
+        // Text mosaics and ASCII art: the modes in force, the text as laid out, the glyph mask.
+        std::optional<bool> UseChars, UseAscii, UseAlphaMask, UseCellAlphaMask;
+        std::optional<std::string> UseCharsText, AlphaMaskFileName;
+        std::optional<std::string> ColorMaskFileName; // the colour mask of the cell being drawn
+    };
+    TWorkingValues Working;
     int VariantsPerFile = 1;    // CellImages items made from one file
     int DuplicateGroupSize = 1; // VariantsPerFile when the variants count as one image
     bool StretchCells = false;  // StretchCellImages, ColorMaskStretch or AlphaMaskStretch

@@ -26,6 +26,95 @@ TMosaic::~TMosaic() {
     FreeLists();
 }
 
+namespace {
+
+// The value a stage worked out, else the setting.
+template <class T> const T& Worked(const std::optional<T>& worked, const T& setting) {
+    return worked ? *worked : setting;
+}
+
+} // namespace
+
+std::int32_t TMosaic::EffectiveCellWidth() const {
+    return Worked(context_->Run.Working.CellWidth, CellWidth);
+}
+
+std::int32_t TMosaic::EffectiveCellHeight() const {
+    return Worked(context_->Run.Working.CellHeight, CellHeight);
+}
+
+std::int32_t TMosaic::EffectiveBorderSize() const {
+    return Worked(context_->Run.Working.BorderSize, BorderSize);
+}
+
+std::int32_t TMosaic::EffectiveSourceImageWidth() const {
+    return Worked(context_->Run.Working.SourceImageWidth, SourceImageWidth);
+}
+
+std::int32_t TMosaic::EffectiveSourceImageHeight() const {
+    return Worked(context_->Run.Working.SourceImageHeight, SourceImageHeight);
+}
+
+std::int32_t TMosaic::EffectiveSourceImagePosX() const {
+    return Worked(context_->Run.Working.SourceImagePosX, SourceImagePosX);
+}
+
+std::int32_t TMosaic::EffectiveSourceImagePosY() const {
+    return Worked(context_->Run.Working.SourceImagePosY, SourceImagePosY);
+}
+
+std::int32_t TMosaic::EffectiveCellType() const {
+    return Worked(context_->Run.Working.CellType, CellType);
+}
+
+std::int32_t TMosaic::EffectiveCellModificationType() const {
+    return Worked(context_->Run.Working.CellModificationType, CellModificationType);
+}
+
+double TMosaic::EffectiveCellRepetition() const {
+    return Worked(context_->Run.Working.CellRepetition, CellRepetition);
+}
+
+std::int32_t TMosaic::EffectiveForceCells() const {
+    return Worked(context_->Run.Working.ForceCells, ForceCells);
+}
+
+bool TMosaic::EffectiveCalculateBordersOnly() const {
+    return Worked(context_->Run.Working.CalculateBordersOnly, CalculateBordersOnly);
+}
+
+bool TMosaic::EffectiveUsePriorityMask() const {
+    return Worked(context_->Run.Working.UsePriorityMask, UsePriorityMask);
+}
+
+bool TMosaic::EffectiveUseChars() const {
+    return Worked(context_->Run.Working.UseChars, UseChars);
+}
+
+bool TMosaic::EffectiveUseAscii() const {
+    return Worked(context_->Run.Working.UseAscii, UseAscii);
+}
+
+bool TMosaic::EffectiveUseAlphaMask() const {
+    return Worked(context_->Run.Working.UseAlphaMask, UseAlphaMask);
+}
+
+bool TMosaic::EffectiveUseCellAlphaMask() const {
+    return Worked(context_->Run.Working.UseCellAlphaMask, UseCellAlphaMask);
+}
+
+const std::string& TMosaic::EffectiveUseCharsText() const {
+    return Worked(context_->Run.Working.UseCharsText, UseCharsText);
+}
+
+const std::string& TMosaic::EffectiveAlphaMaskFileName() const {
+    return Worked(context_->Run.Working.AlphaMaskFileName, AlphaMaskFileName);
+}
+
+const std::string& TMosaic::EffectiveColorMaskFileName() const {
+    return Worked(context_->Run.Working.ColorMaskFileName, ColorMaskFileName);
+}
+
 void TMosaic::SetCellImageList(const std::string& text) {
     CellImageFiles = SplitLines(text);
 }
@@ -39,14 +128,15 @@ void TMosaic::ShuffleCellImageList() {
     }
 }
 
-void TMosaic::DoProgress() {
+void TMosaic::DoProgress() const {
     if (!FOnProgress) return;
     bool stop = stop_.load();
-    FOnProgress(*this, position_, stop);
+    // The handler is the caller's and gets its own mosaic, which is never a const object.
+    FOnProgress(const_cast<TMosaic&>(*this), position_, stop);
     if (stop) stop_.store(true);
 }
 
-void TMosaic::SetPosition(int p) { position_ = std::clamp(p, 0, 100); }
+void TMosaic::SetPosition(int p) const { position_ = std::clamp(p, 0, 100); }
 
 bool TMosaic::FireAndCheck(int p) {
     SetPosition(p);
@@ -54,7 +144,7 @@ bool TMosaic::FireAndCheck(int p) {
     return stop_.load();
 }
 
-void TMosaic::ProgressUpgrader(double i, double base, double scale) {
+void TMosaic::ProgressUpgrader(double i, double base, double scale) const {
     try {
         if (scale == 0) throw std::domain_error("Floating point division by zero");
         const long double value = (long double)base + std::trunc((long double)i / (long double)scale);
@@ -156,16 +246,17 @@ void TMosaic::Execute() {
 }
 
 void TMosaic::RunPasses() {
-    // The pattern layout writes its normalised cell size back into CellWidth/CellHeight;
-    // every pass must normalise from the size the render started with, not from the last
-    // pass's result, or cells would grow with each auto-divide pass.
-    const std::int32_t startWidth = CellWidth, startHeight = CellHeight;
+    // The pattern layout normalises the run's cell size; every pass must normalise from the
+    // size the source preparation left, not from the last pass's result, or cells would grow
+    // with each auto-divide pass.
+    TRunState::TWorkingValues& working = context_->Run.Working;
+    const std::optional<std::int32_t> startWidth = working.CellWidth, startHeight = working.CellHeight;
     for (;;) {
         if (FireAndCheck(1)) return;
-        if (CellType == 1) {
+        if (EffectiveCellType() == 1) {
             Log("Prepare mosaic image");
-            CellWidth = startWidth;
-            CellHeight = startHeight;
+            working.CellWidth = startWidth;
+            working.CellHeight = startHeight;
             stages_->PrepareLayout(*this);
         } else {
             LayoutBounds = {TargetWidth(), TargetHeight(), 0, 0};
@@ -173,7 +264,7 @@ void TMosaic::RunPasses() {
         // Auto-divide needs merged cells.
         TRunState& run = context_->Run;
         run.AutodivideCells = UseDifferentCellSizes ? AutodivideCells : 0;
-        run.VariantsPerFile = VariantsPerFileFor(CellModificationType);
+        run.VariantsPerFile = VariantsPerFileFor(EffectiveCellModificationType());
         run.DuplicateGroupSize = ModificationDuplicates ? run.VariantsPerFile : 1;
 
         if (FireAndCheck(2)) return;

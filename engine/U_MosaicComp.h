@@ -4,12 +4,13 @@
 //
 // Calling order for a render: create, set properties and the render context's options and
 // hosts, SetCellImageList, optionally ShuffleCellImageList, assign FOnProgress, Execute, read
-// back the stop flag, the run state's results and the handed-back cell size, destroy.
+// back the stop flag, the run state's results and the effective values (the cell size a
+// pattern layout normalised, for one), destroy.
 //
 // Everything a render uses besides its properties lives in its render context (options,
 // hosts, generator, layout, caches, run state), so renders in different threads do not touch
-// each other. Execute leaves the properties as the caller set them, except CellWidth and
-// CellHeight, which a pattern layout hands back normalised.
+// each other. Execute leaves the properties as the caller set them: the stages see the mosaic
+// const, and what they work out from a setting goes to the run state's working values.
 #pragma once
 
 #include "engine/library/U_ImageL.h"
@@ -262,7 +263,8 @@ public:
     const std::atomic<bool>* StopFlag() const { return &stop_; }
 
     // Raises the position to base + trunc(i / scale) when that is higher; failures are logged.
-    void ProgressUpgrader(double i, double base, double scale);
+    // (The position is the run's, not a setting: stages that see the settings const report.)
+    void ProgressUpgrader(double i, double base, double scale) const;
     int Position() const { return position_; }
 
     // The window side and the stages; both default to the program's own.
@@ -275,22 +277,50 @@ public:
     // the run's generator.)
     TRenderContext& Context() const { return *context_; }
 
-    // ---- Working state of one run -------------------------------------------------------
-    std::vector<std::string> CellImageFiles;
-    std::unique_ptr<TImageL> SourceCells, CellImages, PriorityCells;
-    std::int32_t SampleCountX = 3;
-    std::int32_t SampleCountY = 3;
-    TLayoutBounds LayoutBounds;
-    std::vector<std::int32_t> CellScores;
-    std::vector<std::uint32_t> AutodivideErrors;
-    std::vector<std::int32_t> SavedAssignments; // AutodivideCellsIterate: image per cell
-    std::vector<std::int32_t> SavedUseCounts;   // AutodivideCellsIterate: uses per image
-    int PassIndex = 0;
-    int DrawModificationCode = 0; // the drawing stage's per-run variant code
-    std::unique_ptr<TFastDIB> Scratch; // 1 x 1, 24 bits
+    // ---- The settings as this run uses them ---------------------------------------------
+    // A stage that works a setting out again (the cell size after antialias scaling, no
+    // border without borders, ...) keeps the result in the run state's working values; these
+    // give that result, or the setting while no stage has worked it out.
+    std::int32_t EffectiveCellWidth() const;
+    std::int32_t EffectiveCellHeight() const;
+    std::int32_t EffectiveBorderSize() const;
+    std::int32_t EffectiveSourceImageWidth() const;
+    std::int32_t EffectiveSourceImageHeight() const;
+    std::int32_t EffectiveSourceImagePosX() const;
+    std::int32_t EffectiveSourceImagePosY() const;
+    std::int32_t EffectiveCellType() const;
+    std::int32_t EffectiveCellModificationType() const;
+    double EffectiveCellRepetition() const;
+    std::int32_t EffectiveForceCells() const;
+    bool EffectiveCalculateBordersOnly() const;
+    bool EffectiveUsePriorityMask() const;
+    bool EffectiveUseChars() const;
+    bool EffectiveUseAscii() const;
+    bool EffectiveUseAlphaMask() const;
+    bool EffectiveUseCellAlphaMask() const;
+    const std::string& EffectiveUseCharsText() const;
+    const std::string& EffectiveAlphaMaskFileName() const;
+    const std::string& EffectiveColorMaskFileName() const;
 
-    std::int64_t TargetWidth() const { return std::int64_t(CellWidth) * CellCountX; }
-    std::int64_t TargetHeight() const { return std::int64_t(CellHeight) * CellCountY; }
+    // ---- Working state of one run -------------------------------------------------------
+    // The lists and tables the stages fill. They are not settings, so they stay writable for
+    // the stages, which see the mosaic const.
+    mutable std::vector<std::string> CellImageFiles;
+    mutable std::unique_ptr<TImageL> SourceCells, CellImages, PriorityCells;
+    mutable std::int32_t SampleCountX = 3;
+    mutable std::int32_t SampleCountY = 3;
+    mutable TLayoutBounds LayoutBounds;
+    mutable std::vector<std::int32_t> CellScores;
+    mutable std::vector<std::uint32_t> AutodivideErrors;
+    mutable std::vector<std::int32_t> SavedAssignments; // AutodivideCellsIterate: image per cell
+    mutable std::vector<std::int32_t> SavedUseCounts;   // AutodivideCellsIterate: uses per image
+    mutable int PassIndex = 0;
+    mutable int DrawModificationCode = 0; // the drawing stage's per-run variant code
+    mutable std::unique_ptr<TFastDIB> Scratch; // 1 x 1, 24 bits
+
+    // At the effective cell size.
+    std::int64_t TargetWidth() const { return std::int64_t(EffectiveCellWidth()) * CellCountX; }
+    std::int64_t TargetHeight() const { return std::int64_t(EffectiveCellHeight()) * CellCountY; }
     std::int64_t CellCount() const { return std::int64_t(CellCountX) * CellCountY; }
 
     // An empty list sharing the render's image cache, multi-resolution as the options say.
@@ -302,8 +332,8 @@ public:
     int AutodivideStep();
 
 private:
-    void DoProgress();
-    void SetPosition(int p);
+    void DoProgress() const;
+    void SetPosition(int p) const;
     bool FireAndCheck(int p); // sets the position, fires, answers whether to stop
     void RunPasses();
     void CreateLists();
@@ -316,8 +346,8 @@ private:
     IMosaicHost* host_ = nullptr;
     IMosaicStages* stages_ = nullptr;
     std::unique_ptr<IMosaicStages> ownStages_;
-    std::atomic<bool> stop_{false};
-    int position_ = 0;
+    mutable std::atomic<bool> stop_{false};
+    mutable int position_ = 0;
     int passesLeft_ = 0;
     bool gridSnapshotTaken_ = false;
     std::string snapshotValues_, snapshotSizes_;

@@ -122,7 +122,8 @@ int RunMeasure(int argc, char** argv) {
     if (!completed) {
         std::fprintf(stderr, "%s\n",
                      Translated("Stopped after %d of %d files",
-                                report.Items / std::max(1, int(1 + CellVariantIds(mosaic.CellModificationType).size())),
+                                report.Items /
+                                    std::max(1, int(1 + CellVariantIds(mosaic.EffectiveCellModificationType()).size())),
                                 report.Files)
                          .c_str());
         return kExitStopped;

@@ -69,10 +69,10 @@ std::string StripFileName(const std::string& target, int strip, int stripCount) 
 TTargetGeometry TargetGeometry(const TMosaic& m, bool wholeAllowed) {
     TTargetGeometry g;
     const int rows = std::max(1, m.CellCountY);
-    if (m.CellType == 0) {
-        g.Width = std::int64_t(m.CellWidth) * m.CellCountX;
-        g.Height = std::int64_t(m.CellHeight) * m.CellCountY;
-        g.BandHeight = m.CellHeight;
+    if (m.EffectiveCellType() == 0) {
+        g.Width = std::int64_t(m.EffectiveCellWidth()) * m.CellCountX;
+        g.Height = std::int64_t(m.EffectiveCellHeight()) * m.CellCountY;
+        g.BandHeight = m.EffectiveCellHeight();
     } else {
         g.Width = m.LayoutBounds.Width;
         g.Height = m.LayoutBounds.Height;
@@ -177,12 +177,11 @@ struct TAssemblyFailure {
 // The target's files: the target itself, or the strips it is cut into, written band by band.
 class TStripWriter {
 public:
-    TStripWriter(TMosaic& m, TAssemblyFailure& failure) : m_(m), failure_(failure) {}
+    TStripWriter(const TMosaic& m, TAssemblyFailure& failure) : m_(m), failure_(failure) {}
 
     // The strips the target is cut into (never more than its cell rows).
     void PlanStrips() {
         strips_ = StripRows(m_.CellCountY, m_.NumberOfParts);
-        if (m_.NumberOfParts > m_.CellCountY) m_.NumberOfParts = std::max(1, m_.CellCountY);
     }
     bool SingleFile() const { return strips_.size() == 1; }
     int FirstStripRows() const { return strips_.empty() ? 0 : strips_.front(); }
@@ -340,7 +339,7 @@ private:
         return strips_[std::size_t(i)] * g_.BandHeight - cut;
     }
 
-    TMosaic& m_;
+    const TMosaic& m_;
     TAssemblyFailure& failure_;
     TTargetGeometry g_;
     std::vector<int> strips_{1};
@@ -356,7 +355,7 @@ private:
 // target (the source or a background file), or a picture tiled band after band.
 class TBandBackground {
 public:
-    explicit TBandBackground(TMosaic& m) : m_(m) {}
+    explicit TBandBackground(const TMosaic& m) : m_(m) {}
 
     void Prepare() {
         const int type = m_.BackGroundType;
@@ -382,7 +381,7 @@ public:
             background_.SetSize(1, 1, 24);
             if (!m_.BackgroundFileName.empty() && FileExists(m_.BackgroundFileName))
                 ReadImage(m_.BackgroundFileName, background_, m_.Context().ImageIo);
-            if (m_.BackgroundStretch) ResizeSmooth(background_, m_.CellWidth, m_.CellHeight);
+            if (m_.BackgroundStretch) ResizeSmooth(background_, m_.EffectiveCellWidth(), m_.EffectiveCellHeight());
             else if (m_.Antialias > 1)
                 ResizeSmooth(background_, background_.Width() * m_.Antialias, background_.Height() * m_.Antialias);
             hasPicture_ = !background_.Empty();
@@ -434,7 +433,7 @@ public:
     void Clear() { background_.Clear(); }
 
 private:
-    TMosaic& m_;
+    const TMosaic& m_;
     TFastDIB background_;
     bool hasPicture_ = false;
     int sliceStart_ = 0;
@@ -445,12 +444,12 @@ private:
 // when it fits in memory), with the window's preview alongside.
 class TAssembly {
 public:
-    explicit TAssembly(TMosaic& m) : m_(m), drawer_(m), host_(m.Host()), writer_(m, failure_), background_(m) {}
+    explicit TAssembly(const TMosaic& m) : m_(m), drawer_(m), host_(m.Host()), writer_(m, failure_), background_(m) {}
 
     void Run() {
         try {
             if (Start()) {
-                if (m_.CellType == 0) PlainGrid();
+                if (m_.EffectiveCellType() == 0) PlainGrid();
                 else Patterns();
             }
         } catch (...) {
@@ -498,24 +497,26 @@ private:
             drawer_.Gallery->SheetStart(m_);
         }
         // The alpha mask, and what shows through it.
-        if (m_.UseAlphaMask && !m_.AlphaMaskFileName.empty() && FileExists(m_.AlphaMaskFileName)) {
+        const std::string& alphaMaskFile = m_.EffectiveAlphaMaskFileName();
+        if (m_.EffectiveUseAlphaMask() && !alphaMaskFile.empty() && FileExists(alphaMaskFile)) {
             TFastDIB mask;
-            ReadImage(m_.AlphaMaskFileName, mask, context.ImageIo);
+            ReadImage(alphaMaskFile, mask, context.ImageIo);
             if (m_.AlphaMaskColor == 0) InvertBytes(mask);
             drawer_.UnscaledAlphaMask = mask;
-            ResizeSmooth(mask, m_.CellWidth, m_.CellHeight);
+            ResizeSmooth(mask, m_.EffectiveCellWidth(), m_.EffectiveCellHeight());
             drawer_.AlphaMask = std::move(mask);
             if (m_.AlphaMaskType == 3 && !m_.AlphaMaskBackFileName.empty() && FileExists(m_.AlphaMaskBackFileName)) {
                 ReadImage(m_.AlphaMaskBackFileName, drawer_.AlphaBack, context.ImageIo);
-                ResizeSmooth(drawer_.AlphaBack, m_.CellWidth, m_.CellHeight);
+                ResizeSmooth(drawer_.AlphaBack, m_.EffectiveCellWidth(), m_.EffectiveCellHeight());
             }
         }
         // One colour mask for every cell.
         drawer_.ColourMaskCounter = 0;
-        if (m_.UseColorMask && !m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
-            ReadImage(m_.ColorMaskFileName, drawer_.ColourMaskPicture, context.ImageIo);
-            CleanColourKey(drawer_.ColourMaskPicture, m_.CellWidth, m_.CellHeight, m_.ColorMaskTolerance,
-                           TColor(m_.ColorMaskColor));
+        const std::string& colourMaskFile = m_.EffectiveColorMaskFileName();
+        if (m_.UseColorMask && !colourMaskFile.empty() && FileExists(colourMaskFile)) {
+            ReadImage(colourMaskFile, drawer_.ColourMaskPicture, context.ImageIo);
+            CleanColourKey(drawer_.ColourMaskPicture, m_.EffectiveCellWidth(), m_.EffectiveCellHeight(),
+                           m_.ColorMaskTolerance, TColor(m_.ColorMaskColor));
             drawer_.ColourMaskCounter = -1;
         }
     }
@@ -603,12 +604,12 @@ private:
                 place.WholeTarget = whole;
                 drawer_.DrawMosaicCell(int(q), place);
             }
-            x += m_.CellWidth;
+            x += m_.EffectiveCellWidth();
             if (x >= band_.Width()) {
                 x = 0;
-                rowOffset += m_.CellHeight;
+                rowOffset += m_.EffectiveCellHeight();
                 ++rowsDone;
-                if (drawer_.Gallery) drawer_.Gallery->RowDone(m_.CellHeight);
+                if (drawer_.Gallery) drawer_.Gallery->RowDone(m_.EffectiveCellHeight());
                 FinishBand(rowsDone);
                 if (!whole && rowsDone < m_.CellCountY) {
                     background_.Lay(band_, rowsDone, g_.Bands);
@@ -733,7 +734,7 @@ private:
         if (scale_ > 0) m_.ProgressUpgrader(double(last_), 55, double(scale_));
     }
 
-    TMosaic& m_;
+    const TMosaic& m_;
     TCellDrawer drawer_;
     IMosaicHost* host_ = nullptr;
     TAssemblyFailure failure_;
@@ -750,7 +751,7 @@ private:
 
 } // namespace
 
-void AssembleTarget(TMosaic& m) {
+void AssembleTarget(const TMosaic& m) {
     // The windows never start a render without a target; a run without one (a dry run of the
     // earlier stages) has nothing to draw into.
     if (m.TargetImageFileName.empty()) {

@@ -75,6 +75,6 @@ std::string CheckTargetReplaceable(const TMosaic& m);
 // encoded), a failure or an exception leaves the previous targets as they were and no partial
 // file. Throws TTargetError when the target could not be written. Without a target file name
 // nothing is drawn.
-void AssembleTarget(TMosaic& m);
+void AssembleTarget(const TMosaic& m);
 
 } // namespace tess

@@ -79,7 +79,7 @@ void MixSurfacePixel(TFastDIB& bmp, int x, int y, PixelColour c, int k) {
 
 } // namespace
 
-TCellDrawer::TCellDrawer(TMosaic& m, bool prefetchThread) : m_(m) {
+TCellDrawer::TCellDrawer(const TMosaic& m, bool prefetchThread) : m_(m) {
     // Pictures of the next band are made on every core but the one that draws.
     const int threads = ResolveThreads(m.Context().Options.Threads);
     prefetchThread = prefetchThread && threads >= 2;
@@ -116,8 +116,8 @@ void TCellDrawer::PrefetchCells(const std::vector<int>& cells) {
         if (m_.DisableImageCaching) {
             item.Private = true;
             item.Variant = m_.CellImages->GetItem(cell->Assigned)->Variant;
-            item.CellWidth = m_.CellWidth;
-            item.CellHeight = m_.CellHeight;
+            item.CellWidth = m_.EffectiveCellWidth();
+            item.CellHeight = m_.EffectiveCellHeight();
             if (m_.UseDifferentCellSizes && grid && m_.CellCountX > 0) {
                 const TCellSpan span = grid->Span(q / m_.CellCountX, q % m_.CellCountX);
                 if (span.W > 1 || span.H > 1) {
@@ -156,9 +156,9 @@ void TCellDrawer::ChooseColourMask(int q) {
     }
     // The mask file of that choice.
     const int line = k & 65535;
-    m_.ColorMaskFileName = line < n ? lines[std::size_t(line)] : std::string();
+    m_.Context().Run.Working.ColorMaskFileName = line < n ? lines[std::size_t(line)] : std::string();
     // The size of this cell (merged cells are larger).
-    int w = m_.CellWidth, h = m_.CellHeight;
+    int w = m_.EffectiveCellWidth(), h = m_.EffectiveCellHeight();
     if (m_.UseDifferentCellSizes && m_.FillingGrid() && m_.CellCountX > 0) {
         const TCellSpan span = m_.FillingGrid()->Span(q / m_.CellCountX, q % m_.CellCountX);
         if (span.W > 1 || span.H > 1) {
@@ -167,14 +167,14 @@ void TCellDrawer::ChooseColourMask(int q) {
         }
     }
     // The last mask read is reused while it is the same file at the same size.
-    if (colourMaskName_ == m_.ColorMaskFileName && colourMaskCache_.Width() == std::max(1, w) &&
+    if (colourMaskName_ == m_.EffectiveColorMaskFileName() && colourMaskCache_.Width() == std::max(1, w) &&
         colourMaskCache_.Height() == std::max(1, h)) {
         ColourMaskPicture = colourMaskCache_;
-    } else if (!m_.ColorMaskFileName.empty() && FileExists(m_.ColorMaskFileName)) {
-        ReadImage(m_.ColorMaskFileName, ColourMaskPicture, m_.Context().ImageIo);
+    } else if (!m_.EffectiveColorMaskFileName().empty() && FileExists(m_.EffectiveColorMaskFileName())) {
+        ReadImage(m_.EffectiveColorMaskFileName(), ColourMaskPicture, m_.Context().ImageIo);
         ResizeSmooth(ColourMaskPicture, w, h);
         colourMaskCache_ = ColourMaskPicture;
-        colourMaskName_ = m_.ColorMaskFileName;
+        colourMaskName_ = m_.EffectiveColorMaskFileName();
     } else {
         ColourMaskPicture.Clear();
     }
@@ -220,8 +220,12 @@ void TCellDrawer::TintSingle(TFastDIB& canvas, int q, PixelColour a, PixelColour
 }
 
 void TCellDrawer::TintDetail(TFastDIB& canvas, const TImageLItem& item, int itemIndex, int q) {
+    TintDetailAt(canvas, item, itemIndex, q, m_.ColorizeIntensity);
+}
+
+void TCellDrawer::TintDetailAt(TFastDIB& canvas, const TImageLItem& item, int itemIndex, int q, double intensity) {
     if (m_.ColorizeDetail == 0 || canvas.Empty() || !m_.SourceCells) return;
-    int d = ByteTrunc((long double)m_.ColorizeIntensity * 100);
+    int d = ByteTrunc((long double)intensity * 100);
     // The sample grid as a small picture, stored column by column.
     const int sx = std::max(1, m_.SampleCountX), sy = std::max(1, m_.SampleCountY);
     TFastDIB detail(sx, sy, 24);
@@ -263,7 +267,7 @@ void TCellDrawer::TintDetail(TFastDIB& canvas, const TImageLItem& item, int item
 // ---- Borders and masks --------------------------------------------------------------------------
 
 void TCellDrawer::DrawCellBorder(TFastDIB& canvas, PixelColour colour) {
-    const int b = m_.BorderSize;
+    const int b = m_.EffectiveBorderSize();
     const int W = canvas.Width(), H = canvas.Height();
     if (b <= 0 || canvas.Empty()) return;
     const int transparency = m_.BorderTransparency;
@@ -406,7 +410,7 @@ void TCellDrawer::FitIntoShape(TFastDIB& canvas, const TRect& s) {
 
 void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int q, const TRect* shape) {
     // Text cells take their glyph as the mask.
-    if (m_.UseChars) {
+    if (m_.EffectiveUseChars()) {
         const std::string glyph = GlyphFolder + std::to_string(int(cell.CharCode)) + ".bmp";
         if (cell.CharCode != 0 && FileExists(glyph)) {
             ReadImage(glyph, AlphaMask, m_.Context().ImageIo);
@@ -430,8 +434,8 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
         }
     }
     // The mask follows the shape's box.
-    if ((m_.AlphaMaskStretch || m_.FixedRatioTransparent) && m_.CellType != 0 && !m_.UseCellAlphaMask && shape &&
-        (shape->W < 200 || shape->H < 200)) {
+    if ((m_.AlphaMaskStretch || m_.FixedRatioTransparent) && m_.EffectiveCellType() != 0 &&
+        !m_.EffectiveUseCellAlphaMask() && shape && (shape->W < 200 || shape->H < 200)) {
         TFastDIB copy = AlphaMask;
         ResizeSmooth(copy, shape->W, shape->H);
         AlphaMask.Fill(m_.AlphaMaskColor == 1 ? 0x000000 : 0xFFFFFF);
@@ -445,15 +449,7 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
     case 1: BlendThroughMask(nullptr, AlphaMask, true, cell.Average, canvas); break;
     case 2: {
         TFastDIB back(canvas.Width(), canvas.Height(), 24);
-        const double saved = m_.ColorizeIntensity;
-        m_.ColorizeIntensity = 1.0;
-        try {
-            TintDetail(back, cell, q, q);
-        } catch (...) {
-            m_.ColorizeIntensity = saved;
-            throw;
-        }
-        m_.ColorizeIntensity = saved;
+        TintDetailAt(back, cell, q, q, 1.0); // the source's detail at full strength
         BlendThroughMask(&back, AlphaMask, false, 0, canvas);
         break;
     }
@@ -461,7 +457,7 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
     default: break;
     }
     // The cell has been given a mask: it is placed through it.
-    m_.UseAlphaMask = true;
+    m_.Context().Run.Working.UseAlphaMask = true;
     // Only the fitted picture stays opaque.
     if (m_.FixedRatioTransparent && shape) {
         const PixelColour fill = m_.AlphaMaskColor == 1 ? 0x000000 : 0xFFFFFF;
@@ -476,7 +472,8 @@ void TCellDrawer::ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int 
 }
 
 bool TCellDrawer::MaskedPlacement() const {
-    return ((m_.UseAlphaMask && m_.AlphaMaskType == 0) || m_.UseCellAlphaMask) && !AlphaMask.Empty();
+    return ((m_.EffectiveUseAlphaMask() && m_.AlphaMaskType == 0) || m_.EffectiveUseCellAlphaMask()) &&
+           !AlphaMask.Empty();
 }
 
 // The alpha mask at the picture's size as the compositing reads it (red byte 255 shows what is
@@ -516,7 +513,7 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
     const int column = m_.CellCountX > 0 ? q % m_.CellCountX : 0;
     const int row = m_.CellCountX > 0 ? q / m_.CellCountX : 0;
 
-    if (m_.CellType != 0) {
+    if (m_.EffectiveCellType() != 0) {
         TLayout& layout = m_.Context().Layout;
         const PatternDrawSettings& draw = layout.DrawSettings();
         TPatternCellOptions o;
@@ -584,7 +581,7 @@ void TCellDrawer::Place(TFastDIB& canvas, const TImageLItem& cell, int q, const 
     // Plain grid.
     const int y = place.WholeTarget ? place.RowOffset : 0;
     const int bottomRow = band.Height() - y - canvas.Height();
-    if (m_.UseCellAlphaMask || m_.UseAlphaMask || options.DropShadows || colourMask) {
+    if (m_.EffectiveUseCellAlphaMask() || m_.EffectiveUseAlphaMask() || options.DropShadows || colourMask) {
         TFastDIB scratch;
         const TFastDIB* mask = masked ? PlacementMask(scratch, canvas.Width(), canvas.Height()) : &none;
         CompositeTile(band, canvas, *mask, 0, masked, false, none, bottomRow, place.X);
@@ -606,8 +603,8 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
     if (!m_.SourceCells || q < 0 || q >= m_.SourceCells->Count() || !place.Band || place.Band->Empty()) return;
     TImageLItem& cell = *m_.SourceCells->GetItem(q);
     current_ = q;
-    curW_ = std::max(1, m_.CellWidth);
-    curH_ = std::max(1, m_.CellHeight);
+    curW_ = std::max(1, m_.EffectiveCellWidth());
+    curH_ = std::max(1, m_.EffectiveCellHeight());
     multW_ = multH_ = 1;
     // An empty cell leaves the background.
     const int j = cell.Assigned;
@@ -648,7 +645,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
     // Fitted or stretched into the shape's box.
     TRect shapeBox;
     const TRect* shape = nullptr;
-    if (m_.CellType != 0 && (m_.StretchCellImages || m_.CellAspectRatio || m_.ColorMaskStretch)) {
+    if (m_.EffectiveCellType() != 0 && (m_.StretchCellImages || m_.CellAspectRatio || m_.ColorMaskStretch)) {
         if (const TCellShape* s = m_.Context().Layout.CellShape(column, row); s && !s->Empty) {
             shapeBox = {s->Left, s->Top, s->Width, s->Height};
             shape = &shapeBox;
@@ -658,7 +655,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
         (std::abs(canvas.Width() - shape->W) > 1 || std::abs(canvas.Height() - shape->H) > 1 || m_.CellAspectRatio))
         FitIntoShape(canvas, *shape);
     // A cell alpha mask keeps the picture's plain background out, with a softened edge.
-    if (m_.UseCellAlphaMask) {
+    if (m_.EffectiveUseCellAlphaMask()) {
         CornerBackgroundMask(AlphaMask, canvas);
         Blur(AlphaMask, 1);
     }
@@ -671,7 +668,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
     // A tint that follows the source cell's sample grid.
     if (m_.ColorizeDoDetail) TintDetail(canvas, cell, q, q);
     // Borders of plain-grid cells (pattern cells get theirs from the shape).
-    if (m_.UseBorders && m_.CellType == 0) {
+    if (m_.UseBorders && m_.EffectiveCellType() == 0) {
         PixelColour c = TColorToPixel(m_.BorderColor);
         if (m_.UseBordersAvgColor) {
             const long double k = m_.BorderColorizeIntensity;
@@ -682,7 +679,7 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
         DrawCellBorder(canvas, c);
     }
     // Alpha masks and transparency outside the fitted picture.
-    if (m_.UseAlphaMask || m_.FixedRatioTransparent) ApplyAlphaMask(canvas, cell, q, shape);
+    if (m_.EffectiveUseAlphaMask() || m_.FixedRatioTransparent) ApplyAlphaMask(canvas, cell, q, shape);
     // Into the band.
     Place(canvas, cell, q, place);
 }

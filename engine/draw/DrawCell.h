@@ -65,7 +65,7 @@ class TCellDrawer {
 public:
     // Reads the mosaic's settings as they are now (cell size, caching switch). prefetchThread:
     // whether pictures may be decoded ahead on a second thread.
-    explicit TCellDrawer(TMosaic& m, bool prefetchThread = true);
+    explicit TCellDrawer(const TMosaic& m, bool prefetchThread = true);
     ~TCellDrawer();
     TCellDrawer(const TCellDrawer&) = delete;
     TCellDrawer& operator=(const TCellDrawer&) = delete;
@@ -114,6 +114,7 @@ public:
     int CurrentCell() const { return current_; }
 
 private:
+    void TintDetailAt(TFastDIB& canvas, const TImageLItem& item, int itemIndex, int q, double intensity);
     void FitIntoShape(TFastDIB& canvas, const TRect& shape);
     void ApplyAlphaMask(TFastDIB& canvas, const TImageLItem& cell, int q, const TRect* shape);
     void Place(TFastDIB& canvas, const TImageLItem& cell, int q, const TCellPlacement& place);
@@ -122,7 +123,7 @@ private:
     std::string CellIdText(int q) const;
     void StampId(TFastDIB& target, int q, int width, int y, int x, int height);
 
-    TMosaic& m_;
+    const TMosaic& m_;
     std::unique_ptr<TCellPictureCache> pictures_;
     std::string cachePath_;
     int curW_ = 1, curH_ = 1;   // the cell size, multiplied for merged cells

@@ -57,11 +57,11 @@ TLayoutSettings TLayoutSettings::From(const TMosaic& m, const TEngineOptions& op
     TLayoutSettings s;
     s.CellCountX = m.CellCountX;
     s.CellCountY = m.CellCountY;
-    s.CellWidth = m.CellWidth;
-    s.CellHeight = m.CellHeight;
+    s.CellWidth = m.EffectiveCellWidth();
+    s.CellHeight = m.EffectiveCellHeight();
     s.Antialias = m.Antialias;
     s.PatternName = m.PatternName;
-    s.BorderSize = m.UseBorders ? m.BorderSize : 0;
+    s.BorderSize = m.EffectiveBorderSize(); // already 0 without borders
     s.BorderColor = m.BorderColor;
     s.BorderBlur = m.BorderBlur;
     s.BorderResize = m.BorderResize;
@@ -509,10 +509,10 @@ void TLayout::Release() {
     shapeIndex_ = {};
 }
 
-void PrepareLayout(TMosaic& m) {
+void PrepareLayout(const TMosaic& m) {
     // A pattern name of three characters or fewer is the plain grid.
     if (CharacterCount(m.PatternName) <= 3) {
-        m.CellType = 0;
+        m.Context().Run.Working.CellType = 0;
         // The plain grid's bounds, as the driver gives every CellType 0 render.
         m.LayoutBounds = {m.TargetWidth(), m.TargetHeight(), 0, 0};
         return;
@@ -525,8 +525,8 @@ void PrepareLayout(TMosaic& m) {
     layout.LoadPattern();
     // The cell size the pattern normalises to.
     layout.NormaliseCellSize();
-    m.CellWidth = layout.CellWidth();
-    m.CellHeight = layout.CellHeight();
+    m.Context().Run.Working.CellWidth = layout.CellWidth();
+    m.Context().Run.Working.CellHeight = layout.CellHeight();
     // Cell positions, the bounds they cover, and the shapes drawn at them.
     layout.FillPositions();
     layout.ComputeBounds();
@@ -535,6 +535,6 @@ void PrepareLayout(TMosaic& m) {
     m.LayoutBounds = {std::int64_t(b.Right) - b.MinX, std::int64_t(b.Bottom) - b.MinY, b.MinX, b.MinY};
 }
 
-void FreeLayout(TMosaic& m) { m.Context().Layout.Release(); }
+void FreeLayout(const TMosaic& m) { m.Context().Layout.Release(); }
 
 } // namespace tess

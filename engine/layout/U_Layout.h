@@ -296,11 +296,11 @@ void RowShuffle(TEngineRandom& random, std::vector<std::int32_t>& sequence, std:
 void ColumnShuffle(TEngineRandom& random, std::vector<std::int32_t>& sequence, std::size_t n);
 
 // The render's layout stage: all steps for the mosaic's settings, seeded with RandomSeed.
-// A pattern name of 3 characters or fewer turns the mosaic into a plain grid (CellType 0).
-// The normalised cell size is written back into CellWidth and CellHeight and the bounds into
+// A pattern name of 3 characters or fewer makes the run a plain grid (its effective CellType 0).
+// The normalised cell size becomes the run's effective cell size and the bounds go into
 // LayoutBounds. Throws TLayoutError when the pattern file cannot be read.
-void PrepareLayout(TMosaic& mosaic);
+void PrepareLayout(const TMosaic& mosaic);
 // Releases the render's layout and its tables.
-void FreeLayout(TMosaic& mosaic);
+void FreeLayout(const TMosaic& mosaic);
 
 } // namespace tess

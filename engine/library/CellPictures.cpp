@@ -102,8 +102,8 @@ bool BuildPicture(const std::string& fileName, const TCellPictureSettings& s, in
 
 TCellPictureSettings TCellPictureSettings::From(const TMosaic& m, const std::string& cacheFolder) {
     TCellPictureSettings s;
-    s.CellWidth = m.CellWidth;
-    s.CellHeight = m.CellHeight;
+    s.CellWidth = m.EffectiveCellWidth();
+    s.CellHeight = m.EffectiveCellHeight();
     s.Crop = m.Crop;
     s.CropMode = m.CropMode;
     s.CellAspectRatio = m.CellAspectRatio;
@@ -117,7 +117,7 @@ TCellPictureSettings TCellPictureSettings::From(const TMosaic& m, const std::str
     s.ColorG = m.ProcessCellColorG;
     s.ColorB = m.ProcessCellColorB;
     s.Grayscale = m.ProcessCellGrayscale;
-    s.CellModificationType = m.CellModificationType;
+    s.CellModificationType = m.EffectiveCellModificationType();
     s.CacheFolder = cacheFolder;
     s.ImageIo = m.Context().ImageIo;
     return s;

@@ -74,7 +74,7 @@ std::string CellCacheFileName(std::int32_t identifier, int sampleCountX, int sam
     return name;
 }
 
-bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
+bool MeasureCellImages(const TMosaic& m, int threads, TCellMeasureReport* report) {
     TCellMeasureReport local;
     TCellMeasureReport& r = report ? *report : local;
     r = TCellMeasureReport{};
@@ -84,11 +84,11 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     if (!m.CellImages) m.CellImages = m.NewList();
     TImageL& list = *m.CellImages;
 
-    if (m.CellImageFiles.size() == 1) m.CellRepetition = 1.0;
+    if (m.CellImageFiles.size() == 1) run.Working.CellRepetition = 1.0;
     if (m.UseFileNameOrder) {
         if (!options.SingleUseThumbnailSheets)
             std::stable_sort(m.CellImageFiles.begin(), m.CellImageFiles.end(), NameLess);
-        m.CellModificationType = 0;
+        run.Working.CellModificationType = 0;
         // The items per file follow the type just changed.
         run.VariantsPerFile = VariantsPerFileFor(0);
         run.DuplicateGroupSize = 1;
@@ -96,25 +96,25 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
     const std::vector<std::string>& files = m.CellImageFiles;
     r.Files = int(files.size());
 
-    r.Identifier = CellCacheIdentifier(files, options.MultiResolutionCompare, m.UseCellAlphaMask);
+    r.Identifier = CellCacheIdentifier(files, options.MultiResolutionCompare, m.EffectiveUseCellAlphaMask());
     const std::string folder = PrivateCacheFolder();
     if (!folder.empty())
         r.CachePath = folder + CellCacheFileName(r.Identifier, m.SampleCountX, m.SampleCountY, m.Crop, m.CropMode,
-                                                 m.CellModificationType);
+                                                 m.EffectiveCellModificationType());
 
     list.MosaicXCount = m.SampleCountX;
     list.MosaicYCount = m.SampleCountY;
     list.Crop = m.Crop;
     list.CropMode = m.CropMode;
-    list.CellHeight = m.CellHeight;
-    list.CellWidth = m.CellWidth;
-    list.CellModificationType = m.CellModificationType;
+    list.CellHeight = m.EffectiveCellHeight();
+    list.CellWidth = m.EffectiveCellWidth();
+    list.CellModificationType = m.EffectiveCellModificationType();
     list.MultiResolution = options.MultiResolutionCompare;
     list.ImageIo = context.ImageIo;
 
     const TFillingGrid* grid = m.FillingGrid();
     const bool groupsInUse = grid && grid->GroupsDefined;
-    const std::vector<int> variantIds = CellVariantIds(m.CellModificationType);
+    const std::vector<int> variantIds = CellVariantIds(m.EffectiveCellModificationType());
     // Item k is named after file k / items per file of the render's own list (below, files
     // that cannot be read leave that list with the items they did not give).
     list.ShareFileNames(&m.CellImageFiles, int(1 + variantIds.size()));
@@ -132,7 +132,7 @@ bool MeasureCellImages(TMosaic& m, int threads, TCellMeasureReport* report) {
 
     list.GroupSource = grid;
     TMeasureFilesOptions measure;
-    measure.BackgroundDetection = m.UseCellAlphaMask;
+    measure.BackgroundDetection = m.EffectiveUseCellAlphaMask();
     measure.GroupLookup = true;
     measure.Threads = threads;
     // A file that cannot be read is left out, not drawn as a black cell.

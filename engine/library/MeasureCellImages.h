@@ -35,6 +35,6 @@ std::string CellCacheFileName(std::int32_t identifier, int sampleCountX, int sam
 // The cell image half of PrepareImages: fills m.CellImages (from the cache or by measuring,
 // on `threads` cores, 0 = all), raises the progress from 2 towards 12 and looks at the stop
 // request every 5 files. False when a stop request ended it.
-bool MeasureCellImages(TMosaic& m, int threads = 0, TCellMeasureReport* report = nullptr);
+bool MeasureCellImages(const TMosaic& m, int threads = 0, TCellMeasureReport* report = nullptr);
 
 } // namespace tess

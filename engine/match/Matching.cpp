@@ -209,7 +209,7 @@ std::vector<std::int32_t> BuildFillOrder(const TMosaic& m) {
     for (int g = 0; g < cells; ++g) rowOrder[std::size_t(g)] = g;
     auto reversed = [&] { return std::vector<std::int32_t>(rowOrder.rbegin(), rowOrder.rend()); };
 
-    if (m.UsePriorityMask) {
+    if (m.EffectiveUsePriorityMask()) {
         std::vector<std::pair<std::int64_t, std::int32_t>> entries;
         for (int g = cells - 1; g >= 0; --g) {
             const TImageLItem* p = m.PriorityCells ? m.PriorityCells->GetItem(g) : nullptr;
@@ -314,7 +314,7 @@ namespace {
 
 class TMatcher {
 public:
-    TMatcher(TMosaic& m, TMatchReport& report)
+    TMatcher(const TMosaic& m, TMatchReport& report)
         : m_(m), report_(report), context_(m.Context()), opt_(context_.Options), random_(context_.Random) {}
     void Run();
 
@@ -352,7 +352,7 @@ private:
     const std::uint32_t* ImageSamples(int k) const { return imageData_ + std::size_t(k) * imageStride_; }
     const std::uint32_t* CellSamples(int g) const { return cellData_ + std::size_t(g) * cellStride_; }
 
-    TMosaic& m_;
+    const TMosaic& m_;
     TMatchReport& report_;
     TRenderContext& context_;
     const TEngineOptions& opt_;
@@ -360,6 +360,9 @@ private:
     TImageL* src_ = nullptr;
     TImageL* imgs_ = nullptr;
     TLayout* layout_ = nullptr;
+    // The run's forcing mode (it ends at 0 once the list is used up) and its cell type.
+    std::int32_t forceCells_ = 0;
+    bool patternCells_ = false;
     int cells_ = 0, k_ = 0, countX_ = 1, countY_ = 1;
     int groupSize_ = 1;   // D
     int variants_ = 1;    // VariantsPerFile
@@ -451,7 +454,9 @@ void TMatcher::Prepare() {
         movieOk_.resize(std::size_t(k_));
         for (int k = 0; k < k_; ++k) movieOk_[std::size_t(k)] = MovieFirstFrameCandidate(imgs_->Name(k));
     }
-    if (m_.CellType != 0 && context_.Layout.Prepared()) layout_ = &context_.Layout;
+    forceCells_ = m_.EffectiveForceCells();
+    patternCells_ = m_.EffectiveCellType() != 0;
+    if (patternCells_ && context_.Layout.Prepared()) layout_ = &context_.Layout;
     aspectOn_ = layout_ && opt_.AspectLimit > 0;
 
     const std::size_t grid = std::size_t(std::max(0, m_.SampleCountX)) * std::size_t(std::max(0, m_.SampleCountY));
@@ -536,7 +541,7 @@ void TMatcher::BuildWindowLists(int g) {
             }
         });
     }
-    if (m_.CellRepetition > 1) {
+    if (m_.EffectiveCellRepetition() > 1) {
         const double RD = m_.RepetitionDistance;
         window(int(RD), [&](int image, double dist) {
             if (!(dist < RD)) return;
@@ -638,14 +643,14 @@ TMatcher::TCellRun TMatcher::StartCell(int g) const {
     run.lastGroup = groupSize_ > 1 ? (searchCount_ - 1) / groupSize_ : 0;
 
     run.ignoreBlackImages = opt_.IgnoreBlackCellImages;
-    run.useMask = m_.UseCellAlphaMask;
+    run.useMask = m_.EffectiveUseCellAlphaMask();
     run.fast = m_.FastRender;
     run.borders = m_.CalculateBordersDistance && edgesOk_;
-    run.bordersOnly = m_.CalculateBordersOnly;
+    run.bordersOnly = m_.EffectiveCalculateBordersOnly();
     run.multiRes = opt_.MultiResolutionCompare;
     run.noise = m_.RandomFillNoise;
     run.shortcuts = run.noise == 0;
-    run.repetition = m_.CellRepetition;
+    run.repetition = m_.EffectiveCellRepetition();
     run.global = m_.UseGlobalRepetitionDistance;
     run.minDistance = m_.MinCellDistance > 0;
     run.maxRepeat = m_.MaxCellImageRepeat;
@@ -672,17 +677,19 @@ bool TMatcher::PassesRules(const TCellRun& run, TCandidate& cand) {
     if (aspectOn_ && !layout_->AspectFits(run.g, imgs_->GetItem(k)->AspectPercent)) return false;
     // Forced use: every image (with duplicates, every group's first) once before any repeats;
     // forcing ends once the list has been used up.
-    if (m_.ForceCells == 1 || m_.ForceCells == 3) {
+    if (forceCells_ == 1 || forceCells_ == 3) {
         if (groupSize_ == 1) {
-            if (filled_ > searchCount_ - 1) m_.ForceCells = 0;
+            if (filled_ > searchCount_ - 1) forceCells_ = 0;
             else if (cand.uses > 0) return false;
         } else {
-            if (filled_ > run.lastGroup) m_.ForceCells = 0;
+            if (filled_ > run.lastGroup) forceCells_ = 0;
             else if (k % groupSize_ > 0 || cand.uses > 0) return false;
         }
+        // The rest of the run (later passes, the refinement) goes on unforced.
+        if (forceCells_ == 0) context_.Run.Working.ForceCells = 0;
     }
     // Even use: an image is passed over once it is one use ahead of the rest.
-    if ((m_.ForceCells == 2 || m_.ForceCells == 4) && searchCount_ > 0 && cand.uses == filled_ / searchCount_ + 1)
+    if ((forceCells_ == 2 || forceCells_ == 4) && searchCount_ > 0 && cand.uses == filled_ / searchCount_ + 1)
         return false;
     // Images within the minimum distance of the cell.
     if (run.minDistance && blockedStamp_[std::size_t(groupSize_ == 1 ? k : k / groupSize_)] == stamp_) return false;
@@ -782,7 +789,7 @@ void TMatcher::TryCandidate(TCellRun& run, int idx, TCandidate& cand) {
     const int k = cand.k;
     WeighAverage(run, idx, cand);
     // The average filter: averages far worse than the best so far are not compared.
-    if (run.bestAverage != -1 && cand.average > run.bestAverage * prefilter_ && !run.bordersOnly && m_.ForceCells == 0)
+    if (run.bestAverage != -1 && cand.average > run.bestAverage * prefilter_ && !run.bordersOnly && forceCells_ == 0)
         return;
 
     // The repetition factor first: it bounds the score from below before any pixel is compared.
@@ -869,7 +876,7 @@ void TMatcher::Search(int g, const std::int32_t* list, int count, const TListCol
     // Where nothing but the average filter can matter for a candidate the filter fails (no
     // draws, no forced use, no priorities), such candidates are passed over in one sweep.
     const bool sweep = run.defaultMetric && !usedPriority_ && run.priorityMask < 0 && run.noise == 0 &&
-                       !run.bordersOnly && m_.ForceCells == 0;
+                       !run.bordersOnly && forceCells_ == 0;
     const std::int32_t* distances = averageDistances_.data();
     double sweptAverage = -2; // the best average the distance bound below belongs to
     std::int64_t sweepBound = 0;
@@ -895,7 +902,7 @@ void TMatcher::KeepChoice(const TCellRun& run) {
     const int chosen = run.chosen;
     if (chosen == -1) {
         assigned_[g] = -1;
-    } else if (m_.CellType != 0 && useCount_[std::size_t(chosen)] == run.maxRepeat) {
+    } else if (patternCells_ && useCount_[std::size_t(chosen)] == run.maxRepeat) {
         assigned_[g] = -1;
     } else {
         assigned_[g] = chosen;
@@ -926,7 +933,7 @@ void TMatcher::VisitCell(int g, const float* bounds) {
         return;
     }
     // A pattern cell without a shape.
-    if (m_.CellType != 0 && layout_) {
+    if (patternCells_ && layout_) {
         const TCellShape* shape = layout_->CellShape(col, row);
         if (!shape || shape->Empty) {
             assigned_[std::size_t(g)] = -1;
@@ -941,7 +948,7 @@ void TMatcher::VisitCell(int g, const float* bounds) {
     // Filling in file name order takes the next file, without comparing.
     if (m_.UseFileNameOrder) {
         const int chosen = SequentialChoice();
-        if (chosen == -1 || (m_.CellType != 0 && useCount_[std::size_t(chosen)] == m_.MaxCellImageRepeat)) {
+        if (chosen == -1 || (patternCells_ && useCount_[std::size_t(chosen)] == m_.MaxCellImageRepeat)) {
             assigned_[std::size_t(g)] = -1;
         } else {
             assigned_[std::size_t(g)] = chosen;
@@ -963,7 +970,7 @@ void TMatcher::VisitCell(int g, const float* bounds) {
         colours = &bucketColours_[bucket];
     }
     searchCount_ = count;
-    m_.CalculateBordersOnly = m_.CalculateBordersDistance;
+    context_.Run.Working.CalculateBordersOnly = m_.CalculateBordersDistance;
     // Images blocked by the minimum distance, and repetitions, around the cell.
     BuildWindowLists(g);
     Search(g, list, count, *colours, bounds);
@@ -992,8 +999,8 @@ void TMatcher::Run() {
 }
 
 void TMatcher::PrepareBounds() {
-    bounded_ = k_ > 0 && cells_ > 0 && m_.RandomFillNoise == 0 && !m_.UseCellAlphaMask && !m_.UseFileNameOrder &&
-               opt_.ColourMetric == TColourMetric::Default;
+    bounded_ = k_ > 0 && cells_ > 0 && m_.RandomFillNoise == 0 && !m_.EffectiveUseCellAlphaMask() &&
+               !m_.UseFileNameOrder && opt_.ColourMetric == TColourMetric::Default;
     if (!bounded_) return;
     if (usedPriority_) {
         boundPriority_.resize(std::size_t(k_));
@@ -1082,9 +1089,9 @@ void TMatcher::RunCells() {
 
 // ---- Characters -----------------------------------------------------------------------------------
 
-std::string AssignCharacters(TMosaic& m) {
+std::string AssignCharacters(const TMosaic& m) {
     std::string ascii;
-    if (!(m.UseChars || m.UseAscii) || !m.SourceCells || !m.CellImages) return ascii;
+    if (!(m.EffectiveUseChars() || m.EffectiveUseAscii()) || !m.SourceCells || !m.CellImages) return ascii;
     TImageL& src = *m.SourceCells;
     const TEngineOptions& opt = m.Context().Options;
     const int countX = std::max(1, m.CellCountX);
@@ -1100,7 +1107,7 @@ std::string AssignCharacters(TMosaic& m) {
         return true;
     };
     try {
-        if (m.UseAscii) {
+        if (m.EffectiveUseAscii()) {
             int lastRow = -1;
             for (int g = 0; g < cells; ++g) {
                 if (!eligible(g)) continue;
@@ -1119,7 +1126,7 @@ std::string AssignCharacters(TMosaic& m) {
                 lastRow = row;
             }
         } else {
-            const std::string& text = m.UseCharsText;
+            const std::string& text = m.EffectiveUseCharsText();
             std::size_t p = 0; // 0-based position in the text
             int row = -1, skipRow = -1;
             auto isBreak = [&](std::size_t at) {
@@ -1152,7 +1159,7 @@ std::string AssignCharacters(TMosaic& m) {
     } catch (const std::exception&) {
         // Cells assigned so far keep their characters.
     }
-    if (m.UseAscii) {
+    if (m.EffectiveUseAscii()) {
         if (m.CellImages->Count() > 0) m.CellImages->SetName(0, FontColourTilePath());
         if (!ascii.empty()) {
             WriteFileAtomic(m.Context().OutputFolder + "ASCII_ART.txt", ascii); // errors are swallowed
@@ -1168,7 +1175,7 @@ namespace {
 constexpr std::int32_t kMovieFrameIdentifier = 0x56494449; // "VIDI"
 } // namespace
 
-void ApplyMovieThreshold(TMosaic& m) {
+void ApplyMovieThreshold(const TMosaic& m) {
     if (!(m.VideoRendering && m.UseVideoThreshold) || m.Context().Options.AutoresizeVideoCells) return;
     if (!m.SourceCells || !m.CellImages) return;
     const std::string path = MovieFramePath();
@@ -1229,12 +1236,12 @@ void ApplyMovieThreshold(TMosaic& m) {
 
 // ---- The stage -----------------------------------------------------------------------------------------
 
-void MatchCells(TMosaic& m, TMatchReport* report) {
+void MatchCells(const TMosaic& m, TMatchReport* report) {
     TMatchReport local;
     TMatchReport& r = report ? *report : local;
     r = TMatchReport{};
     if (m.StopRequested() || !m.SourceCells || !m.CellImages) return;
-    const TRefineStart refineStart{m.ForceCells};
+    const TRefineStart refineStart{m.EffectiveForceCells()};
     {
         TMatcher matcher(m, r);
         matcher.Run();
@@ -1244,7 +1251,7 @@ void MatchCells(TMosaic& m, TMatchReport* report) {
         r.Stopped = true;
         return;
     }
-    if (m.UseChars || m.UseAscii) r.AsciiText = AssignCharacters(m);
+    if (m.EffectiveUseChars() || m.EffectiveUseAscii()) r.AsciiText = AssignCharacters(m);
     ApplyMovieThreshold(m);
 }
 

@@ -92,14 +92,14 @@ struct TMatchReport {
 
 // The matching stage of one pass: fill order, buckets, the cell loop, characters, movie
 // threshold. Nothing when a stop has been requested.
-void MatchCells(TMosaic& m, TMatchReport* report = nullptr);
+void MatchCells(const TMosaic& m, TMatchReport* report = nullptr);
 
 // The character assignment after the cell loop (text mosaics and ASCII art); returns the
 // ASCII text (empty for text mosaics).
-std::string AssignCharacters(TMosaic& m);
+std::string AssignCharacters(const TMosaic& m);
 
 // The movie threshold after the cell loop: images that barely changed since the previous
 // frame stay, and the current frame is kept for the next one.
-void ApplyMovieThreshold(TMosaic& m);
+void ApplyMovieThreshold(const TMosaic& m);
 
 } // namespace tess

@@ -31,7 +31,7 @@ class TRefiner {
 public:
     TRefiner(const TMosaic& m, int forceCells);
     double Total() const;
-    void Run(TMosaic& m, TRefineReport& report);
+    void Run(const TMosaic& m, TRefineReport& report);
 
 private:
     struct TMove {
@@ -63,7 +63,7 @@ private:
     void Apply(int g, const TMove& move);
     void Undo(int g, int k0, const TMove& move);
 
-    void Commit(TMosaic& m) const;
+    void Commit(const TMosaic& m) const;
 
     const TMosaic& m_;
     const TImageL* src_ = nullptr;
@@ -113,16 +113,16 @@ TRefiner::TRefiner(const TMosaic& m, int forceCells) : m_(m) {
     samples_ = int(std::min<std::size_t>({std::size_t(sampleX_) * std::size_t(sampleY_), src_->SampleStride(),
                                           imgs_->SampleStride()}));
     edges_ = m.CalculateBordersDistance && samples_ == sampleX_ * sampleY_ && samples_ > 0;
-    useMask_ = m.UseCellAlphaMask;
+    useMask_ = m.EffectiveUseCellAlphaMask();
     ignoreBlack_ = opt.IgnoreBlackCellImages;
-    if (m.CellType != 0 && context.Layout.Prepared()) layout_ = &context.Layout;
+    if (m.EffectiveCellType() != 0 && context.Layout.Prepared()) layout_ = &context.Layout;
     aspectOn_ = layout_ && opt.AspectLimit > 0;
     maxRepeat_ = m.MaxCellImageRepeat;
     minDistance_ = m.MinCellDistance;
     // A ring the fill refused only by chance is refused here always: refinement never makes
     // a use the fill could have refused.
     distanceLimit_ = m.MinCellDistance2 == 0 ? minDistance_ : minDistance_ + 0.001;
-    repetition_ = m.CellRepetition;
+    repetition_ = m.EffectiveCellRepetition();
     repetitionDistance_ = m.RepetitionDistance;
     globalRepetition_ = m.UseGlobalRepetitionDistance;
     tradesOnly_ = forceCells != 0 || (repetition_ > 1 && globalRepetition_);
@@ -484,7 +484,7 @@ void TRefiner::MarkAround(int g) {
             if (yy * countX_ + xx < cells_) nextDirty_[std::size_t(yy * countX_ + xx)] = 1;
 }
 
-void TRefiner::Run(TMosaic& m, TRefineReport& report) {
+void TRefiner::Run(const TMosaic& m, TRefineReport& report) {
     report.Ran = true;
     report.ErrorBefore = Total();
     const int passes = std::max(1, m_.RefineStrength);
@@ -518,7 +518,7 @@ void TRefiner::Run(TMosaic& m, TRefineReport& report) {
 
 // The scores of the cells that changed are the fill's score of their new image, without the
 // noise and the repetition factor the fill saw at the time.
-void TRefiner::Commit(TMosaic& m) const {
+void TRefiner::Commit(const TMosaic& m) const {
     const TEngineOptions& opt = m.Context().Options;
     const bool fast = m.FastRender;
     for (int g = 0; g < cells_; ++g) {
@@ -547,8 +547,8 @@ void TRefiner::Commit(TMosaic& m) const {
 } // namespace
 
 bool RefinementApplies(const TMosaic& m) {
-    return m.RefinePlacement && !m.UseFileNameOrder && !m.UseChars && !m.UseAscii && !m.VideoRendering &&
-           m.RandomFillNoise == 0 && m.SourceCells && m.CellImages && m.CellImages->Count() > 0;
+    return m.RefinePlacement && !m.UseFileNameOrder && !m.EffectiveUseChars() && !m.EffectiveUseAscii() &&
+           !m.VideoRendering && m.RandomFillNoise == 0 && m.SourceCells && m.CellImages && m.CellImages->Count() > 0;
 }
 
 double PlacementError(const TMosaic& m) {
@@ -556,7 +556,7 @@ double PlacementError(const TMosaic& m) {
     return TRefiner(m, 0).Total();
 }
 
-void RefineAssignments(TMosaic& m, const TRefineStart& start, TRefineReport* report) {
+void RefineAssignments(const TMosaic& m, const TRefineStart& start, TRefineReport* report) {
     TRefineReport local;
     TRefineReport& r = report ? *report : local;
     r = TRefineReport{};

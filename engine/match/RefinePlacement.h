@@ -48,6 +48,6 @@ double PlacementError(const TMosaic& m);
 // Improves the choices of a filled mosaic in place (`Assigned`, `UseCount`, and the scores of
 // the cells that changed), `RefineStrength` passes at most, fewer when a pass changes nothing.
 // Does nothing unless RefinementApplies.
-void RefineAssignments(TMosaic& m, const TRefineStart& start, TRefineReport* report = nullptr);
+void RefineAssignments(const TMosaic& m, const TRefineStart& start, TRefineReport* report = nullptr);
 
 } // namespace tess

@@ -101,7 +101,7 @@ std::string HexColour(std::uint32_t pixel) {
 }
 
 TExportGeometrySource LayoutGeometrySource(const TMosaic& m) {
-    const bool pattern = m.CellType == 1;
+    const bool pattern = m.EffectiveCellType() == 1;
     const bool rotation = m.Context().Options.RotationAngle != 0;
     TLayout* const prepared = &m.Context().Layout;
     return [pattern, rotation, prepared](int c, int r) {
@@ -141,12 +141,12 @@ std::string CellExportText(const TMosaic& m, const TExportGeometrySource& geomet
         const int c = j % countX, r = j / countX;
         const TExportCellGeometry geo = geometry ? geometry(c, r) : TExportCellGeometry{};
 
-        std::int64_t x = std::int64_t(c) * m.CellWidth, y = std::int64_t(r) * m.CellHeight;
-        if (m.CellType == 1 && geo.HasPosition) {
+        std::int64_t x = std::int64_t(c) * m.EffectiveCellWidth(), y = std::int64_t(r) * m.EffectiveCellHeight();
+        if (m.EffectiveCellType() == 1 && geo.HasPosition) {
             x = geo.X;
             y = geo.Y;
         }
-        std::int64_t w = m.CellWidth, h = m.CellHeight;
+        std::int64_t w = m.EffectiveCellWidth(), h = m.EffectiveCellHeight();
         if (m.UseDifferentCellSizes && grid) {
             const TCellSpan span = grid->Span(r, c);
             if (span.W > 1 || span.H > 1) {
@@ -235,7 +235,7 @@ bool SaveMatrix(const TMosaic& m) { return SaveMatrix(m, m.Context().OutputFolde
 
 // ---- The render's report steps ------------------------------------------------------------------------
 
-void WriteMatchReports(TMosaic& m) {
+void WriteMatchReports(const TMosaic& m) {
     if (m.StopRequested()) return;
     std::vector<std::string>& lost = m.Context().Run.ReportsNotWritten;
     if (m.Context().Options.MatrixFile && !WriteUsedImages(m)) lost.push_back(m.Context().OutputFolder + "Img_Used.txt");

@@ -114,6 +114,6 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // After matching, when no stop was requested: the used-images list (matrix switch on) and the
 // detailed export (its switch on). A file that cannot be written is named in the run state's
 // ReportsNotWritten.
-void WriteMatchReports(TMosaic& m);
+void WriteMatchReports(const TMosaic& m);
 
 } // namespace tess

@@ -40,8 +40,8 @@ void ConfigureList(TImageL& list, const TMosaic& m, bool multiResolution) {
     list.MosaicYCount = m.SampleCountY;
     list.MultiResolution = multiResolution;
     list.Crop = false;
-    list.CellWidth = m.CellWidth;
-    list.CellHeight = m.CellHeight;
+    list.CellWidth = m.EffectiveCellWidth();
+    list.CellHeight = m.EffectiveCellHeight();
 }
 
 // The priority mask as a grey picture of the working size; false when it cannot be had.
@@ -122,7 +122,9 @@ void LoadSourcePicture(const TMosaic& m, TFastDIB& bmp, int wantedWidth, int wan
     if (ISourceCorrection* corrections = m.Context().ActiveSourceCorrection()) corrections->ApplyCrop(bmp);
 }
 
-void PrepareSource(TMosaic& m) {
+void PrepareSource(const TMosaic& m) {
+    TRunState& run = m.Context().Run;
+    TRunState::TWorkingValues& working = run.Working;
     // The window gives the working size when it knows it (a crop of the corrections window);
     // otherwise the source itself is read for it.
     int width = m.SourceImageWidth, height = m.SourceImageHeight;
@@ -141,33 +143,33 @@ void PrepareSource(TMosaic& m) {
             width = picture.Width();
             height = picture.Height();
         }
-        m.SourceImagePosX = 0;
-        m.SourceImagePosY = 0;
+        working.SourceImagePosX = 0;
+        working.SourceImagePosY = 0;
     }
     // The ignore switches are engine options the main window sets before every render.
     // The working size and the sample grid of every cell.
     const TSourceGrid grid = ChooseSourceGrid(width, height, m.CellCountX, m.CellCountY, m.ColorizeDetail);
     // Antialiasing draws at a multiple of the cell size and shrinks the result.
     const int antialias = std::max(1, m.Antialias);
-    m.CellHeight *= antialias;
-    m.CellWidth *= antialias;
-    m.BorderSize *= antialias;
+    working.CellHeight = m.CellHeight * antialias;
+    working.CellWidth = m.CellWidth * antialias;
+    // No border size without borders.
+    working.BorderSize = m.UseBorders ? m.BorderSize * antialias : 0;
     m.SampleCountX = grid.SampleCountX;
     m.SampleCountY = grid.SampleCountY;
-    m.SourceImageWidth = grid.Width;
-    m.SourceImageHeight = grid.Height;
+    working.SourceImageWidth = grid.Width;
+    working.SourceImageHeight = grid.Height;
     // The target size follows from the cell size and counts (TMosaic::TargetWidth/Height); a
     // pattern layout changes the cell size later, so the size is kept for measuring its cells.
-    m.Context().Run.PreparedTargetWidth = m.TargetWidth();
-    m.Context().Run.PreparedTargetHeight = m.TargetHeight();
+    run.PreparedTargetWidth = m.TargetWidth();
+    run.PreparedTargetHeight = m.TargetHeight();
     for (TImageL* list : {m.SourceCells.get(), m.CellImages.get(), m.PriorityCells.get()})
         if (list) {
             list->MosaicXCount = m.SampleCountX;
             list->MosaicYCount = m.SampleCountY;
         }
-    // No border size without borders; cells are stretched when any stretch switch is on.
-    if (!m.UseBorders) m.BorderSize = 0;
-    m.Context().Run.StretchCells = m.StretchCellImages || m.ColorMaskStretch || m.AlphaMaskStretch;
+    // Cells are stretched when any stretch switch is on.
+    run.StretchCells = m.StretchCellImages || m.ColorMaskStretch || m.AlphaMaskStretch;
 }
 
 std::string SourceCacheIdentifierText(const std::string& sourceFileName, bool multiResolution,
@@ -190,8 +192,8 @@ std::string SourceCacheFileName(const TMosaic& m, std::int32_t identifier, int c
     number("_", m.CellCountX);
     number("_", m.CellCountY);
     if (m.Crop) name += "_CROP";
-    number("_", m.CellHeight);
-    number("_", m.CellWidth);
+    number("_", m.EffectiveCellHeight());
+    number("_", m.EffectiveCellWidth());
     name += '_';
     name += FileNamePart(m.PatternName);
     if (m.CropMode > 0) number("_CROPMODE", m.CropMode);
@@ -199,7 +201,7 @@ std::string SourceCacheFileName(const TMosaic& m, std::int32_t identifier, int c
     number("_x-", m.SampleCountX);
     number("_y-", m.SampleCountY);
     number("_gap-", cellGapPercent);
-    number("_ct-", m.CellType);
+    number("_ct-", m.EffectiveCellType());
     name += "_100.mem";
     return name;
 }
@@ -241,7 +243,7 @@ void ApplyAdjustments(ISourceCorrection& corrections, int width, int height, TFa
 }
 
 // Progress every 10 cells, and whether to go on (false: a stop, noted in the report).
-bool ReportProgress(TMosaic& m, int count, TSourceMeasureReport& r) {
+bool ReportProgress(const TMosaic& m, int count, TSourceMeasureReport& r) {
     m.ProgressUpgrader(double(count), 11.0, double(CellCountOf(m)) / 12.0);
     if (!m.StopRequested()) return true;
     r.Stopped = true;
@@ -249,7 +251,7 @@ bool ReportProgress(TMosaic& m, int count, TSourceMeasureReport& r) {
 }
 
 // The plain grid, one SampleCountX x SampleCountY rectangle per cell.
-bool MeasureGridCells(TMosaic& m, TWorkingPictures& w, TSourceMeasureReport& r) {
+bool MeasureGridCells(const TMosaic& m, TWorkingPictures& w, TSourceMeasureReport& r) {
     TImageL& cells = *m.SourceCells;
     TImageL& priorityCells = *m.PriorityCells;
     int count = 0;
@@ -267,7 +269,7 @@ bool MeasureGridCells(TMosaic& m, TWorkingPictures& w, TSourceMeasureReport& r) 
 }
 
 // Pattern cells, at their layout positions scaled to the working source.
-bool MeasurePatternCells(TMosaic& m, TWorkingPictures& w, int width, int height, TSourceMeasureReport& r) {
+bool MeasurePatternCells(const TMosaic& m, TWorkingPictures& w, int width, int height, TSourceMeasureReport& r) {
     TImageL& cells = *m.SourceCells;
     TImageL& priorityCells = *m.PriorityCells;
     // The layout spans the target size the source preparation fixed, not the counts times the
@@ -280,8 +282,8 @@ bool MeasurePatternCells(TMosaic& m, TWorkingPictures& w, int width, int height,
     const bool scalable = mx != 0 && my != 0;
     int baseWidth = 1, baseHeight = 1;
     if (scalable) {
-        baseWidth = int(std::nearbyint(m.CellWidth / mx));
-        baseHeight = int(std::nearbyint(m.CellHeight / my));
+        baseWidth = int(std::nearbyint(m.EffectiveCellWidth() / mx));
+        baseHeight = int(std::nearbyint(m.EffectiveCellHeight() / my));
     } else {
         LogError("PrepareImages2", "Division by zero");
     }
@@ -319,7 +321,7 @@ bool MeasurePatternCells(TMosaic& m, TWorkingPictures& w, int width, int height,
 
 } // namespace
 
-bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
+bool MeasureSourceCells(const TMosaic& m, TSourceMeasureReport* report) {
     TSourceMeasureReport local;
     TSourceMeasureReport& r = report ? *report : local;
     r = TSourceMeasureReport{};
@@ -334,11 +336,11 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
     // The source cache, named after the source file, its stamp and the comparison mode.
     m.ProgressUpgrader(0, 12, 1);
     r.Identifier = CacheCrc(SourceCacheIdentifierText(m.SourceImageFileName, options.MultiResolutionCompare,
-                                                      m.CellType == 1 ? m.PatternName : std::string()));
+                                                      m.EffectiveCellType() == 1 ? m.PatternName : std::string()));
     const std::string folder = PrivateCacheFolder();
     if (!folder.empty()) r.CachePath = folder + SourceCacheFileName(m, r.Identifier, options.CellGapPercent);
 
-    const bool priority = m.UsePriorityMask || m.PriorityApplyforColorization || m.PriorityMaskColor;
+    const bool priority = m.EffectiveUsePriorityMask() || m.PriorityApplyforColorization || m.PriorityMaskColor;
     // The colour space fix belongs to the cell images of this run, not to the source cells:
     // it runs whether the source cells were measured or read back, or a render from the
     // cache would match against unfixed cell image colours.
@@ -354,18 +356,19 @@ bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report) {
         }
     }
 
-    const int width = std::max(1, m.SourceImageWidth), height = std::max(1, m.SourceImageHeight);
+    const int width = std::max(1, m.EffectiveSourceImageWidth()), height = std::max(1, m.EffectiveSourceImageHeight());
     TWorkingPictures w;
     MakeWorkingSource(m, width, height, w.Source);
     // The working mask; a mask that cannot be had switches the mask off, nothing more.
     if (priority) {
         w.MeasurePriority = LoadPriorityMask(m, width, height, w.Mask);
-        if (!w.MeasurePriority) m.UsePriorityMask = false;
+        if (!w.MeasurePriority) m.Context().Run.Working.UsePriorityMask = false;
     }
     r.PriorityCellsMeasured = w.MeasurePriority;
     if (corrections) ApplyAdjustments(*corrections, width, height, w.Source);
 
-    const bool measured = m.CellType != 1 ? MeasureGridCells(m, w, r) : MeasurePatternCells(m, w, width, height, r);
+    const bool measured =
+        m.EffectiveCellType() != 1 ? MeasureGridCells(m, w, r) : MeasurePatternCells(m, w, width, height, r);
     if (!measured) return false;
 
     // The fix changes only the cell images, so the source cache written below holds the

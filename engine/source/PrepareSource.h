@@ -28,8 +28,8 @@ TSourceGrid ChooseSourceGrid(int width, int height, int cellCountX, int cellCoun
 
 // The run's source preparation: working size (reading the source only when the window did not
 // give one), sample grid, cell and border sizes multiplied by Antialias, target size, borders
-// and the stretch switch.
-void PrepareSource(TMosaic& m);
+// and the stretch switch. The sizes go to the run's working values; the settings stay.
+void PrepareSource(const TMosaic& m);
 
 // A cells-across x cells-down random picture from the engine's generator: every channel of
 // every pixel (rows in memory order, channels red, green, blue) is (a random integer below
@@ -74,7 +74,7 @@ constexpr int kMaxCachedSourceSide = 65535;
 // working source) and PriorityCells when a priority switch is on, runs ColorSpaceFixing when
 // asked (on cached source cells as on measured ones), and writes the cache. False when a stop
 // request ended it.
-bool MeasureSourceCells(TMosaic& m, TSourceMeasureReport* report = nullptr);
+bool MeasureSourceCells(const TMosaic& m, TSourceMeasureReport* report = nullptr);
 
 // Maps the cell images' average colours onto the source cells' colour range, channel by
 // channel, unless the ranges already agree (factor within 5 % and minima within 8 levels).

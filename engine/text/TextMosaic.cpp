@@ -179,39 +179,40 @@ bool Blank(const std::string& s) {
 
 } // namespace
 
-bool PrepareCharacterMosaic(TMosaic& m, const TTextMosaicOptions& options) {
+bool PrepareCharacterMosaic(const TMosaic& m, const TTextMosaicOptions& options) {
     TGlyphSetMemo& memo = m.Context().GlyphSet;
+    TRunState::TWorkingValues& working = m.Context().Run.Working;
     const std::string folder = GlyphFolder();
-    if (m.UseAscii) {
+    if (m.EffectiveUseAscii()) {
         if (Blank(options.AsciiRamp)) {
             Log("ASCII art needs characters in its ramp; rendering a picture mosaic");
-            m.UseAscii = false;
+            working.UseAscii = false;
             return false;
         }
-        m.UseChars = true;
-        m.UseAlphaMask = true;
-        m.UseCellAlphaMask = false;
-        m.AlphaMaskFileName = folder + "32.bmp";
+        working.UseChars = true;
+        working.UseAlphaMask = true;
+        working.UseCellAlphaMask = false;
+        working.AlphaMaskFileName = folder + "32.bmp";
         const std::string ramp = TextToCodePage(options.AsciiRamp, options.Font.Charset);
         m.CellImageFiles = GlyphSetOnce(memo, options.Font, m.CellWidth, m.CellHeight, &ramp, true, folder);
         MakeFontColourTile(options.Font.Colour, folder + "_temp_ascii_art.bmp");
         return true;
     }
-    if (!m.UseChars) return false;
-    if (m.UseCharsText.empty()) {
-        m.UseChars = false;
+    if (!m.EffectiveUseChars()) return false;
+    if (m.EffectiveUseCharsText().empty()) {
+        working.UseChars = false;
         return false;
     }
-    std::string text = TextToCodePage(m.UseCharsText, options.Font.Charset);
+    std::string text = TextToCodePage(m.EffectiveUseCharsText(), options.Font.Charset);
     if (options.RepeatText) text = RepeatTextToFill(text, m.CellCount());
     if (options.RandomizeText) text = RandomizeText(m.Context().Random, std::move(text));
     if (options.RandomizeCharsInWords) text = RandomizeCharsInWords(m.Context().Random, std::move(text));
-    m.UseCharsText = std::move(text);
-    m.AlphaMaskFileName = folder + "32.bmp";
+    working.UseCharsText = std::move(text);
+    working.AlphaMaskFileName = folder + "32.bmp";
     GlyphSetOnce(memo, options.Font, m.CellWidth, m.CellHeight, nullptr, options.InvertCharMask, folder);
     return true;
 }
 
-bool PrepareCharacterMosaic(TMosaic& m) { return PrepareCharacterMosaic(m, m.Context().Text); }
+bool PrepareCharacterMosaic(const TMosaic& m) { return PrepareCharacterMosaic(m, m.Context().Text); }
 
 } // namespace tess

@@ -81,11 +81,13 @@ void RemoveFontColourTile();
 //    colour tile is written.
 //  - Text mosaic (UseChars with a text, not ASCII art): the text is repeated and shuffled as
 //    the options say, and the full glyph set is written; the cell image list stays.
-// Both point AlphaMaskFileName at "32.bmp". A glyph set the render context's memo says was
-// written for the same font, cell size and characters is reused while its files exist.
-// Returns false when neither mode applies (UseAscii with a blank ramp is switched off).
-bool PrepareCharacterMosaic(TMosaic& m, const TTextMosaicOptions& options);
+// Both point AlphaMaskFileName at "32.bmp". The modes, the text and the mask name go to the
+// run's working values; the settings stay as the caller set them. A glyph set the render
+// context's memo says was written for the same font, cell size and characters is reused while
+// its files exist.
+// Returns false when neither mode applies (UseAscii with a blank ramp is switched off for the run).
+bool PrepareCharacterMosaic(const TMosaic& m, const TTextMosaicOptions& options);
 // With the text options of the mosaic's render context.
-bool PrepareCharacterMosaic(TMosaic& m);
+bool PrepareCharacterMosaic(const TMosaic& m);
 
 } // namespace tess

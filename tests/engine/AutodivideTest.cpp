@@ -1,5 +1,6 @@
 #include "engine/EngineOptions.h"
 #include "engine/U_MosaicComp.h"
+#include "engine/RenderContext.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -163,8 +164,8 @@ TEST(Autodivide, EveryPassLaysOutFromTheStartingCellSize) {
     struct WideningStages : MatchingStages {
         std::vector<int> widthsSeen;
         void PrepareLayout(TMosaic& m) override {
-            widthsSeen.push_back(m.CellWidth);
-            m.CellWidth = m.CellWidth * 8 / 5;
+            widthsSeen.push_back(m.EffectiveCellWidth());
+            m.Context().Run.Working.CellWidth = m.EffectiveCellWidth() * 8 / 5;
         }
     };
     TFillingGrid grid(4, 2);

@@ -137,7 +137,7 @@ protected:
         m.TargetImageFileName = dir_ / "target.bmp";
         m.Execute();
         EXPECT_FALSE(m.StopRequested());
-        EXPECT_EQ(m.CellType, c.CellType); // the pattern was read, not dropped for the plain grid
+        EXPECT_EQ(m.EffectiveCellType(), c.CellType); // the pattern was read, not dropped for the plain grid
         record.Target = ReadBytes(m.TargetImageFileName);
         std::filesystem::remove(m.TargetImageFileName);
         return record;

@@ -427,14 +427,14 @@ TEST(DrawCell, ColourMaskFilesAreTakenInTurn) {
         drawer.ColourMaskCounter = c.counterStart;
         for (int q = 0; q < 4; ++q) {
             drawer.ChooseColourMask(q);
-            EXPECT_EQ(s.m.ColorMaskFileName, s.Path("mask" + std::to_string(c.expected[std::size_t(q)]) + ".bmp"));
+            EXPECT_EQ(s.m.EffectiveColorMaskFileName(), s.Path("mask" + std::to_string(c.expected[std::size_t(q)]) + ".bmp"));
             EXPECT_TRUE(AllPixels(drawer.ColourMaskPicture, colours[c.expected[std::size_t(q)]]));
             EXPECT_EQ(drawer.ColourMaskPicture.Width(), 2);
             EXPECT_EQ(s.m.SourceCells->GetItem(q)->WorkA, c.expected[std::size_t(q)]);
         }
         // A cell keeps its choice when drawn again; the last cell of the list stores none.
         drawer.ChooseColourMask(1);
-        EXPECT_EQ(s.m.ColorMaskFileName, s.Path("mask" + std::to_string(c.expected[1]) + ".bmp"));
+        EXPECT_EQ(s.m.EffectiveColorMaskFileName(), s.Path("mask" + std::to_string(c.expected[1]) + ".bmp"));
         drawer.ChooseColourMask(4);
         EXPECT_EQ(s.m.SourceCells->GetItem(4)->WorkA, -1);
     }
@@ -642,7 +642,7 @@ TEST(DrawCell, MergedCellsAreDrawnAtTheirSizeWithPrivatePictures) {
     drawer.DrawMosaicCell(0, {&band});
     EXPECT_TRUE(AllPixels(band, kGreen, 0, 0, 4, 4));
     EXPECT_TRUE(AllPixels(band, kRed, 4, 0, 4, 4));
-    EXPECT_EQ(merged.CellWidth, 4); // the mosaic's cell size is untouched
+    EXPECT_EQ(merged.EffectiveCellWidth(), 4); // the mosaic's cell size is untouched
     // Drawn again, the picture is reused rather than decoded again.
     drawer.DrawMosaicCell(0, {&band});
     EXPECT_EQ(drawer.Pictures().Prepared(), 1);

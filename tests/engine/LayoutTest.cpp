@@ -485,7 +485,7 @@ TEST_F(PrepareLayoutTest, AThreeCharacterNameFallsBackToThePlainGrid) {
     m.CellCountX = 4;
     m.CellWidth = 25;
     PrepareLayout(m);
-    EXPECT_EQ(m.CellType, 0);
+    EXPECT_EQ(m.EffectiveCellType(), 0);
     EXPECT_EQ(m.LayoutBounds.Width, 100);
     EXPECT_EQ(m.LayoutBounds.Height, m.TargetHeight());
     EXPECT_FALSE(m.Context().Layout.Prepared());
@@ -507,8 +507,8 @@ TEST_F(PrepareLayoutTest, ReadsThePatternNormalisesTheCellAndSetsTheBounds) {
     m.CellHeight = 40;
     m.Context().SetLayoutHost(&host);
     PrepareLayout(m);
-    EXPECT_EQ(m.CellWidth, 64);
-    EXPECT_EQ(m.CellHeight, 40);
+    EXPECT_EQ(m.EffectiveCellWidth(), 64);
+    EXPECT_EQ(m.EffectiveCellHeight(), 40);
     EXPECT_EQ(m.LayoutBounds.MinX, -16);
     EXPECT_EQ(m.LayoutBounds.Width, 160);
     EXPECT_EQ(m.LayoutBounds.Height, 40);

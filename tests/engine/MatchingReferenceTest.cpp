@@ -308,7 +308,7 @@ TEST(MatchingReference, FastLoopEqualsThePlainLoopOnRandomLists) {
         ASSERT_EQ(fast.M.CellScores, want.Scores);
         ASSERT_EQ(fast.M.AutodivideErrors, want.Errors);
         ASSERT_EQ(fast.M.Context().Random.SaveState(), want.Random);
-        ASSERT_EQ(fast.M.ForceCells, want.ForceCells);
+        ASSERT_EQ(fast.M.EffectiveForceCells(), want.ForceCells);
     }
     EXPECT_GT(bucketCases, 10); // the brightness buckets were exercised too
 }
@@ -354,7 +354,7 @@ TEST(MatchingReference, BoundedLoopEqualsThePlainLoopOnAnyThreadCount) {
         ASSERT_EQ(fast.M.CellScores, want.Scores);
         ASSERT_EQ(fast.M.AutodivideErrors, want.Errors);
         ASSERT_EQ(fast.M.Context().Random.SaveState(), want.Random);
-        ASSERT_EQ(fast.M.ForceCells, want.ForceCells);
+        ASSERT_EQ(fast.M.EffectiveForceCells(), want.ForceCells);
     }
 }
 

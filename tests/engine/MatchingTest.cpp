@@ -249,7 +249,7 @@ TEST(MatchingCells, ForcedUseGivesEveryImageOnceBeforeRepeating) {
     std::set<int> first(a.begin(), a.begin() + 10);
     EXPECT_EQ(first.size(), 10u);
     for (int g = 10; g < 25; ++g) EXPECT_EQ(a[std::size_t(g)], 0) << g;
-    EXPECT_EQ(t.M.ForceCells, 0);
+    EXPECT_EQ(t.M.EffectiveForceCells(), 0);
 }
 
 TEST(MatchingCells, EvenUseAlternates) {
@@ -261,7 +261,7 @@ TEST(MatchingCells, EvenUseAlternates) {
     t.M.ForceCells = 2;
     MatchCells(t.M);
     EXPECT_EQ(t.Assigned(), (std::vector<int>{0, 1, 0, 1}));
-    EXPECT_EQ(t.M.ForceCells, 2);
+    EXPECT_EQ(t.M.EffectiveForceCells(), 2);
 }
 
 TEST(MatchingCells, SequentialFillingFromAStartImage) {

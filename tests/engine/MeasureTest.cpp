@@ -210,7 +210,7 @@ TEST_F(MeasureCells, FileNameOrderAndASingleFile) {
     m->Context().Run.VariantsPerFile = VariantsPerFileFor(4);
     ASSERT_TRUE(MeasureCellImages(*m));
     EXPECT_EQ(m->CellImageFiles, (std::vector<std::string>{dir_ / "a.bmp", dir_ / "b.bmp", dir_ / "C.bmp"}));
-    EXPECT_EQ(m->CellModificationType, 0);
+    EXPECT_EQ(m->EffectiveCellModificationType(), 0);
     EXPECT_EQ(m->CellImages->Count(), 3);
     EXPECT_EQ(m->Context().Run.VariantsPerFile, 1);
 
@@ -224,7 +224,7 @@ TEST_F(MeasureCells, FileNameOrderAndASingleFile) {
     single->CellImageFiles = {files_[0]};
     single->CellRepetition = 5.0;
     ASSERT_TRUE(MeasureCellImages(*single));
-    EXPECT_EQ(single->CellRepetition, 1.0);
+    EXPECT_EQ(single->EffectiveCellRepetition(), 1.0);
 }
 
 TEST_F(MeasureCells, TheRenderMeasuresTheCellImagesAndWritesTheCache) {

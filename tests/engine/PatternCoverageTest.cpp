@@ -108,7 +108,7 @@ protected:
         m.TargetImageFileName = dir_ / "target.bmp";
         m.Execute();
         EXPECT_FALSE(m.StopRequested());
-        EXPECT_EQ(m.CellType, 1);
+        EXPECT_EQ(m.EffectiveCellType(), 1);
         TFastDIB target;
         ReadImage(m.TargetImageFileName, target);
         // The picture is the layout's extent, without rows added for the bands.

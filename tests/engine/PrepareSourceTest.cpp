@@ -90,14 +90,14 @@ TEST_F(SourceTest, PrepareSourceReadsTheSourceForItsSize) {
     m.UseBorders = true;
     m.AlphaMaskStretch = true;
     PrepareSource(m);
-    EXPECT_EQ(m.SourceImageWidth, 650);
-    EXPECT_EQ(m.SourceImageHeight, 500);
+    EXPECT_EQ(m.EffectiveSourceImageWidth(), 650);
+    EXPECT_EQ(m.EffectiveSourceImageHeight(), 500);
     EXPECT_EQ(m.SampleCountX, 13);
     EXPECT_EQ(m.SampleCountY, 10);
-    EXPECT_EQ(m.SourceImagePosX, 0);
-    EXPECT_EQ(m.CellWidth, 20);
-    EXPECT_EQ(m.CellHeight, 24);
-    EXPECT_EQ(m.BorderSize, 6);
+    EXPECT_EQ(m.EffectiveSourceImagePosX(), 0);
+    EXPECT_EQ(m.EffectiveCellWidth(), 20);
+    EXPECT_EQ(m.EffectiveCellHeight(), 24);
+    EXPECT_EQ(m.EffectiveBorderSize(), 6);
     EXPECT_EQ(m.TargetWidth(), 1000);
     EXPECT_TRUE(m.Context().Run.StretchCells);
 }
@@ -114,10 +114,10 @@ TEST_F(SourceTest, AGivenWorkingSizeIsNotReadAgain) {
     m.UseBorders = false;
     PrepareSource(m);
     EXPECT_TRUE(log.lines.empty()); // the missing file was never opened
-    EXPECT_EQ(m.SourceImageWidth, 50);
-    EXPECT_EQ(m.SourceImageHeight, 50);
-    EXPECT_EQ(m.SourceImagePosX, 11);
-    EXPECT_EQ(m.BorderSize, 0);
+    EXPECT_EQ(m.EffectiveSourceImageWidth(), 50);
+    EXPECT_EQ(m.EffectiveSourceImageHeight(), 50);
+    EXPECT_EQ(m.EffectiveSourceImagePosX(), 11);
+    EXPECT_EQ(m.EffectiveBorderSize(), 0);
     EXPECT_FALSE(m.Context().Run.StretchCells);
 }
 
@@ -160,7 +160,7 @@ TEST_F(SourceTest, RandomSourceComesFromTheRenderGenerator) {
 TEST_F(SourceTest, SourceCellsAreTheBlocksOfTheWorkingSource) {
     auto m = BlockMosaic();
     PrepareSource(*m);
-    ASSERT_EQ(m->SourceImageWidth, 500);
+    ASSERT_EQ(m->EffectiveSourceImageWidth(), 500);
     ASSERT_EQ(m->SampleCountX, 50);
     TSourceMeasureReport report;
     ASSERT_TRUE(MeasureSourceCells(*m, &report));
@@ -278,7 +278,7 @@ TEST_F(SourceTest, SourcesTooLargeForTheCacheFileAreNotCached) {
     m.ColorizeDetail = 5;
     m.UseColorSpaceFixing = false;
     PrepareSource(m);
-    ASSERT_EQ(m.SourceImageWidth, 70000);
+    ASSERT_EQ(m.EffectiveSourceImageWidth(), 70000);
     TSourceMeasureReport r;
     ASSERT_TRUE(MeasureSourceCells(m, &r));
     EXPECT_EQ(m.SourceCells->Count(), 28000);
@@ -317,7 +317,7 @@ TEST_F(SourceTest, AMissingPriorityMaskSwitchesOnlyTheMaskOff) {
     PrepareSource(*m);
     TSourceMeasureReport r;
     ASSERT_TRUE(MeasureSourceCells(*m, &r));
-    EXPECT_FALSE(m->UsePriorityMask);
+    EXPECT_FALSE(m->EffectiveUsePriorityMask());
     EXPECT_TRUE(m->PriorityApplyforColorization);
     EXPECT_FALSE(r.PriorityCellsMeasured);
     EXPECT_EQ(m->PriorityCells->Count(), 0);
@@ -362,7 +362,7 @@ TEST_F(SourceTest, CorrectionsCropAndAdjustTheSource) {
     m->Context().SourceCorrection = &corrections;
     m->CellCountX = 5;
     PrepareSource(*m);
-    ASSERT_EQ(m->SourceImageWidth, 250); // the left half, doubled below 500 ...
+    ASSERT_EQ(m->EffectiveSourceImageWidth(), 250); // the left half, doubled below 500 ...
     ASSERT_EQ(m->SampleCountX, 50);      // ... and capped by the detail
     TSourceMeasureReport r;
     ASSERT_TRUE(MeasureSourceCells(*m, &r));

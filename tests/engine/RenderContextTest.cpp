@@ -6,6 +6,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "engine/source/PrepareSource.h"
+#include "imaging/ImageRead.h"
 #include "patterns/ShippedPatterns.h"
 
 #include "ImageLTestUtil.h"
@@ -15,7 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -88,7 +91,7 @@ protected:
         m.TargetImageFileName = dir_ / "pattern/target.png";
         m.Execute();
         EXPECT_FALSE(m.StopRequested());
-        EXPECT_EQ(m.CellType, 1); // the pattern was read
+        EXPECT_EQ(m.EffectiveCellType(), 1); // the pattern was read
         return CollectAndClear(dir_ / "pattern");
     }
 
@@ -225,6 +228,129 @@ TEST_F(RenderContextTest, ExecuteLeavesTheCallersSettings) {
     EXPECT_EQ(run.VariantsPerFile, 2);
     EXPECT_EQ(run.DuplicateGroupSize, 2);
     EXPECT_TRUE(run.StretchCells);
+}
+
+// Every setting as text, in the order of the property table.
+std::vector<std::string> SettingsText(const TMosaic& m) {
+    std::vector<std::string> text;
+    for (const TPropertyInfo& p : MosaicProperties()) text.push_back(GetPropertyText(m, p));
+    return text;
+}
+
+// A value off the setting's present one that a render can still run with: a number one step
+// up (down at the top of its range), a switch flipped, another colour, a picture's name for a
+// text (any text serves the texts that are not file names).
+std::string OffDefault(const TPropertyInfo& p, const std::string& text, const std::string& picture) {
+    switch (p.Type) {
+    case TPropertyType::Boolean: return text == "True" ? "False" : "True";
+    case TPropertyType::TColor: return text == "0x123456" ? "0x654321" : "0x123456";
+    case TPropertyType::String: return picture;
+    case TPropertyType::Integer:
+    case TPropertyType::Double: break;
+    }
+    const bool whole = p.Type == TPropertyType::Integer;
+    const double step = whole ? 1 : 0.25;
+    const double value = std::stod(text);
+    const double next = !p.Ranged || value + step <= p.Max ? value + step : value - step;
+    return whole ? std::to_string(std::int64_t(next)) : std::to_string(next);
+}
+
+// Every setting off its default (bar the ones a case keeps, to reach other stages), rendered
+// twice: each comes back as it was set.
+TEST_F(RenderContextTest, ExecuteLeavesEverySettingAsItWasSet) {
+    const std::map<std::string_view, std::string> files = {
+        {"PatternName", dir_ / "in/HEXAGON.MPD"},
+        {"TargetImageFileName", dir_ / "photo/every.png"},
+    };
+    const struct {
+        const char* what;
+        std::set<std::string_view> keptAtDefault;
+    } cases[] = {
+        {"ASCII art on a pattern", {}},
+        {"picture cells on a pattern", {"UseChars", "UseAscii"}},
+        {"picture cells on a plain grid with borders", {"UseChars", "UseAscii", "CellType", "UseBorders"}},
+    };
+    // Off the window's defaults, which are off a fresh object's where a fresh one's would spoil
+    // the pictures.
+    const TMosaic fresh;
+    TMosaic window;
+    ApplyWindowDefaults(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMosaic m;
+        ApplyWindowDefaults(m);
+        m.Context().OutputFolder = dir_ / "photo/";
+        m.CellImageFiles = photoCells_;
+        for (const TPropertyInfo& p : MosaicProperties()) {
+            if (c.keptAtDefault.count(p.Name)) continue;
+            const auto file = files.find(p.Name);
+            const std::string value =
+                file != files.end() ? file->second : OffDefault(p, GetPropertyText(window, p), source_);
+            ASSERT_EQ(SetPropertyText(m, p, value), std::nullopt) << p.Name << " = " << value;
+            ASSERT_NE(GetPropertyText(m, p), GetPropertyText(fresh, p)) << p.Name << " is still at its default";
+        }
+        const std::vector<std::string> set = SettingsText(m);
+        for (int run = 1; run <= 2; ++run) {
+            ASSERT_NO_THROW(m.Execute()) << "run " << run;
+            ASSERT_EQ(m.Position(), 100) << "run " << run << " did not go through every stage";
+            const std::vector<std::string> after = SettingsText(m);
+            for (std::size_t i = 0; i < set.size(); ++i)
+                EXPECT_EQ(after[i], set[i]) << MosaicProperties()[i].Name << " after run " << run;
+        }
+        CollectAndClear(dir_ / "photo");
+    }
+}
+
+// The sizes a render works with are its own: the settings stay, the target keeps its size
+// render after render, and the run state holds the cell size and border it drew with.
+TEST_F(RenderContextTest, TheCellSizeAndBorderARenderWorksWithAreItsOwn) {
+    const struct {
+        std::int32_t antialias;
+        bool borders;
+        std::int32_t cellType;
+        const char* pattern;
+        std::int32_t wantCellWidth, wantBorder, wantCellType;
+    } cases[] = {
+        {2, true, 0, "", 32, 6, 0},    // antialiasing draws at twice the size
+        {2, false, 0, "", 32, 0, 0},   // no border without borders
+        {1, false, 0, "", 16, 0, 0},
+        {1, true, 1, "abc", 16, 3, 0}, // a name that names no pattern: a plain grid for this run
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("antialias " + std::to_string(c.antialias) + (c.borders ? " borders" : "") + " pattern " +
+                     c.pattern);
+        TMosaic m;
+        ApplyWindowDefaults(m);
+        m.Context().OutputFolder = dir_ / "photo/";
+        m.SourceImageFileName = source_;
+        m.CellImageFiles = photoCells_;
+        m.CellCountX = 8;
+        m.CellCountY = 6;
+        m.CellWidth = m.CellHeight = 16;
+        m.Antialias = c.antialias;
+        m.UseBorders = c.borders;
+        m.BorderSize = 3;
+        m.CellType = c.cellType;
+        m.PatternName = c.pattern;
+        m.TargetImageFileName = dir_ / "photo/sizes.png";
+        for (int run = 1; run <= 2; ++run) {
+            m.Execute();
+            ASSERT_FALSE(m.StopRequested());
+            EXPECT_EQ(m.CellWidth, 16) << "run " << run;
+            EXPECT_EQ(m.CellHeight, 16) << "run " << run;
+            EXPECT_EQ(m.BorderSize, 3) << "run " << run;
+            EXPECT_EQ(m.CellType, c.cellType) << "run " << run;
+            EXPECT_EQ(m.EffectiveCellWidth(), c.wantCellWidth) << "run " << run;
+            EXPECT_EQ(m.EffectiveCellHeight(), c.wantCellWidth) << "run " << run;
+            EXPECT_EQ(m.EffectiveBorderSize(), c.wantBorder) << "run " << run;
+            EXPECT_EQ(m.EffectiveCellType(), c.wantCellType) << "run " << run;
+            TFastDIB target;
+            ReadImage(m.TargetImageFileName, target);
+            EXPECT_EQ(target.Width(), 8 * 16) << "run " << run;
+            EXPECT_EQ(target.Height(), 6 * 16) << "run " << run;
+        }
+        CollectAndClear(dir_ / "photo");
+    }
 }
 
 // A context given to a mosaic is the one it uses; the caller keeps it.

@@ -100,8 +100,8 @@ TEST_F(RenderWithReports, AsciiArtMakesItsGlyphSetAndWritesThePictureAsText) {
     const std::string chars = WorkFolder() + "Images/chars/";
     EXPECT_EQ(m_.CellImageFiles.size(), std::string(kDefaultAsciiRamp).size());
     EXPECT_TRUE(std::filesystem::exists(chars + "77.bmp"));
-    EXPECT_TRUE(m_.UseChars);
-    EXPECT_EQ(m_.AlphaMaskFileName, chars + "32.bmp");
+    EXPECT_TRUE(m_.EffectiveUseChars());
+    EXPECT_EQ(m_.EffectiveAlphaMaskFileName(), chars + "32.bmp");
     const std::string text = ReadAll(Work("ASCII_ART.txt"));
     ASSERT_EQ(text.size(), 3u * 8u + 2u * 2u) << text; // three rows of eight, CR LF between
     for (int row = 0; row < 3; ++row) {

@@ -151,10 +151,10 @@ TEST_F(CharacterMosaicTest, AsciiArtTakesTheRampsGlyphsAsItsCellImages) {
     ASSERT_TRUE(PrepareCharacterMosaic(m, o));
     EXPECT_THAT(m.CellImageFiles, ElementsAre(Chars() + "48.bmp", Chars() + "49.bmp"));
     EXPECT_FALSE(std::filesystem::exists(Chars() + "32.bmp"));
-    EXPECT_TRUE(m.UseChars);
-    EXPECT_TRUE(m.UseAlphaMask);
-    EXPECT_FALSE(m.UseCellAlphaMask);
-    EXPECT_EQ(m.AlphaMaskFileName, Chars() + "32.bmp");
+    EXPECT_TRUE(m.EffectiveUseChars());
+    EXPECT_TRUE(m.EffectiveUseAlphaMask());
+    EXPECT_FALSE(m.EffectiveUseCellAlphaMask());
+    EXPECT_EQ(m.EffectiveAlphaMaskFileName(), Chars() + "32.bmp");
     EXPECT_EQ(FontColourTilePath(), Chars() + "_temp_ascii_art.bmp");
     ASSERT_TRUE(std::filesystem::exists(FontColourTilePath()));
     RemoveFontColourTile();
@@ -175,8 +175,8 @@ TEST_F(CharacterMosaicTest, ABlankRampMakesNoAsciiArt) {
     TTextMosaicOptions o;
     o.AsciiRamp = "  ";
     EXPECT_FALSE(PrepareCharacterMosaic(m, o));
-    EXPECT_FALSE(m.UseAscii);
-    EXPECT_FALSE(m.UseChars);
+    EXPECT_FALSE(m.EffectiveUseAscii());
+    EXPECT_FALSE(m.EffectiveUseChars());
     EXPECT_THAT(m.CellImageFiles, ElementsAre("/photos/a.jpg"));
 }
 
@@ -192,9 +192,9 @@ TEST_F(CharacterMosaicTest, TextMosaicRepeatsItsTextAndWritesTheWholeSet) {
     TTextMosaicOptions o;
     o.RepeatText = true;
     ASSERT_TRUE(PrepareCharacterMosaic(m, o));
-    EXPECT_EQ(m.UseCharsText, "AB<br>CDAB<br>CDAB<br>CD"); // 24 >= 20 cells
+    EXPECT_EQ(m.EffectiveUseCharsText(), "AB<br>CDAB<br>CDAB<br>CD"); // 24 >= 20 cells
     EXPECT_THAT(m.CellImageFiles, ElementsAre("/photos/a.jpg"));
-    EXPECT_EQ(m.AlphaMaskFileName, Chars() + "32.bmp");
+    EXPECT_EQ(m.EffectiveAlphaMaskFileName(), Chars() + "32.bmp");
     for (int code = 32; code <= 255; ++code)
         EXPECT_TRUE(std::filesystem::exists(Chars() + std::to_string(code) + ".bmp")) << code;
     EXPECT_FALSE(std::filesystem::exists(FontColourTilePath()));
@@ -202,7 +202,7 @@ TEST_F(CharacterMosaicTest, TextMosaicRepeatsItsTextAndWritesTheWholeSet) {
     TMosaic none;
     none.UseChars = true; // no text: no text mosaic
     EXPECT_FALSE(PrepareCharacterMosaic(none, o));
-    EXPECT_FALSE(none.UseChars);
+    EXPECT_FALSE(none.EffectiveUseChars());
 }
 
 TEST_F(CharacterMosaicTest, TextWithALineBreakFillsRowsAsWritten) {
