@@ -303,7 +303,7 @@ std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo&
         property.Member);
 }
 
-void ApplyWindowDefaults(TMosaic& mosaic) {
+void SetNeutralCellProcessing(TMosaic& mosaic) {
     mosaic.ProcessCellSaturation = 255; // saturation slider at 0
     mosaic.ProcessCellGama = 1.0;       // gamma slider at 100
 }

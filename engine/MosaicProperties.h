@@ -49,10 +49,9 @@ std::string PropertyRangeText(const TPropertyInfo& property);
 // nothing when every setting is in range. Renders check this before anything runs.
 std::optional<std::string> CheckMosaicSettings(const TMosaic& mosaic);
 
-// The values the main window hands a render when its controls stand at their defaults,
-// where those differ from a fresh object's: a saturation of 255 and a gamma of 1 leave
-// cell pictures as they are (a fresh object's 0 would draw them grey). Renders that do not
-// come from the window (the CLI) start from these.
-void ApplyWindowDefaults(TMosaic& mosaic);
+// Cell picture processing that leaves the pictures as they are: a saturation of 255 and a
+// gamma of 1 (a fresh object's 0 would draw them grey). The main window's sliders at rest
+// give these; renders that do not come from the window (the CLI) start from them.
+void SetNeutralCellProcessing(TMosaic& mosaic);
 
 } // namespace tess

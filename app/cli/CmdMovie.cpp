@@ -295,7 +295,7 @@ int RunMovie(int argc, char** argv) {
 
     // The settings every frame shares, checked once on a mosaic made like the frames'.
     auto configure = [&](TMosaic& m) {
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         for (const std::string& set : a.Settings) ApplySetArgument(m, set);
         m.PatternName = FindPatternFile(m.PatternName, WorkFolder());
         m.CellImageFiles = cells;

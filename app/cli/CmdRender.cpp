@@ -259,7 +259,7 @@ void DeclareRenderOptions(TCommandLine& cli, TRenderArguments& a) {
 // The arguments applied to the mosaic; an exit status when one of them cannot be.
 std::optional<int> ApplyRenderArguments(TCommandLine& cli, const TRenderArguments& a, TMosaic& mosaic) {
     // The main window's neutral cell picture settings; --set still chooses others.
-    ApplyWindowDefaults(mosaic);
+    SetNeutralCellProcessing(mosaic);
     // --source and --target name settings that --set can name too: all apply in the order given.
     for (const auto& [option, value] : cli.InOrder()) {
         if (option == a.SetOption) {

@@ -133,11 +133,6 @@ std::string TextToCodePage(const std::string& text, int charset) {
     return out;
 }
 
-void ApplyCharResizeChoice(TMosaic& m, int choice) {
-    m.UseCharsResized = choice == 1 || choice == 2;
-    m.UseCharsResizedMode = choice == 1 ? 1 : 0;
-}
-
 // ---- Files ------------------------------------------------------------------------------------------
 
 std::string GlyphFolder() { return WorkFolder() + "Images/chars/"; }

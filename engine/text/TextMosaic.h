@@ -28,11 +28,6 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 5> As
 }};
 inline constexpr std::string_view kDefaultAsciiRamp = " .:!*+JMQ";
 
-// Choices of the text window's resize list: "No resize characters", "Resize to cell color",
-// "Resize to cell color inverse".
-inline constexpr std::array<std::string_view, 3> CharResizeChoices = {
-    "No resize characters", "Resize to cell color", "Resize to cell color inverse"};
-
 // What the text and ASCII windows hold between renders.
 struct TTextMosaicOptions {
     TGlyphFont Font;
@@ -65,8 +60,6 @@ std::string RandomizeCharsInWords(TEngineRandom& random, std::string text);
 // UTF-8, or plain ASCII, is returned as it is.
 std::string TextToCodePage(const std::string& text, int charset);
 
-// The resize choice as UseCharsResized and UseCharsResizedMode.
-void ApplyCharResizeChoice(TMosaic& m, int choice);
 
 // The work folder's glyph folder ("Images/chars/").
 std::string GlyphFolder();

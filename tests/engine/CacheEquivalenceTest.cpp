@@ -118,7 +118,7 @@ protected:
         TMosaic m;
         m.Context().Options.MultiResolutionCompare = c.MultiResolution;
         m.Context().Random.Seed(4711);
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         m.SetStages(&stages);
         m.SourceImageFileName = source_;
         m.CellImageFiles = cells_;

@@ -247,7 +247,7 @@ TEST(MosaicProperties, ValuesOutsideTheirRangeAreRefusedNamingTheRange) {
 TEST(MosaicProperties, EveryNumberHasARangeThatHoldsTheDefaults) {
     TMosaic fresh;
     TMosaic window;
-    ApplyWindowDefaults(window);
+    SetNeutralCellProcessing(window);
     for (const TPropertyInfo& p : MosaicProperties()) {
         const bool number = p.Type == TPropertyType::Integer || p.Type == TPropertyType::Double;
         EXPECT_EQ(p.Ranged, number) << p.Name;
@@ -273,9 +273,9 @@ TEST(MosaicProperties, UnknownNamesAreNotFound) {
     EXPECT_EQ(FindMosaicProperty(""), nullptr);
 }
 
-TEST(MosaicProperties, WindowDefaultsLeaveCellPicturesAsTheyAre) {
+TEST(MosaicProperties, NeutralCellProcessingLeavesCellPicturesAsTheyAre) {
     TMosaic m;
-    ApplyWindowDefaults(m);
+    SetNeutralCellProcessing(m);
     EXPECT_EQ(m.ProcessCellSaturation, 255);
     EXPECT_EQ(m.ProcessCellGama, 1.0);
     EXPECT_EQ(m.ProcessCellContrast, 0);

@@ -81,7 +81,7 @@ protected:
     TFastDIB Render(const std::string& pattern, int cellSize, const TLook& look, std::vector<int>& assigned) {
         TAssignmentStages stages(assigned);
         TMosaic m;
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         m.SetStages(&stages);
         m.SourceImageFileName = source_;
         m.CellImageFiles = cells_;

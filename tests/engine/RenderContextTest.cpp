@@ -68,7 +68,7 @@ protected:
     // the layout, the generator and the per-cell tables all take part.
     TOutputs PatternRender() {
         TMosaic m;
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         TEngineOptions& o = m.Context().Options;
         o.PositionJitter = 30;
         o.RotationAngle = 25;
@@ -98,7 +98,7 @@ protected:
     // A photo mosaic with variants, the L*a*b* metric, band-wise assembly and every report.
     TOutputs PhotoRender(const TImageIoOptions& imageIo = {}) {
         TMosaic m;
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         TRenderContext& context = m.Context();
         context.ImageIo = imageIo;
         context.Options.ColourMetric = TColourMetric::Fast;
@@ -207,7 +207,7 @@ TEST_F(RenderContextTest, TheContextsImageSettingsReachTheTargetAndTheReads) {
 // to the run state.
 TEST_F(RenderContextTest, ExecuteLeavesTheCallersSettings) {
     TMosaic m;
-    ApplyWindowDefaults(m);
+    SetNeutralCellProcessing(m);
     m.Context().Options.HtmlThumbnail = true;
     m.SourceImageFileName = source_;
     m.CellImageFiles = photoCells_;
@@ -274,11 +274,11 @@ TEST_F(RenderContextTest, ExecuteLeavesEverySettingAsItWasSet) {
     // the pictures.
     const TMosaic fresh;
     TMosaic window;
-    ApplyWindowDefaults(window);
+    SetNeutralCellProcessing(window);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TMosaic m;
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         m.Context().OutputFolder = dir_ / "photo/";
         m.CellImageFiles = photoCells_;
         for (const TPropertyInfo& p : MosaicProperties()) {
@@ -320,7 +320,7 @@ TEST_F(RenderContextTest, TheCellSizeAndBorderARenderWorksWithAreItsOwn) {
         SCOPED_TRACE("antialias " + std::to_string(c.antialias) + (c.borders ? " borders" : "") + " pattern " +
                      c.pattern);
         TMosaic m;
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         m.Context().OutputFolder = dir_ / "photo/";
         m.SourceImageFileName = source_;
         m.CellImageFiles = photoCells_;

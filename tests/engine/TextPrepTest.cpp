@@ -122,16 +122,6 @@ TEST(TextCodePage, Utf8TextBecomesOneBytePerCharacter) {
     EXPECT_EQ(TextToCodePage("\x8Elu\x9D", 238), "\x8Elu\x9D"); // already 8-bit
 }
 
-TEST(CharResize, ChoicesSetTheTwoProperties) {
-    TMosaic m;
-    const std::pair<bool, int> expected[] = {{false, 0}, {true, 1}, {true, 0}};
-    for (int choice = 0; choice < 3; ++choice) {
-        ApplyCharResizeChoice(m, choice);
-        EXPECT_EQ(m.UseCharsResized, expected[choice].first) << CharResizeChoices[std::size_t(choice)];
-        EXPECT_EQ(m.UseCharsResizedMode, expected[choice].second) << CharResizeChoices[std::size_t(choice)];
-    }
-}
-
 class CharacterMosaicTest : public ::testing::Test {
 protected:
     ScratchFolder dir_;

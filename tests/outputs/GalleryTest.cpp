@@ -225,7 +225,7 @@ protected:
     // Renders a mosaic with the gallery switched on; returns the gallery folder.
     std::string Render(TGallery& gallery, const TGalleryCase& c) {
         TMosaic m;
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         m.SourceImageFileName = dir_ / "source.jpg";
         m.CellImageFiles = cells_;
         m.CellCountX = 6;

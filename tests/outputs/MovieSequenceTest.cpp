@@ -264,7 +264,7 @@ TEST(MovieSequence, EngineFramesOfAStillPictureStayTheSame) {
     s.Height = 32;
     s.Video = {true, 10, 20, 50};
     TMosaicFrameRenderer renderer([&](TMosaic& m) {
-        ApplyWindowDefaults(m);
+        SetNeutralCellProcessing(m);
         m.CellCountX = 6;
         m.CellCountY = 4;
         m.CellWidth = 8;

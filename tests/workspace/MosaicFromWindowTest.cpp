@@ -82,6 +82,16 @@ TEST(MosaicFromWindow, KeyedSettingsFollowTheirControls) {
     }
 }
 
+TEST(CharResize, ChoicesSetTheTwoProperties) {
+    TMosaic m;
+    const std::pair<bool, int> expected[] = {{false, 0}, {true, 1}, {true, 0}};
+    for (int choice = 0; choice < 3; ++choice) {
+        ApplyCharResizeChoice(m, choice);
+        EXPECT_EQ(m.UseCharsResized, expected[choice].first) << CharResizeChoices[std::size_t(choice)];
+        EXPECT_EQ(m.UseCharsResizedMode, expected[choice].second) << CharResizeChoices[std::size_t(choice)];
+    }
+}
+
 TEST(MosaicFromWindow, DefaultWindow) {
     MainMosaicFixture fx;
     TfmMainMosaic& f = *fx;

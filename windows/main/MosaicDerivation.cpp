@@ -207,6 +207,11 @@ void TakeOptionsWindow(const TfmOptions* options, TDerivationInputs& inputs) {
     inputs.RandomSeed = options->eRandomSeed.Text();
 }
 
+void ApplyCharResizeChoice(TMosaic& m, int choice) {
+    m.UseCharsResized = choice == 1 || choice == 2;
+    m.UseCharsResizedMode = choice == 1 ? 1 : 0;
+}
+
 void CopyKeyedSettings(const TForm& form, TMosaic& m) {
     for (const TProjectKey& key : ProjectKeys()) {
         if (!key.Setting || key.Window != TProjectWindow::Main) continue;

@@ -8,6 +8,7 @@
 #include "engine/text/TextMosaic.h"
 #include "imaging/ImageOptions.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,6 +100,13 @@ struct TChannelControls {
 };
 enum class TCompareChoice { Basic, Detailed, ExtraSlow };
 void SetColourMetric(TEngineOptions& options, TCompareChoice choice, const TChannelControls& channels);
+
+// Choices of the text window's resize list: "No resize characters", "Resize to cell color",
+// "Resize to cell color inverse".
+inline constexpr std::array<std::string_view, 3> CharResizeChoices = {
+    "No resize characters", "Resize to cell color", "Resize to cell color inverse"};
+// The resize choice as UseCharsResized and UseCharsResizedMode.
+void ApplyCharResizeChoice(TMosaic& m, int choice);
 
 // ---- The whole derivation --------------------------------------------------------------------
 
