@@ -12,6 +12,7 @@
 #include "imaging/ImageWrite.h"
 #include "outputs/GalleryImages.h"
 #include "outputs/ZoomPages.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 #include <array>
@@ -189,15 +190,6 @@ TGalleryWrite SavePage(const std::string& file, const std::vector<std::string>& 
         return TGalleryWrite::Failed;
     }
     return TGalleryWrite::Written;
-}
-
-std::string NowText() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%x %X", &tm);
-    return buf;
 }
 
 std::string ButtonRoot(const TGallerySettings& s) {
@@ -425,7 +417,7 @@ struct TGallery::TWriter {
         p.push_back("<head>");
         p.push_back(kGalleryMarker);
         p.push_back("<title>" + GalleryEscape(title) + "</title>");
-        p.push_back("<!-- Created " + NowText() + " -->");
+        p.push_back("<!-- Created " + LocalTimeText("%x %X") + " -->");
         p.push_back("<!-- Made by the Tessarion mosaic program -->");
         p.push_back("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + GalleryEscape(s.Charset) + "\">");
         p.push_back("</head>");

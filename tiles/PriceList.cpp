@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,13 +18,6 @@ namespace tess {
 namespace {
 
 const char* const kCrLf = "\r\n";
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 std::string Stem(const std::string& path) {
     // Names from a list made on Windows keep "\" separators.
@@ -271,15 +265,6 @@ TFillMatrix ParseFillMatrix(const std::string& text, const std::vector<std::stri
 int MatrixParts(int cells, int partSize) {
     if (partSize < 1) return 0;
     return (partSize + cells - 1) / partSize;
-}
-
-std::string FillMatrixStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 std::string FillMatrixCsv(const TFillMatrix& matrix, char separator, int partSize, const std::string& stamp,

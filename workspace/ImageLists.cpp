@@ -6,6 +6,7 @@
 #include "base/Translate.h"
 #include "workspace/Settings.h"
 #include "workspace/fm_MainMosaic.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,22 +31,6 @@ std::string NameOf(const std::string& path) {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
-std::string LocalStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 // How many missing names a message lists before it only counts the rest.
@@ -145,7 +130,7 @@ std::string SavedListPath(const std::string& entry) {
 
 TImageListCommands::TImageListCommands(TfmMainMosaic& main, IDialogs* dialogs, IDesktopShell* shell,
                                        TSettingsStore* settings)
-    : Now(LocalStamp), main_(main), dialogs_(dialogs), shell_(shell), settings_(settings) {}
+    : Now(LocalTimeStamp), main_(main), dialogs_(dialogs), shell_(shell), settings_(settings) {}
 
 void TImageListCommands::Attach() {
     // The save buttons stay enabled only while the list has entries (UpdateCellCount).
@@ -262,7 +247,7 @@ void TImageListCommands::ShowList() {
     char separator = ';';
     if (settings_) separator = TUserSettings(*settings_).Delimiter();
     const std::string name = main_.WorkFolder() + kImageListReportName;
-    if (std::string error; !WriteFileAtomic(name, ImageListReport(files, separator, Now ? Now() : LocalStamp()), &error)) {
+    if (std::string error; !WriteFileAtomic(name, ImageListReport(files, separator, Now ? Now() : LocalTimeStamp()), &error)) {
         LogError("ShowImageList", error);
         if (dialogs_) dialogs_->ShowError(std::string(kSaveError) + name);
         return;

@@ -7,6 +7,7 @@
 #include "layout/FillingGrid.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -17,13 +18,6 @@
 namespace tess {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
 
 } // namespace
 
@@ -39,7 +33,7 @@ TRepetition RepetitionFromSlider(int position, int maximum) {
 }
 
 TMinDistance MinDistanceFromText(std::string_view text, std::size_t cellImageFiles) {
-    std::string number(Trim(text));
+    std::string number(TrimView(text));
     std::replace(number.begin(), number.end(), ',', '.');
     double v = 0.0;
     const char* first = number.data();
@@ -64,7 +58,7 @@ TMinDistance MinDistanceFromText(std::string_view text, std::size_t cellImageFil
 }
 
 int EditInteger(std::string_view text) {
-    const std::string_view t = Trim(text);
+    const std::string_view t = TrimView(text);
     int v = 0;
     const char* first = t.data();
     const char* last = t.data() + t.size();
@@ -190,7 +184,7 @@ int ResolutionDpi(const std::string& item) {
 
 bool SingleUseSheetMode(const TfmMainMosaic& f) {
     return f.rgCellFillingType.ItemIndex() == 1 && f.cbGenerateThumbnail.Checked() &&
-           std::string(Trim(f.eMaxCellRepeat.Text())) == "1" && !f.chColorizeSingle.Checked() &&
+           std::string(TrimView(f.eMaxCellRepeat.Text())) == "1" && !f.chColorizeSingle.Checked() &&
            !f.chColorizeDetail.Checked();
 }
 
@@ -448,7 +442,7 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     TCellTypeInputs layout;
     layout.PatternLabel = f.lPatternName.Caption();
     layout.BackgroundNotColour = m.BackGroundType != 0;
-    layout.MaxRepeatIsOne = std::string(Trim(f.eMaxCellRepeat.Text())) == "1";
+    layout.MaxRepeatIsOne = std::string(TrimView(f.eMaxCellRepeat.Text())) == "1";
     layout.GapPercent = opt.CellGapPercent;
     layout.FixedRatioTransparent = m.FixedRatioTransparent;
     layout.CellAspectRatio = m.CellAspectRatio;

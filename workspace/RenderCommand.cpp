@@ -18,6 +18,7 @@
 #include "ui/Dialogs.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,15 +91,6 @@ std::string FreeTargetName(const std::string& target, int& lastNumber,
         }
     }
     return target;
-}
-
-std::string LogTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 std::string ElapsedText(double seconds) {
@@ -461,7 +453,7 @@ void TRenderCommand::RunSheets() {
             };
 
         Log("----------------------------");
-        Log("Start " + LogTimeStamp());
+        Log("Start " + LocalTimeStamp());
         Log("SrcImg " + p.Source);
         {
             std::lock_guard lock(mutex_);
@@ -503,7 +495,7 @@ void TRenderCommand::RunSheets() {
             result_.Failed = result_.Failed || failed;
         }
         // A failed write is never reported as finished.
-        Log(std::string(failed ? "Failed " : stopped ? "Stoped " : "Finished ") + LogTimeStamp());
+        Log(std::string(failed ? "Failed " : stopped ? "Stoped " : "Finished ") + LocalTimeStamp());
         if (failed || stopped) break;
         const int used = mosaic.Context().Run.CellsAssigned;
         usedSoFar += used;

@@ -254,6 +254,14 @@ CLI::Validator WholeNumber(long low, long high) {
         range);
 }
 
+LogSink CommandLogSink(const std::string& logFile, bool verbose) {
+    LogSink file = logFile.empty() ? LogSink() : FileLogSink(logFile);
+    return [file, verbose](std::string_view line) {
+        if (file) file(line);
+        if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+    };
+}
+
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

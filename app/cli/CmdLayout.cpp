@@ -156,12 +156,7 @@ int RunLayout(int argc, char** argv) {
     }
 
     // Errors of the drawing reach the user; other log lines are dropped.
-    SetLogSink([](std::string_view line) {
-        if (line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    });
-    struct TSinkReset {
-        ~TSinkReset() { SetLogSink({}); }
-    } sinkReset;
+    TLogSinkScope logRoute(CommandLogSink({}, false));
 
     TFillingGrid grid(test.CountX, test.CountY);
     if (!gridFile.empty()) {

@@ -41,6 +41,7 @@
 #include <atomic>
 #include <chrono>
 #include "base/AtomicFile.h"
+#include "base/SignalScope.h"
 
 #include <csignal>
 #include <cstdio>
@@ -358,9 +359,9 @@ struct TRenderErrors {
 // Errors always reach the user; everything else only with --verbose or into --log. A failed
 // render says why in one line; the errors that led to it stay in the log. The errors of a
 // render that goes on are shown when it ends.
-void RouteLog(const TRenderArguments& a, TRenderErrors& errors) {
+LogSink RenderLogSink(const TRenderArguments& a, TRenderErrors& errors) {
     LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile, errors.LogFailed);
-    SetLogSink([file, verbose = a.Verbose, &errors](std::string_view line) {
+    return [file, verbose = a.Verbose, &errors](std::string_view line) {
         if (file) file(line);
         if (verbose) {
             std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
@@ -368,32 +369,28 @@ void RouteLog(const TRenderArguments& a, TRenderErrors& errors) {
             std::lock_guard lock(errors.Mutex);
             if (errors.Lines.size() < 100) errors.Lines.emplace_back(line);
         }
-    });
+    };
 }
 
-// Runs the render; Ctrl-C and a polite kill (SIGTERM) both stop it, and its files are then
-// left as they were before it started. 0, or 1 when it failed (said on stderr).
-int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar) {
+// Runs the render with its log going to `log`; Ctrl-C and a polite kill (SIGTERM) both stop
+// it, and its files are then left as they were before it started. 0, or 1 when it failed
+// (said on stderr).
+int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar, LogSink log) {
     gRunning.store(&mosaic);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {}, previousTerm {};
-    sigaction(SIGINT, &action, &previous);
-    sigaction(SIGTERM, &action, &previousTerm);
-
     int status = 0;
-    try {
-        mosaic.Execute();
-    } catch (const std::exception& e) {
-        bar.Finish();
-        Complain("render", TranslateMessage(e.what()));
-        status = 1;
+    {
+        TLogSinkScope logRoute(std::move(log));
+        TStopSignalScope stopSignals(OnInterrupt);
+        try {
+            mosaic.Execute();
+        } catch (const std::exception& e) {
+            bar.Finish();
+            Complain("render", TranslateMessage(e.what()));
+            status = 1;
+        }
+        // ASCII art's font colour tile is only needed while the render draws.
+        if (mosaic.UseAscii) RemoveFontColourTile();
     }
-    // ASCII art's font colour tile is only needed while the render draws.
-    if (mosaic.UseAscii) RemoveFontColourTile();
-    sigaction(SIGINT, &previous, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
     gRunning.store(nullptr);
     return status;
 }
@@ -614,22 +611,17 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             return Refuse(1, problem);
 
         TRenderErrors errors;
-        RouteLog(a, errors);
         TRenderCommand& command = program.Windows.Render;
         progress.Command = &command;
 
-        struct sigaction action {};
-        action.sa_handler = OnWindowInterrupt;
-        sigemptyset(&action.sa_mask);
-        struct sigaction previous {}, previousTerm {};
-        sigaction(SIGINT, &action, &previous);
-        sigaction(SIGTERM, &action, &previousTerm);
-        const bool started = command.Start(1);
-        const TRenderResult& result = command.Wait();
-        sigaction(SIGINT, &previous, nullptr);
-        sigaction(SIGTERM, &previousTerm, nullptr);
+        bool started = false;
+        const TRenderResult& result = [&]() -> const TRenderResult& {
+            TLogSinkScope logRoute(RenderLogSink(a, errors));
+            TStopSignalScope stopSignals(OnWindowInterrupt);
+            started = command.Start(1);
+            return command.Wait();
+        }();
         bar.Finish();
-        SetLogSink({});
 
         for (const std::string& text : dialogs.Answered)
             std::fprintf(stderr, "%s\n", Translated("Yes: %s", OneLine(text).c_str()).c_str());
@@ -669,7 +661,6 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         }
         return kExitDone;
     } catch (const TQuestionRefused& q) {
-        SetLogSink({});
         Complain("render", Translated("the window asks (give --yes to answer Yes): %s", OneLine(q.Text).c_str()));
         return kExitUsage;
     }
@@ -741,14 +732,12 @@ int RunRender(int argc, char** argv) {
             mosaic.SetStages(dumping.get());
         }
         TRenderErrors errors;
-        RouteLog(a, errors);
         TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
         if (!a.Quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
 
         const auto started = std::chrono::steady_clock::now();
-        const int executed = ExecuteInterruptibly(mosaic, bar);
+        const int executed = ExecuteInterruptibly(mosaic, bar, RenderLogSink(a, errors));
         bar.Finish();
-        SetLogSink({});
         const TGallery* galleryMade = a.Gallery.empty() ? nullptr : &gallery;
         const std::vector<std::string> lost =
             executed == kExitDone ? LostOutputs(mosaic, a, errors, galleryMade, sheet == 1 ? zoom.get() : nullptr)
