@@ -13,6 +13,7 @@
 #include "outputs/GalleryImages.h"
 #include "outputs/ZoomPages.h"
 #include "base/TimeStamp.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <array>
@@ -92,10 +93,7 @@ std::string GetField(const std::string& line, int n) {
 
 std::string IndexPageName(const std::string& chosen, int n) {
     if (n <= 0) return chosen;
-    const std::size_t dot = chosen.rfind('.');
-    const std::string stem = dot == std::string::npos ? chosen : chosen.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : chosen.substr(dot);
-    return stem + "_" + std::to_string(n + 1) + ext;
+    return WithoutExtension(chosen) + "_" + std::to_string(n + 1) + ExtensionOf(chosen);
 }
 
 std::string GalleryCopyNumber(const std::string& path) {
@@ -110,23 +108,6 @@ std::string GalleryCopyNumber(const std::string& path) {
 }
 
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string StemOf(const std::string& path) {
-    const std::string name = FileNameOf(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-std::string ExtensionOf(const std::string& path) {
-    const std::string name = FileNameOf(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-}
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));

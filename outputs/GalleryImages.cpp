@@ -9,6 +9,7 @@
 #include "imaging/Resize.h"
 #include "outputs/ZoomPages.h"
 #include "base/Text.h"
+#include "base/ImageFormats.h"
 
 #include <exiv2/exiv2.hpp>
 #include <ft2build.h>
@@ -341,11 +342,8 @@ bool ResizeThumbImage(const std::string& source, const std::string& destination,
 namespace {
 
 bool IsJpegName(const std::string& file) {
-    const std::size_t dot = file.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = file.substr(dot);
-    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return ext == ".JP" || ext == ".JPG" || ext == ".JPEG";
+    const std::string ext = LowerFileExtension(file);
+    return ext == ".jp" || ext == ".jpg" || ext == ".jpeg";
 }
 
 void SilenceExiv2() {

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "base/TimeStamp.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,14 +19,6 @@ namespace tess {
 namespace {
 
 const char* const kCrLf = "\r\n";
-
-std::string Stem(const std::string& path) {
-    // Names from a list made on Windows keep "\" separators.
-    std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
-}
 
 std::string Group(std::string digits) {
     std::string out;
@@ -73,7 +66,7 @@ TUsedTiles ParseUsedTiles(const std::string& text) {
         row.UsedCount = d == std::string::npos ? line : line.substr(0, d);
         const std::string path = d == std::string::npos ? std::string() : Trim(line.substr(d + 1));
         row.Path = " " + path;
-        row.Name = Stem(path);
+        row.Name = StemOf(path);
         used.Rows.push_back(std::move(row));
     }
     return used;

@@ -7,6 +7,7 @@
 #include "workspace/Settings.h"
 #include "workspace/fm_MainMosaic.h"
 #include "base/TimeStamp.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,11 +27,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // How many missing names a message lists before it only counts the rest.
@@ -63,7 +59,7 @@ TImageListRead ReadImageList(const std::string& path) {
     constexpr std::size_t kLongestName = 4096;
     const bool read = ReadLines(in, kLongestName, [&r](std::string_view line, bool) {
         if (line.empty()) return true;
-        if (line.find('\0') == std::string_view::npos && FileExists(std::string(line)))
+        if (line.find('\0') == std::string_view::npos && IsRegularFile(std::string(line)))
             r.Files.emplace_back(line);
         else
             r.Missing.emplace_back(line);
@@ -183,14 +179,14 @@ void TImageListCommands::LoadList() {
     o.DefaultExt = kImageListExt;
     o.InitialDir = main_.WorkFolder() + "Data/";
     const auto file = dialogs_->OpenFile(o);
-    if (!file || !FileExists(*file)) return;
+    if (!file || !IsRegularFile(*file)) return;
     LoadListFile(*file, false);
 }
 
 void TImageListCommands::LoadSavedList() {
     if (main_.cbCellList.ItemIndex() < 0) return;
     const std::string path = SavedListPath(main_.cbCellList.SelectedText());
-    if (!FileExists(path)) return;
+    if (!IsRegularFile(path)) return;
     LoadListFile(path, true);
 }
 
@@ -257,7 +253,7 @@ void TImageListCommands::ShowList() {
 
 void TImageListCommands::OpenSelected() {
     const std::string file = main_.mFileImages.SelectedText();
-    if (!FileExists(file)) return;
+    if (!IsRegularFile(file)) return;
     if (shell_) shell_->OpenFile(file);
 }
 

@@ -8,6 +8,7 @@
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/Settings.h"
 #include "base/Text.h"
+#include "base/ReadFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -526,20 +527,16 @@ bool TLanguageFile::Load(const std::string& path) {
         Problems.push_back(path + ": no such file");
         return false;
     }
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > kMaxFileSize) {
+    const TFileText file = ReadWholeFile(path, kMaxFileSize);
+    if (file.TooLarge) {
         Problems.push_back(path + ": larger than " + std::to_string(kMaxFileSize) + " bytes, not read");
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!file) {
         Problems.push_back(path + ": cannot be read");
         return false;
     }
-    std::string text(size, '\0');
-    in.read(text.data(), std::streamsize(size));
-    text.resize(std::size_t(in.gcount()));
-    Parse(text);
+    Parse(file.Text);
     return true;
 }
 

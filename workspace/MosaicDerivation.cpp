@@ -8,6 +8,7 @@
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
 #include "base/Text.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -114,19 +115,13 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// The file part of a path written with either separator.
-std::string FilePart(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 TCellType CellTypeFor(const TCellTypeInputs& in) {
     TCellType t;
     t.PatternName = in.PatternLabel;
     t.UseAlphaMask = in.UseAlphaMask || in.UseCellAlphaMask;
-    const bool plainRectangle = Upper(FilePart(in.PatternLabel)) == "RECTANGLE.MPD" || in.PatternLabel == "...";
+    const bool plainRectangle = Upper(FileNameOf(in.PatternLabel)) == "RECTANGLE.MPD" || in.PatternLabel == "...";
     t.CellType = plainRectangle ? 0 : 1;
     // Everything a plain grid cannot draw needs the pattern layout.
     if (in.BackgroundNotColour || in.MaxRepeatIsOne || in.GapPercent != 100 || in.FixedRatioTransparent ||

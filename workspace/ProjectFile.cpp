@@ -8,6 +8,7 @@
 #include "layout/FillingGrid.h"
 #include "ui/Form.h"
 #include "workspace/fm_SourceCorrect.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,18 +54,6 @@ std::string Quoted(std::string_view v) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return "\"" + s + "\"";
-}
-
-bool FileExistsRegular(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool FolderExists(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string FolderPart(const std::string& path) {
@@ -734,14 +723,14 @@ private:
     void KeepWhenExists(const TProjectKey& key, const std::optional<std::string>& value) {
         if (!value || value->empty()) return;
         const std::string path = Absolute(*value);
-        if (FileExistsRegular(path))
+        if (IsRegularFile(path))
             Slot(host_, key).SetText(path);
         else if (!path.empty())
             Problem("\"" + std::string(key.Key) + "\": the file " + Quoted(path) + " was not found");
     }
     // A "use" box cleared when the file of its path slot does not exist.
     void ClearWithoutFile(const TProjectKey& key, const char* fileControl) {
-        if (!FileExistsRegular(Slot(host_, TProjectWindow::Main, fileControl).Text())) Slot(host_, key).SetBool(false);
+        if (!IsRegularFile(Slot(host_, TProjectWindow::Main, fileControl).Text())) Slot(host_, key).SetBool(false);
     }
     // An output folder or file: checked against the work folder and the project's folder.
     void SetOutput(const TProjectKey& key, const std::string& path) {
@@ -814,7 +803,7 @@ private:
                 continue;
             }
             const std::string path = Absolute(entry);
-            if (FileExistsRegular(path))
+            if (IsRegularFile(path))
                 entries.push_back(path);
             else
                 ++missing;
@@ -826,7 +815,7 @@ private:
     void ReadSource(const TProjectKey& key, const std::optional<std::string>& value) {
         if (!value || value->empty()) return;
         const std::string path = Absolute(*value);
-        sourceExists_ = FileExistsRegular(path);
+        sourceExists_ = IsRegularFile(path);
         if (!sourceExists_) {
             if (!path.empty()) Problem("the source image " + Quoted(path) + " was not found");
             return;
@@ -849,7 +838,7 @@ private:
     void ReadPattern(const TProjectKey& key, const std::optional<std::string>& value) {
         if (!value || value->empty()) return;
         const std::string path = Absolute(*value);
-        if (!FileExistsRegular(path)) {
+        if (!IsRegularFile(path)) {
             if (!path.empty()) Problem("the pattern definition " + Quoted(path) + " was not found");
             return;
         }
@@ -971,7 +960,7 @@ private:
             if (v.empty()) return;
             std::string why;
             const auto path = ProjectPathToAbsolute(v, host_.WorkFolder, text_.WindowsPaths(), &why);
-            if (path && !path->empty() && FolderExists(FolderPart(*path))) return SetOutput(key, *path);
+            if (path && !path->empty() && IsFolder(FolderPart(*path))) return SetOutput(key, *path);
             if (path) why = "the folder of " + Quoted(*path) + " does not exist";
             report_.TargetRefused = "\"target\": " + why;
             Problem(report_.TargetRefused);
@@ -981,7 +970,7 @@ private:
             if (!value || v.empty()) return;
             const std::string path = Absolute(v);
             // A thumbnail folder that is not there is left as it was, as the window does.
-            if (FolderExists(path)) SetOutput(key, path);
+            if (IsFolder(path)) SetOutput(key, path);
             return;
         }
         if (name == "sizes") return slot.SetNumber(0);
@@ -1080,7 +1069,7 @@ private:
         if (name == "atimo") {
             const auto aspectFile = text_.Value("aspif");
             const std::string path = aspectFile ? Absolute(std::string(*aspectFile)) : std::string();
-            return slot.SetBool(FileExistsRegular(path) && v == "1");
+            return slot.SetBool(IsRegularFile(path) && v == "1");
         }
         if (name == "chars0" || name == "chars1" || name == "chars2") {
             if (name == "chars0") slot.SetBool(true);

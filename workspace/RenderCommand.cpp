@@ -19,6 +19,7 @@
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
 #include "base/TimeStamp.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,12 +56,9 @@ int SheetCount(std::int64_t cellImageFiles, std::int64_t cellsPerSheet) {
 
 namespace {
 
-// Name and extension of a path: the extension starts at the last "." of the file part.
+// Name and extension of a path.
 std::pair<std::string, std::string> SplitExtension(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {path, {}};
-    return {path.substr(0, dot), path.substr(dot)};
+    return {WithoutExtension(path), ExtensionOf(path)};
 }
 
 } // namespace
@@ -72,10 +70,7 @@ std::string SheetFileName(const std::string& target, int sheet) {
 }
 
 std::string PreviewFileName(const std::string& target) {
-    const auto slash = target.find_last_of('/');
-    const auto dot = target.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return hasExtension ? target.substr(0, dot) + "_preview" + target.substr(dot) : target + "_preview";
+    return WithoutExtension(target) + "_preview" + ExtensionOf(target);
 }
 
 std::string FreeTargetName(const std::string& target, int& lastNumber,

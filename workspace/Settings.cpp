@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
+#include "base/ReadFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -68,15 +69,9 @@ TSettingsStore::LoadResult TSettingsStore::Refresh() {
               std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     if (now == stamp_) return LoadResult::Loaded;
 
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) return LoadResult::Failed;
-    std::string text;
-    char buf[8192];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) return LoadResult::Failed;
+    const TFileText file = ReadWholeFile(path_);
+    if (!file) return LoadResult::Failed;
+    const std::string& text = file.Text;
 
     values_.clear();
     std::size_t start = 0;

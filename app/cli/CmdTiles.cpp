@@ -11,6 +11,7 @@
 #include "tiles/SizeCalc.h"
 #include "tiles/fm_Calculator.h"
 #include "base/TimeStamp.h"
+#include "base/ReadFile.h"
 
 #include <cstdio>
 #include <ctime>
@@ -22,15 +23,6 @@
 namespace tess::cli {
 
 namespace {
-
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::FILE* f = OpenRegularFileStream(path);
-    if (!f) return false;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return true;
-}
 
 int RunPrice(int argc, char** argv) {
     std::string work, used, matrix, cells, csv, text, html, matrixCsv, reportHtml, matrixReportHtml;
@@ -115,16 +107,16 @@ int RunPrice(int argc, char** argv) {
     if (ok && (!matrixCsv.empty() || !matrixReportHtml.empty())) {
         std::vector<std::string> images;
         if (!cells.empty()) {
-            std::string listText;
-            if (!ReadWhole(cells, listText)) return cli.Failure("cannot read " + cells);
-            for (const std::string& l : SplitLines(listText))
+            const TFileText list = ReadWholeFile(cells);
+            if (!list) return cli.Failure("cannot read " + cells);
+            for (const std::string& l : SplitLines(list.Text))
                 if (!Trim(l).empty()) images.push_back(Trim(l));
         } else {
             for (const TPriceRow& r : list->Rows) images.push_back(Trim(r.Path));
         }
-        std::string matrixText;
-        if (!ReadWhole(matrix, matrixText)) return cli.Failure("no cell matrix: cannot read " + matrix);
-        const TFillMatrix m = ParseFillMatrix(matrixText, images);
+        const TFileText matrixText = ReadWholeFile(matrix);
+        if (!matrixText) return cli.Failure("no cell matrix: cannot read " + matrix);
+        const TFillMatrix m = ParseFillMatrix(matrixText.Text, images);
         ok = write(matrixCsv, FillMatrixCsv(m, sep, gridSize, LocalTimeStamp())) &&
              write(matrixReportHtml, FillGridReportHtml(m, gridSize, int(images.size())));
     }

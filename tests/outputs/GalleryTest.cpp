@@ -54,6 +54,9 @@ TEST(GalleryHelpers, NamesNumbersAndColours) {
     EXPECT_EQ(IndexPageName("gallery_index.htm", 1), "gallery_index_2.htm");
     EXPECT_EQ(IndexPageName("index.html", 0), "index.html");
     EXPECT_EQ(IndexPageName("index.html", 2), "index_3.html");
+    // The number goes before the page's own extension, never into a folder's name.
+    EXPECT_EQ(IndexPageName("/a/my.photos/thumb", 1), "/a/my.photos/thumb_2");
+    EXPECT_EQ(IndexPageName("/a/my.photos/thumb.html", 1), "/a/my.photos/thumb_2.html");
     EXPECT_EQ(GetField("a|b|1|2|3|4", 2), "b");
     EXPECT_EQ(GetField("a|b|1|2|3|4", 6), "4");
     // The copy's number is |CRC| of "|" + path without the final inversion: the same path
