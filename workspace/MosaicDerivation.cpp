@@ -9,6 +9,7 @@
 #include "workspace/fm_Options.h"
 #include "base/Text.h"
 #include "base/Paths.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -58,16 +59,7 @@ TMinDistance MinDistanceFromText(std::string_view text, std::size_t cellImageFil
     return d;
 }
 
-int EditInteger(std::string_view text) {
-    const std::string_view t = TrimView(text);
-    int v = 0;
-    const char* first = t.data();
-    const char* last = t.data() + t.size();
-    if (first != last && *first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || end != last) return 0;
-    return v;
-}
+int EditInteger(std::string_view text) { return ParseInteger<int>(TrimView(text)).value_or(0); }
 
 TCellGrid CellGridFor(int countX, int countY, int width, int height, int colorizeDetail, int borderSize,
                       bool antialiasTicked, int divisor) {

@@ -9,6 +9,7 @@
 #include "ui/Form.h"
 #include "workspace/fm_SourceCorrect.h"
 #include "base/Paths.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,15 +30,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A whole decimal number, optionally signed, nothing around it.
-std::optional<long long> ParseInteger(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    std::size_t i = s[0] == '+' ? 1 : 0;
-    long long v = 0;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data() + i, end, v);
-    if (ec != std::errc() || p != end) return std::nullopt;
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<unsigned>::max()) return std::nullopt;
+// A whole decimal number of 32 bits, read signed or unsigned (window colours are stored both ways).
+std::optional<long long> ProjectInteger(std::string_view s) {
+    const auto v = ParseInteger<long long>(s);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<unsigned>::max()) return std::nullopt;
     return v;
 }
 
@@ -78,7 +74,7 @@ public:
     TControl* Control() const { return c_; }
 
     long long Number() const {
-        if (!c_) return ParseInteger(Stored()).value_or(0);
+        if (!c_) return ProjectInteger(Stored()).value_or(0);
         switch (c_->Kind()) {
         case TControlKind::CheckBox: return static_cast<TCheckBox*>(c_)->Checked();
         case TControlKind::RadioButton: return static_cast<TRadioButton*>(c_)->Checked();
@@ -89,7 +85,7 @@ public:
         case TControlKind::ComboBox:
         case TControlKind::ListBox: return static_cast<TItemsControl*>(c_)->ItemIndex();
         case TControlKind::ColorPanel: return std::int32_t(static_cast<TColorPanel*>(c_)->Color());
-        default: return ParseInteger(Text()).value_or(0);
+        default: return ProjectInteger(Text()).value_or(0);
         }
     }
     void SetNumber(long long v) {
@@ -142,7 +138,7 @@ public:
             break;
         }
         default:
-            if (auto n = ParseInteger(v)) SetNumber(*n);
+            if (auto n = ProjectInteger(v)) SetNumber(*n);
             break;
         }
     }
@@ -659,7 +655,7 @@ private:
     void ApplyKey(const TProjectKey& key) {
         const std::optional<std::string> value = Value(key);
         const std::string v = value.value_or(std::string());
-        const auto number = ParseInteger(v);
+        const auto number = ProjectInteger(v);
         TSlot slot = Slot(host_, key);
         switch (key.Rule) {
         case TReadRule::Required:
@@ -875,7 +871,7 @@ private:
         field.SetText(FieldText(key, v));
         slider.SetNumber(0);
         if (Legacy()) {
-            if (auto a = ParseInteger(v); a && *a > 0) slider.SetNumber(*a * 5 - 5);
+            if (auto a = ProjectInteger(v); a && *a > 0) slider.SetNumber(*a * 5 - 5);
             return;
         }
         double d = 0;
@@ -924,8 +920,8 @@ private:
             return;
         }
         // The grid takes the mosaic's cell counts before its cells are handed over.
-        const auto columns = ParseInteger(Slot(host_, TProjectWindow::Main, "eCX").Text());
-        const auto rows = ParseInteger(Slot(host_, TProjectWindow::Main, "eCY").Text());
+        const auto columns = ProjectInteger(Slot(host_, TProjectWindow::Main, "eCX").Text());
+        const auto rows = ProjectInteger(Slot(host_, TProjectWindow::Main, "eCY").Text());
         if (!columns || !rows || *columns < 1 || *rows < 1 || *columns > kMaxGridSide || *rows > kMaxGridSide ||
             *columns * *rows > kMaxGridCells) {
             Problem("\"" + name + "\": Not valid grid file ! (the cell counts do not make a grid)");

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 #include "base/ReadFile.h"
+#include "base/Numbers.h"
 
 #include <cerrno>
 #include <charconv>
@@ -50,8 +51,6 @@ bool ValidName(const std::string& name) {
 void RegistryError(const char* what, const std::string& name) {
     Log(std::string("REGISTRY ERROR: ") + what + ", " + name);
 }
-
-TSettingsStore* g_store = nullptr;
 
 } // namespace
 
@@ -147,26 +146,6 @@ bool TSettingsStore::WriteAll() {
 
 std::string setting::SourceImage(int index) { return "Source_Image_" + std::to_string(index); }
 
-void SetSettingsStore(TSettingsStore* store) { g_store = store; }
-TSettingsStore* CurrentSettingsStore() { return g_store; }
-
-std::string GetRegPrem(const std::string& name) { return g_store ? g_store->Get(name) : std::string(); }
-
-bool SetRegPrem(const std::string& name, const std::string& value) {
-    return g_store ? g_store->Set(name, value) : false;
-}
-
-bool ParseInt(const std::string& text, int& value) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    if (*first == '+') ++first;
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size() || first == ptr) return false;
-    value = v;
-    return true;
-}
-
 const std::vector<std::string>& DelimiterItems() {
     static const std::vector<std::string> items = {",", ";", ":", "TAB", "-", "+", "|", "~", "#"};
     return items;
@@ -180,9 +159,8 @@ char DelimiterChar(int index) {
 
 namespace {
 int IntInRange(TSettingsStore& s, const char* name, int lo, int hi, int fallback) {
-    int v;
-    if (ParseInt(s.Get(name), v) && v >= lo && v <= hi) return v;
-    return fallback;
+    const auto v = ParseInteger<int>(s.Get(name));
+    return v && *v >= lo && *v <= hi ? *v : fallback;
 }
 } // namespace
 

@@ -14,6 +14,8 @@
 #include "workspace/fm_CellGroups.h"
 #include "workspace/fm_MainMosaic.h"
 #include "base/Paths.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -693,9 +695,7 @@ void TfmGrid::RandomFill() {
 
 int TfmGrid::PrefillSize() const {
     const std::string text = cbPrefill.Text();
-    char* end = nullptr;
-    const long a = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && end && *end == '\0') return int(a);
+    if (const auto typed = ParseInteger<int>(TrimView(text))) return *typed;
     return cbPrefill.ItemIndex() + 2;
 }
 

@@ -1,6 +1,8 @@
 #include "workspace/fm_Test.h"
 
 #include "workspace/PaintBitmap.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,22 +10,6 @@
 #include <optional>
 
 namespace tess {
-
-namespace {
-
-// A whole number as the user typed it (blanks around it allowed), nothing otherwise.
-std::optional<int> IntegerOf(const std::string& text) {
-    std::size_t a = 0, b = text.size();
-    while (a < b && text[a] == ' ') ++a;
-    while (b > a && text[b - 1] == ' ') --b;
-    if (a < b && text[a] == '+') ++a;
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data() + a, text.data() + b, v);
-    if (a == b || ec != std::errc() || end != text.data() + b) return std::nullopt;
-    return v;
-}
-
-} // namespace
 
 TfmTest::TfmTest(TPatternTestEnvironment env) : TForm("fmTest"), env_(std::move(env)) {
     SetCaption("Test of Mosaic Pattern");
@@ -102,7 +88,7 @@ bool TfmTest::ShowPattern() {
     }
     TPatternTestSettings t;
     for (auto [edit, out] : {std::pair{&ecx, &t.CountX}, {&ecy, &t.CountY}, {&ecw, &t.CellWidth}, {&ech, &t.CellHeight}}) {
-        const auto v = IntegerOf(edit->Text());
+        const auto v = ParseInteger<int>(TrimView(edit->Text()));
         if (!v) {
             error_ = "'" + edit->Text() + "' is not a valid integer value";
             if (env_.Dialogs) env_.Dialogs->ShowError(error_);
@@ -116,7 +102,7 @@ bool TfmTest::ShowPattern() {
         return false;
     }
     t.PatternFile = file;
-    t.BorderWidth = IntegerOf(eBorder.Text()).value_or(0);
+    t.BorderWidth = ParseInteger<int>(TrimView(eBorder.Text())).value_or(0);
     t.BorderColour = pColor.Color();
     t.Blur = cbUseBlur.Checked();
     if (env_.LayoutBase) t.Base = env_.LayoutBase();
