@@ -71,24 +71,17 @@ extern "C" void OnInterrupt(int) {
     if (TMosaic* m = gRunning.load()) m->Stop();
 }
 
-// The program's stages, with the choice of every cell written to a file after each matching
-// pass (the last pass's choice stays): one line per cell, "index image score", -1 for none.
-class TDumpingStages final : public IMosaicStages {
+// The choice of every cell written to a file after each matching pass (the last pass's
+// choice stays): one line per cell, "index image score", -1 for none.
+class TChoiceDump {
 public:
-    explicit TDumpingStages(std::string path) : path_(std::move(path)) {}
-    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
-    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
-    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
-    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
-    void MatchCells(TMosaic& m) override {
-        inner_->MatchCells(m);
-        if (!m.StopRequested()) Dump(m);
+    explicit TChoiceDump(std::string path) : path_(std::move(path)) {}
+    // Dumps the choices of `mosaic`'s passes; the dump must outlive its render.
+    void Watch(TMosaic& mosaic) {
+        mosaic.FOnStageDone = [this](const TMosaic& m, TStageDone stage) {
+            if (stage == TStageDone::CellsMatched && !m.StopRequested()) Dump(m);
+        };
     }
-    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
-    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
-    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
-    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
-    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
 
     bool Written() const { return written_; }
     const std::string& Error() const { return error_; }
@@ -107,7 +100,6 @@ private:
         if (!written_) error_ = "cannot write \"" + path_ + "\": " + why;
     }
 
-    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
     std::string path_;
     bool written_ = false;
     std::string error_;
@@ -442,7 +434,7 @@ void ReportKeptPages(const TGallery* gallery) {
 
 // What a render that ran says at its end, and its exit status.
 int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const TRenderErrors& errors,
-                 const TDumpingStages* dumping, const std::string& target, std::size_t strips,
+                 const TChoiceDump* dumping, const std::string& target, std::size_t strips,
                  std::chrono::steady_clock::time_point started, const std::vector<std::string>& lost) {
     if (status == 0)
         for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
@@ -726,10 +718,10 @@ int RunRender(int argc, char** argv) {
             mosaic.Context().Gallery = &gallery;
         }
 
-        std::unique_ptr<TDumpingStages> dumping;
+        std::unique_ptr<TChoiceDump> dumping;
         if (!a.DumpFile.empty() && sheet == 1) {
-            dumping = std::make_unique<TDumpingStages>(a.DumpFile);
-            mosaic.SetStages(dumping.get());
+            dumping = std::make_unique<TChoiceDump>(a.DumpFile);
+            dumping->Watch(mosaic);
         }
         TRenderErrors errors;
         TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
