@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "GalleryPage.h"
 
 #include "engine/MosaicProperties.h"
@@ -25,22 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "tess-gallery-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using Scratch = tess::test::TTempFolder;
 
 TFastDIB Solid(int w, int h, PixelColour c) {
     TFastDIB b(w, h, 24);

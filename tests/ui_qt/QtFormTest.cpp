@@ -3,6 +3,7 @@
 #include "ui/Form.h"
 #include "workspace/fm_MainMosaic.h"
 #include "workspace/fm_Options.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -344,14 +345,11 @@ struct OptionsWindow {
           }()) {}
 };
 
-std::string MakeHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-qt-XXXXXX").string();
-    return mkdtemp(pattern.data());
-}
 
 TEST(QtOptions, EveryControlIsShownAndWritesItsSetting) {
     App();
-    const std::string home = MakeHome();
+    const test::TTempFolder folder("tess-qt");
+    const std::string home = folder.Path();
     {
         OptionsWindow ow(home);
         ow.options.FormCreate();
@@ -382,12 +380,12 @@ TEST(QtOptions, EveryControlIsShownAndWritesItsSetting) {
     EXPECT_EQ(read.Get("GridSize"), "9");
     EXPECT_EQ(read.Get("ImageCacheSize"), "321");
     EXPECT_EQ(read.Get("Priority"), "3");
-    std::filesystem::remove_all(home);
 }
 
 TEST(QtOptions, MainWindowMenuOpensTheOptionsWindow) {
     App();
-    const std::string home = MakeHome();
+    const test::TTempFolder folder("tess-qt");
+    const std::string home = folder.Path();
     {
         OptionsWindow ow(home);
         ow.options.FormCreate();
@@ -405,7 +403,6 @@ TEST(QtOptions, MainWindowMenuOpensTheOptionsWindow) {
         mainWindow.close();
         EXPECT_FALSE(main.Visible());
     }
-    std::filesystem::remove_all(home);
 }
 
 // With TESS_SCREENSHOT_DIR set, saves pictures of the options window pages and the main window.
@@ -413,7 +410,8 @@ TEST(QtOptions, Screenshots) {
     const char* dir = std::getenv("TESS_SCREENSHOT_DIR");
     if (!dir) GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to save screenshots";
     App();
-    const std::string home = MakeHome();
+    const test::TTempFolder folder("tess-qt");
+    const std::string home = folder.Path();
     {
         OptionsWindow ow(home);
         ow.options.FormCreate();
@@ -431,7 +429,6 @@ TEST(QtOptions, Screenshots) {
         }
         mainWindow.grab().save(QString("%1/main.png").arg(dir));
     }
-    std::filesystem::remove_all(home);
 }
 
 } // namespace
