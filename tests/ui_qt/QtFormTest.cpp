@@ -405,31 +405,5 @@ TEST(QtOptions, MainWindowMenuOpensTheOptionsWindow) {
     }
 }
 
-// With TESS_SCREENSHOT_DIR set, saves pictures of the options window pages and the main window.
-TEST(QtOptions, Screenshots) {
-    const char* dir = std::getenv("TESS_SCREENSHOT_DIR");
-    if (!dir) GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to save screenshots";
-    App();
-    const test::TTempFolder folder("tess-qt");
-    const std::string home = folder.Path();
-    {
-        OptionsWindow ow(home);
-        ow.options.FormCreate();
-        TfmMainMosaic main(ow.options, ow.store, home + "/cache/");
-        TQtMainWindow mainWindow(main);
-        mainWindow.resize(800, 500);
-        TQtFormWindow window(ow.options, &mainWindow);
-        main.Show();
-        ow.options.Show();
-        auto* tabs = window.findChild<QTabWidget*>();
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QApplication::processEvents();
-            window.grab().save(QString("%1/options_%2.png").arg(dir).arg(i));
-        }
-        mainWindow.grab().save(QString("%1/main.png").arg(dir));
-    }
-}
-
 } // namespace
 } // namespace tess
