@@ -14,6 +14,7 @@
 #include "outputs/ZoomPages.h"
 #include "base/TimeStamp.h"
 #include "base/Paths.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -369,11 +370,7 @@ struct TGallery::TWriter {
     std::string Comment(const std::string& key) const {
         auto it = s.Comments.find(key);
         if (it == s.Comments.end()) return {};
-        std::string c = it->second;
-        while (!c.empty() && std::isspace(static_cast<unsigned char>(c.back()))) c.pop_back();
-        std::size_t b = 0;
-        while (b < c.size() && std::isspace(static_cast<unsigned char>(c[b]))) ++b;
-        return c.substr(b);
+        return Trim(it->second);
     }
 
     std::string FontSizeAttribute() const {
@@ -415,9 +412,7 @@ struct TGallery::TWriter {
     }
 
     void Footer(std::vector<std::string>& p) const {
-        std::string own = s.FooterText;
-        while (!own.empty() && std::isspace(static_cast<unsigned char>(own.back()))) own.pop_back();
-        if (s.OwnFooter && !own.empty()) {
+        if (s.OwnFooter && !TrimView(s.FooterText).empty()) {
             p.push_back("<font face=\"Verdana, Arial, Helvetica, sans-serif\"><font size=\"-2\">");
             p.push_back(NonAsciiAsReferences(s.FooterText)); // the user's own HTML, as the feature promises
             p.push_back("</font></font>");

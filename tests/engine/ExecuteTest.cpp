@@ -85,6 +85,18 @@ TEST(Execute, RunsTheStagesInOrderWithTheProgressMilestones) {
     EXPECT_EQ(run.mosaic->CellScores.size(), 1u);
 }
 
+// A watcher hears right after the stage it looks at, before anything else runs.
+TEST(Execute, TellsAWatcherWhenImagesArePreparedAndCellsMatched) {
+    RenderRun run;
+    run.mosaic->CellType = 1;
+    run.mosaic->FOnStageDone = [&run](const TMosaic&, TStageDone stage) {
+        run.stages.calls.push_back(stage == TStageDone::ImagesPrepared ? "watch-images" : "watch-match");
+    };
+    run.mosaic->Execute();
+    EXPECT_THAT(run.stages.calls, ElementsAre("source", "layout", "images", "watch-images", "match", "watch-match",
+                                              "fill", "free-layout"));
+}
+
 TEST(Execute, ASettingOutsideItsRangeStopsBeforeAnyStage) {
     RenderRun run;
     run.mosaic->ProcessCellSharpen = 1000000;

@@ -9,16 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+// A fresh folder for each test; TearDown() and SetUp() again give a case a fresh one too.
 class ZoomFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = temp_.Path();
+        temp_.emplace("tess-zoom");
+        dir_ = temp_->Path();
     }
-    tess::test::TTempFolder temp_{"tess-zoom"};
+    void TearDown() override { temp_.reset(); }
+    std::optional<tess::test::TTempFolder> temp_;
     std::string dir_;
 };
 
