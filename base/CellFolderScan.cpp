@@ -1,5 +1,7 @@
 #include "base/CellFolderScan.h"
 
+#include "base/ImageFormats.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -51,9 +53,7 @@ void ScanInto(const fs::path& folder, bool subFolders, std::vector<std::string>&
 } // namespace
 
 bool IsCellImageExtension(const std::string& fileName) {
-    const auto dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) return false;
-    std::string ext = fileName.substr(dot);
+    std::string ext = LowerFileExtension(fileName);
     for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (ext.size() < 2) return false;
     for (std::string_view e : kPlain)

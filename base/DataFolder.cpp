@@ -37,11 +37,6 @@ bool SameFolder(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-bool IsFolder(const std::string& p) {
-    std::error_code ec;
-    return !p.empty() && fs::is_directory(p, ec);
-}
-
 } // namespace
 
 std::string ChooseDataFolder(const TDataFolderPlaces& places) {

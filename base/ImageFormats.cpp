@@ -1,5 +1,7 @@
 #include "base/ImageFormats.h"
 
+#include "base/Paths.h"
+
 #include <cctype>
 
 namespace tess {
@@ -19,11 +21,11 @@ constexpr Entry kTable[] = {
 
 } // namespace
 
-std::string LowerFileExtension(const std::string& name) {
-    const std::size_t slash = name.find_last_of("/\\");
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = name.substr(dot);
+std::string LowerFileExtension(const std::string& path) {
+    // A name that is only an extension still says its type: ".png" is a PNG.
+    const std::string name = FileNameOf(path);
+    const std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }

@@ -8,8 +8,9 @@ namespace tess {
 
 enum class TImageFormat { Other, Bmp, Jpeg, Png, Tiff };
 
-// The extension of the file's own name (not of a folder), lower case, with its dot; empty
-// when it has none. Both "/" and "\" separate folders.
+// The type a file's name says: the extension of its own name (not of a folder), lower case,
+// with its dot; empty when it has none. Unlike ExtensionOf (base/Paths.h), which splits names
+// to make new ones, a name that is only an extension counts: ".png" is a PNG.
 std::string LowerFileExtension(const std::string& fileName);
 
 // The format an extension names: .bmp .dib, .jpg .jpeg .jpe .jfif, .png, .tif .tiff; Other

@@ -47,11 +47,13 @@ LogSink FileLogSink(std::string path, std::shared_ptr<std::atomic<bool>> failed)
     };
 }
 
-TLogCapture::TLogCapture() {
-    previous_ = SetLogSink([this](std::string_view line) { lines.emplace_back(line); });
-}
+TLogSinkScope::TLogSinkScope(LogSink sink) : previous_(SetLogSink(std::move(sink))) {}
 
-TLogCapture::~TLogCapture() { SetLogSink(std::move(previous_)); }
+TLogSinkScope::~TLogSinkScope() { SetLogSink(std::move(previous_)); }
+
+TLogCapture::TLogCapture() : scope_([this](std::string_view line) { lines.emplace_back(line); }) {}
+
+TLogCapture::~TLogCapture() = default;
 
 bool TLogCapture::Has(std::string_view part) const {
     for (const std::string& line : lines)

@@ -13,7 +13,8 @@ namespace tess {
 
 using LogSink = std::function<void(std::string_view line)>;
 
-// Replaces the sink; returns the previous one. An empty sink drops every line.
+// Replaces the sink; returns the previous one. An empty sink drops every line. A command or a
+// render routes its log with a TLogSinkScope instead, so the sink goes back however it ends.
 LogSink SetLogSink(LogSink sink);
 void Log(std::string_view line);
 // "ERROR " + step + ", " + message, the shape every failing step logs.
@@ -23,6 +24,19 @@ void LogError(std::string_view step, std::string_view message);
 // full disk, a file that cannot be opened) sets `failed` when given, so that a run whose log
 // was lost does not pass for a finished one.
 LogSink FileLogSink(std::string path, std::shared_ptr<std::atomic<bool>> failed = nullptr);
+
+// Sends the log to `sink` while it lives (an empty sink: nowhere) and puts the sink set before
+// back when it goes.
+class TLogSinkScope {
+public:
+    explicit TLogSinkScope(LogSink sink);
+    ~TLogSinkScope();
+    TLogSinkScope(const TLogSinkScope&) = delete;
+    TLogSinkScope& operator=(const TLogSinkScope&) = delete;
+
+private:
+    LogSink previous_;
+};
 
 // Collects the log lines written while it lives (from any thread) instead of the sink set
 // before, which it puts back when it goes; for reading what a step logged.
@@ -39,7 +53,7 @@ public:
     std::vector<std::string> lines; // read them once the work that logs has ended
 
 private:
-    LogSink previous_;
+    TLogSinkScope scope_;
 };
 
 } // namespace tess

@@ -5,6 +5,14 @@
 
 namespace tess {
 
+std::string_view TrimView(std::string_view text, std::string_view chars) {
+    const std::size_t first = text.find_first_not_of(chars);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(chars) - first + 1);
+}
+
+std::string Trim(std::string_view text, std::string_view chars) { return std::string(TrimView(text, chars)); }
+
 std::vector<std::string> SplitLines(std::string_view text, bool keepTrailingEmpty) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -9,6 +9,15 @@
 
 namespace tess {
 
+// Every ASCII white space, what std::isspace answers for in the "C" locale: the default of Trim.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+// The blanks within one line, spaces and tabs: for texts whose line breaks mean something.
+inline constexpr std::string_view kBlanks = " \t";
+
+// The text without the characters of `chars` at its start and end.
+std::string_view TrimView(std::string_view text, std::string_view chars = kWhiteSpace);
+std::string Trim(std::string_view text, std::string_view chars = kWhiteSpace);
+
 // The lines of a text split at LF, a CR before the LF dropped (files made on Windows read the
 // same). Without keepTrailingEmpty the text reads as std::getline reads it: an empty text has
 // no lines and a final LF ends the last line. With it, every piece counts: "" is one empty

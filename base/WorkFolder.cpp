@@ -84,11 +84,6 @@ bool MakeFolders(const std::string& path, unsigned mode) {
     return errno == EEXIST && stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
-
 bool EnsurePrivateFolder(const std::string& path) {
     std::string p = WithoutTrailingSlash(path);
     auto slash = p.find_last_of('/');

@@ -3,6 +3,8 @@
 // Every layer needs some of these, so they live at the bottom.
 #pragma once
 
+#include "base/Paths.h"
+
 #include <string>
 #include <vector>
 
@@ -37,7 +39,6 @@ bool EnsurePrivateFolder(const std::string& path);
 
 // Creates a folder and its parents (mode 0777 before umask, or `mode` for the last one).
 bool MakeFolders(const std::string& path, unsigned mode = 0777);
-bool FileExists(const std::string& path);
 // The running program's full path (empty when unknown).
 std::string ProgramPath();
 

@@ -1,5 +1,7 @@
 #include "engine/MosaicProperties.h"
 
+#include "base/Numbers.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -163,14 +165,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-template <class T>
-bool ParseWhole(std::string_view text, T& out, int base = 10) {
+// A real number that is the whole text (an optional "+" before it).
+bool ParseReal(std::string_view text, double& out) {
     const char* first = text.data();
     const char* last = text.data() + text.size();
     if (first != last && *first == '+') ++first;
-    std::from_chars_result r;
-    if constexpr (std::is_floating_point_v<T>) r = std::from_chars(first, last, out, std::chars_format::general);
-    else r = std::from_chars(first, last, out, base);
+    const auto r = std::from_chars(first, last, out, std::chars_format::general);
     return r.ec == std::errc() && r.ptr == last && first != last;
 }
 
@@ -183,16 +183,12 @@ std::optional<bool> ParseBool(std::string_view v) {
 }
 
 std::optional<TColor> ParseColour(std::string_view v) {
-    std::uint32_t c = 0;
-    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
-        if (!ParseWhole(v.substr(2), c, 16)) return std::nullopt;
-    } else if (v.size() > 1 && v[0] == '$') {
-        if (!ParseWhole(v.substr(1), c, 16)) return std::nullopt;
-    } else if (!ParseWhole(v, c)) {
-        return std::nullopt;
-    }
-    if (c > 0xFFFFFFu) return std::nullopt;
-    return c;
+    std::optional<std::uint32_t> c;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) c = ParseInteger<std::uint32_t>(v.substr(2), 16);
+    else if (v.size() > 1 && v[0] == '$') c = ParseInteger<std::uint32_t>(v.substr(1), 16);
+    else c = ParseInteger<std::uint32_t>(v);
+    if (!c || *c > 0xFFFFFFu) return std::nullopt;
+    return *c;
 }
 
 std::string NumberText(double v) {
@@ -285,7 +281,7 @@ std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo&
                 target = std::string(value);
             } else if constexpr (std::is_same_v<T, double>) {
                 double d = 0;
-                if (!ParseWhole(value, d) || !std::isfinite(d)) return wrongType();
+                if (!ParseReal(value, d) || !std::isfinite(d)) return wrongType();
                 if (!InRange(property, d)) return OutOfRange(property, std::string(value));
                 target = d;
             } else if constexpr (std::is_same_v<T, TColor>) {
@@ -293,10 +289,10 @@ std::optional<std::string> SetPropertyText(TMosaic& mosaic, const TPropertyInfo&
                 if (!c) return wrongType();
                 target = *c;
             } else {
-                std::int32_t i = 0;
-                if (!ParseWhole(value, i)) return wrongType();
-                if (!InRange(property, double(i))) return OutOfRange(property, std::string(value));
-                target = i;
+                const auto i = ParseInteger<std::int32_t>(value);
+                if (!i) return wrongType();
+                if (!InRange(property, double(*i))) return OutOfRange(property, std::string(value));
+                target = *i;
             }
             return std::nullopt;
         },

@@ -37,7 +37,6 @@ public:
         tess::MatchCells(m);
         WriteMatchReports(m);
     }
-    void ResetDrawingCounters(TMosaic&) override {}
     void FillMosaic(TMosaic& m) override { AssembleTarget(m); }
     void WriteThumbnailPage(TMosaic& m) override {
         if (IGalleryHooks* gallery = m.Context().Gallery) gallery->SheetEnd(m);

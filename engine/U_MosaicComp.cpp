@@ -270,12 +270,14 @@ void TMosaic::RunPasses() {
         if (FireAndCheck(2)) return;
         Log("Prepare images");
         stages_->PrepareImages(*this);
+        if (FOnStageDone) FOnStageDone(*this, TStageDone::ImagesPrepared);
 
         if (run.AutodivideCells > 0) AutodivideErrors.assign(std::size_t(std::max<std::int64_t>(0, CellCount())), 0);
 
         if (FireAndCheck(25)) return;
         Log("Image recognition");
         stages_->MatchCells(*this);
+        if (FOnStageDone) FOnStageDone(*this, TStageDone::CellsMatched);
         run.CellsAssigned = 0;
         for (int i = 0, n = SourceCells ? SourceCells->Count() : 0; i < n; ++i)
             run.CellsAssigned += SourceCells->GetItem(i)->Assigned >= 0;
@@ -299,7 +301,6 @@ void TMosaic::RunPasses() {
         SavedAssignments.clear();
         SavedUseCounts.clear();
         if (UseRelativeSingle || UseRelativeDetail) NormalizeCellScores();
-        stages_->ResetDrawingCounters(*this);
         if (FireAndCheck(55)) return;
         Log("Filling mosaic");
         stages_->FillMosaic(*this);

@@ -33,6 +33,11 @@ class TRenderContext;
 // Progress event: position 0..100; a handler that sets stop to true stops the run.
 using TMosaicProgress = std::function<void(TMosaic& sender, int progress, bool& stop)>;
 
+// The stages after which a watcher may look at the render (a dump of the choices, a test):
+// the cell images measured, and each matching pass done.
+enum class TStageDone { ImagesPrepared, CellsMatched };
+using TMosaicStageDone = std::function<void(const TMosaic& sender, TStageDone stage)>;
+
 // The window side of a render. The engine tells it about passes and the end of a run;
 // the desktop's progress window, the CLI and tests implement it.
 class IMosaicHost {
@@ -69,7 +74,6 @@ public:
     virtual void FreeLayout(TMosaic& m) = 0; // per-cell tables, and the pattern layout when CellType = 1
     virtual void PrepareImages(TMosaic& m) = 0;
     virtual void MatchCells(TMosaic& m) = 0;
-    virtual void ResetDrawingCounters(TMosaic& m) = 0;
     virtual void FillMosaic(TMosaic& m) = 0; // drawing and assembly, writes the target
     virtual void WriteThumbnailPage(TMosaic& m) = 0;
     virtual void WriteMatrixFile(TMosaic& m) = 0;
@@ -249,6 +253,7 @@ public:
     std::string TargetImageFileName;
     std::int32_t NumberOfParts = 1;
     TMosaicProgress FOnProgress;
+    TMosaicStageDone FOnStageDone; // optional
 
     // ---- Operations -------------------------------------------------------------------
     // Replaces the cell image file list by the lines of the text (LF or CR LF).
@@ -356,25 +361,5 @@ private:
 
 // The program's own stages.
 std::unique_ptr<IMosaicStages> MakeMosaicStages();
-
-// The program's own stages passed on one by one: what watches a render (a dump of the
-// choices, a count, a test) derives from it and overrides the stages it looks at, calling
-// them here.
-class TForwardingStages : public IMosaicStages {
-public:
-    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
-    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
-    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
-    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
-    void MatchCells(TMosaic& m) override { inner_->MatchCells(m); }
-    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
-    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
-    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
-    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
-    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
-
-private:
-    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
-};
 
 } // namespace tess

@@ -30,9 +30,6 @@ constexpr int TColorR(TColor c) { return int(c & 255); }
 constexpr int TColorG(TColor c) { return int((c >> 8) & 255); }
 constexpr int TColorB(TColor c) { return int((c >> 16) & 255); }
 constexpr PixelColour TColorToPixel(TColor c) { return MakePixel(TColorR(c), TColorG(c), TColorB(c)); }
-constexpr TColor PixelToTColor(PixelColour p) {
-    return TColor(PixelR(p)) | (TColor(PixelG(p)) << 8) | (TColor(PixelB(p)) << 16);
-}
 
 class TFastDIB {
 public:

@@ -7,6 +7,7 @@
 #include "imaging/MappedFile.h"
 #include "imaging/PngCodec.h"
 #include "imaging/TiffCodec.h"
+#include "base/Text.h"
 
 #include <FreeImage.h>
 
@@ -605,12 +606,6 @@ std::string PatternOf(int fif) {
         else p += *c;
     }
     return p;
-}
-
-std::string Trim(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "imaging/Resize.h"
 #include "imaging/ScanlineWriter.h"
+#include "base/Parallel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -274,7 +275,8 @@ bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName,
     bandRows = std::clamp(bandRows, 1, std::max(1, h));
     const int count = (h + bandRows - 1) / bandRows;
     const int surplus = count * bandRows - h; // rows above the picture in band 1
-    TOutputImageFile out(std::thread::hardware_concurrency() >= 2);
+    // The background band writer is one of the program's threads: the thread setting decides.
+    TOutputImageFile out(ResolveThreads(options.Threads) >= 2);
     auto failed = [&](const char* step) {
         LogError(step, fileName + ": " + out.Error());
         if (error) *error = out.Error();

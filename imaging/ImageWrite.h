@@ -100,8 +100,9 @@ std::string CheckImageFileSize(TImageFormat format, int width, int height);
 
 // Writes a picture in memory band by band through an output file of its own, bandRows rows
 // per band (the first band is the short one when the height is not a multiple), with the
-// settings of `options`. Failures are logged and their reason is put in *error when given.
-// Used by the command line and tests.
+// settings of `options`; bands are written on a background thread unless options.Threads
+// allows only one. Failures are logged and their reason is put in *error when given. Used by
+// the command line and tests.
 bool WriteImageFileInBands(const TFastDIB& picture, const std::string& fileName, int bandRows,
                            std::string* error = nullptr, const TImageIoOptions& options = {});
 

@@ -1,6 +1,7 @@
 #include "imaging/TiffCodec.h"
 
 #include "imaging/ScanlineWriter.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,12 +121,8 @@ public:
         TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
         TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tif_, TIFFTAG_SOFTWARE, "Tessarion library");
-        char stamp[32];
-        const std::time_t now = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&now, &tm);
-        std::strftime(stamp, sizeof stamp, "%Y:%m:%d %H:%M:%S", &tm);
-        TIFFSetField(tif_, TIFFTAG_DATETIME, stamp);
+        const std::string stamp = LocalTimeText("%Y:%m:%d %H:%M:%S");
+        TIFFSetField(tif_, TIFFTAG_DATETIME, stamp.c_str());
         TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(tif_, TIFFTAG_XRESOLUTION, float(dpi));
         TIFFSetField(tif_, TIFFTAG_YRESOLUTION, float(dpi));

@@ -12,6 +12,9 @@
 #include "imaging/ImageWrite.h"
 #include "outputs/GalleryImages.h"
 #include "outputs/ZoomPages.h"
+#include "base/TimeStamp.h"
+#include "base/Paths.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -91,10 +94,7 @@ std::string GetField(const std::string& line, int n) {
 
 std::string IndexPageName(const std::string& chosen, int n) {
     if (n <= 0) return chosen;
-    const std::size_t dot = chosen.rfind('.');
-    const std::string stem = dot == std::string::npos ? chosen : chosen.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : chosen.substr(dot);
-    return stem + "_" + std::to_string(n + 1) + ext;
+    return WithoutExtension(chosen) + "_" + std::to_string(n + 1) + ExtensionOf(chosen);
 }
 
 std::string GalleryCopyNumber(const std::string& path) {
@@ -109,23 +109,6 @@ std::string GalleryCopyNumber(const std::string& path) {
 }
 
 namespace {
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string StemOf(const std::string& path) {
-    const std::string name = FileNameOf(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-std::string ExtensionOf(const std::string& path) {
-    const std::string name = FileNameOf(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-}
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -189,15 +172,6 @@ TGalleryWrite SavePage(const std::string& file, const std::vector<std::string>& 
         return TGalleryWrite::Failed;
     }
     return TGalleryWrite::Written;
-}
-
-std::string NowText() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%x %X", &tm);
-    return buf;
 }
 
 std::string ButtonRoot(const TGallerySettings& s) {
@@ -396,11 +370,7 @@ struct TGallery::TWriter {
     std::string Comment(const std::string& key) const {
         auto it = s.Comments.find(key);
         if (it == s.Comments.end()) return {};
-        std::string c = it->second;
-        while (!c.empty() && std::isspace(static_cast<unsigned char>(c.back()))) c.pop_back();
-        std::size_t b = 0;
-        while (b < c.size() && std::isspace(static_cast<unsigned char>(c[b]))) ++b;
-        return c.substr(b);
+        return Trim(it->second);
     }
 
     std::string FontSizeAttribute() const {
@@ -425,7 +395,7 @@ struct TGallery::TWriter {
         p.push_back("<head>");
         p.push_back(kGalleryMarker);
         p.push_back("<title>" + GalleryEscape(title) + "</title>");
-        p.push_back("<!-- Created " + NowText() + " -->");
+        p.push_back("<!-- Created " + LocalTimeText("%x %X") + " -->");
         p.push_back("<!-- Made by the Tessarion mosaic program -->");
         p.push_back("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + GalleryEscape(s.Charset) + "\">");
         p.push_back("</head>");
@@ -442,9 +412,7 @@ struct TGallery::TWriter {
     }
 
     void Footer(std::vector<std::string>& p) const {
-        std::string own = s.FooterText;
-        while (!own.empty() && std::isspace(static_cast<unsigned char>(own.back()))) own.pop_back();
-        if (s.OwnFooter && !own.empty()) {
+        if (s.OwnFooter && !TrimView(s.FooterText).empty()) {
             p.push_back("<font face=\"Verdana, Arial, Helvetica, sans-serif\"><font size=\"-2\">");
             p.push_back(NonAsciiAsReferences(s.FooterText)); // the user's own HTML, as the feature promises
             p.push_back("</font></font>");

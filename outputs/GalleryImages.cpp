@@ -8,6 +8,8 @@
 #include "imaging/ImageWrite.h"
 #include "imaging/Resize.h"
 #include "outputs/ZoomPages.h"
+#include "base/Text.h"
+#include "base/ImageFormats.h"
 
 #include <exiv2/exiv2.hpp>
 #include <ft2build.h>
@@ -339,19 +341,9 @@ bool ResizeThumbImage(const std::string& source, const std::string& destination,
 
 namespace {
 
-std::string Trimmed(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    std::size_t b = 0;
-    while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    return s.substr(b);
-}
-
 bool IsJpegName(const std::string& file) {
-    const std::size_t dot = file.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = file.substr(dot);
-    for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return ext == ".JP" || ext == ".JPG" || ext == ".JPEG";
+    const std::string ext = LowerFileExtension(file);
+    return ext == ".jp" || ext == ".jpg" || ext == ".jpeg";
 }
 
 void SilenceExiv2() {
@@ -364,7 +356,7 @@ void SilenceExiv2() {
 
 // "Name: value" for one datum (values cut to a sane length).
 std::string DatumLine(const std::string& name, const std::string& value) {
-    std::string v = Trimmed(value);
+    std::string v = Trim(value);
     if (v.size() > 400) v = v.substr(0, 400) + "...";
     for (char& c : v)
         if (c == '\r' || c == '\n') c = ' ';
@@ -412,7 +404,7 @@ std::vector<std::string> ExifInfoLines(const std::string& source, bool summaryOn
                 if (d.size() > 512) continue; // blobs (maker notes, previews) are no text
                 const std::string line = DatumLine(d.tagName(), d.print(&exif));
                 if (standard) lines.push_back(line);
-                else if (!Trimmed(d.print(&exif)).empty()) maker.push_back(line);
+                else if (!Trim(d.print(&exif)).empty()) maker.push_back(line);
             }
             if (!maker.empty()) {
                 lines.push_back(" ");
@@ -477,14 +469,14 @@ std::string ExifPageText(const std::vector<std::string>& lines, const std::strin
             counter = 0;
         }
         ++counter;
-        const bool blankName = Trimmed(name).empty(), blankValue = Trimmed(value).empty();
+        const bool blankName = Trim(name).empty(), blankValue = Trim(value).empty();
         colour = heading ? "#555555" : "#222222";
         if (blankName && blankValue) colour = "#000000";
         else if (!heading && counter % 2 == 0) colour = "#333333";
         const auto cell = [&](const std::string& text) {
-            if (Trimmed(text).empty()) return std::string("&nbsp;");
+            if (Trim(text).empty()) return std::string("&nbsp;");
             if (heading) return "<b>" + NonAsciiAsReferences(HtmlEscape(text)) + "</b>";
-            return "&nbsp;&nbsp;" + NonAsciiAsReferences(HtmlEscape(Trimmed(text)));
+            return "&nbsp;&nbsp;" + NonAsciiAsReferences(HtmlEscape(Trim(text)));
         };
         p.push_back("        <tr>");
         p.push_back("          <td width=\"250\" bgcolor=\"" + colour + "\">" + font2 + cell(name) + "</font></td>");

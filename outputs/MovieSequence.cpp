@@ -9,6 +9,7 @@
 #include "imaging/Resize.h"
 #include "patterns/FillingGrid.h"
 #include "patterns/GridEditor.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FileNameOnly(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
@@ -44,7 +40,7 @@ std::string MovieJpegFrameName(const std::string& folder, const std::string& fir
                                const std::string& source) {
     char number[16];
     std::snprintf(number, sizeof number, "%05d", index);
-    return WithSlash(folder) + "video_mos_" + FileNameOnly(firstSource) + "_" + number + "_" + FileNameOnly(source) +
+    return WithSlash(folder) + "video_mos_" + FileNameOf(firstSource) + "_" + number + "_" + FileNameOf(source) +
            ".jpg";
 }
 

@@ -1,6 +1,7 @@
 #include "outputs/ZoomPages.h"
 
 #include "base/DataFolder.h"
+#include "base/ReadFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,15 +22,6 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
     if (what.empty()) return;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
-}
-
-bool ReadText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -220,14 +212,15 @@ std::string WriteZoomPage(const std::string& folder, const std::string& name, in
     bool copied = CopyInto(leaflet + "/leaflet.js", files, copyWhy) && CopyInto(leaflet + "/leaflet.css", files, copyWhy);
     copied = CopyInto(deep ? data + "/deepzoom/leaflet-deepzoom.js" : data + "/openzoom/openzoom_files/leaflet-openzoom.js",
                       files, copyWhy) && copied;
-    std::string text;
     const std::string templ = deep ? data + "/deepzoom/template.html"
                                    : data + "/openzoom/openzoom_templates/" +
                                          (page.ViewSize == 6 ? "fullscreen-black.htm" : "black.htm");
-    if (!ReadText(templ, text)) {
+    const TFileText templateFile = ReadWholeFile(templ);
+    if (!templateFile) {
         why = "cannot read the template " + templ;
         return {};
     }
+    const std::string& text = templateFile.Text;
     const std::string html = deep ? FillDeepZoomTemplate(text, name, width, height, zoom.TileSize, zoom.Png, page)
                                   : FillOpenZoomTemplate(text, name, width, height, zoom.TileSize, zoom.Png, page);
     const std::string path = folder + "/index.htm";

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 
 #include "patterns/Container.h"
+#include "base/ReadFile.h"
 
 #include <charconv>
 #include <cstdio>
@@ -59,13 +60,10 @@ TGridSaveResult SaveGridFile(const TFillingGrid& grid, const std::string& chosen
 
 TGridLoadResult LoadGridFile(TFillingGrid& grid, const std::string& path, std::uint32_t lockKey,
                              const std::function<bool()>& askChangeSize) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return NotValid("cannot read " + path);
-    if (size > kMaxGridFileBytes) return NotValid("the file is far too large for a grid");
-    std::ifstream in(path, std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return NotValid("cannot read " + path);
+    TFileText file = ReadWholeFile(path, kMaxGridFileBytes);
+    if (file.TooLarge) return NotValid("the file is far too large for a grid");
+    if (!file) return NotValid("cannot read " + path);
+    std::string raw = std::move(file.Text);
 
     std::string text;
     if (IsCompressed(raw)) {

@@ -1,6 +1,7 @@
 #include "patterns/PatternDef.h"
 
 #include "base/AtomicFile.h"
+#include "base/ReadFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,22 +338,16 @@ bool SavePatternFile(const std::string& path, const TPatternDefinition& def, std
 TPatternReadResult LoadPatternFile(const std::string& path, TPatternDefinition& out, std::uint32_t key) {
     TPatternReadResult r;
     r.Status = TPatternReadStatus::Refused;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        r.Message = "Cannot read the pattern definition " + path + ": " + ec.message();
-        return r;
-    }
-    if (size > kMaxExpandedBytes) {
+    const TFileText file = ReadWholeFile(path, kMaxExpandedBytes);
+    if (file.TooLarge) {
         r.Message = "The pattern definition " + path + " is too large";
         return r;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()))) {
-        r.Message = "Cannot read the pattern definition " + path;
+    if (!file) {
+        r.Message = "Cannot read the pattern definition " + path + ": " + file.Error;
         return r;
     }
+    const std::vector<std::uint8_t> raw(file.Text.begin(), file.Text.end());
     if (!IsCompressed(raw)) return DecodePatternDefinition(raw, out);
     std::vector<std::uint8_t> plain;
     const TExpandResult x = ExpandBytes(raw, key, plain);

@@ -1,5 +1,7 @@
 #include "patterns/PatternEditor.h"
 
+#include "base/Numbers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -22,12 +24,9 @@ std::string DigitsOf(std::string_view text) {
 int CappedNumber(std::string_view text, int cap) {
     const std::string d = DigitsOf(text);
     if (d.empty()) return 0;
-    const std::size_t first = d.find_first_not_of('0');
-    if (first == std::string::npos) return 0;
-    if (d.size() - first > 9) return cap;
-    int v = 0;
-    std::from_chars(d.data() + first, d.data() + d.size(), v);
-    return std::min(v, cap);
+    // Digits too many for any number are beyond the cap too.
+    const auto v = ParseDigits<long long>(d);
+    return v ? int(std::min<long long>(*v, cap)) : cap;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "base/AtomicFile.h"
 #include "base/Text.h"
 #include "base/Translate.h"
+#include "base/TimeStamp.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,21 +19,6 @@ namespace tess {
 namespace {
 
 const char* const kCrLf = "\r\n";
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-std::string Stem(const std::string& path) {
-    // Names from a list made on Windows keep "\" separators.
-    std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
-}
 
 std::string Group(std::string digits) {
     std::string out;
@@ -79,7 +66,7 @@ TUsedTiles ParseUsedTiles(const std::string& text) {
         row.UsedCount = d == std::string::npos ? line : line.substr(0, d);
         const std::string path = d == std::string::npos ? std::string() : Trim(line.substr(d + 1));
         row.Path = " " + path;
-        row.Name = Stem(path);
+        row.Name = StemOf(path);
         used.Rows.push_back(std::move(row));
     }
     return used;
@@ -271,15 +258,6 @@ TFillMatrix ParseFillMatrix(const std::string& text, const std::vector<std::stri
 int MatrixParts(int cells, int partSize) {
     if (partSize < 1) return 0;
     return (partSize + cells - 1) / partSize;
-}
-
-std::string FillMatrixStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 std::string FillMatrixCsv(const TFillMatrix& matrix, char separator, int partSize, const std::string& stamp,

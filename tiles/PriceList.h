@@ -112,9 +112,6 @@ TFillMatrix ParseFillMatrix(const std::string& text, const std::vector<std::stri
 // Number of parts of S × S cells across and down.
 int MatrixParts(int cells, int partSize);
 
-// The local date and time as the matrix's "Date: " line gives them ("2024-05-01 14:03:59").
-std::string FillMatrixStamp();
-
 // The matrix as separated text: the header, the whole matrix, and with `parts` the matrix cut
 // into parts of partSize × partSize. `stamp` is the date and time of the "Date: " line.
 std::string FillMatrixCsv(const TFillMatrix& matrix, char separator, int partSize, const std::string& stamp,

@@ -1,5 +1,7 @@
 #include "tiles/SizeCalc.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -12,12 +14,6 @@ namespace {
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 double ToReal(const std::string& s) {

@@ -1,6 +1,7 @@
 #include "ui/ControlText.h"
 
 #include "base/Translate.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,16 +15,6 @@ namespace {
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::optional<long long> ParseInteger(const std::string& text, int base = 10) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+') ++first;
-    long long v = 0;
-    const auto [end, ec] = std::from_chars(first, last, v, base);
-    if (ec != std::errc() || end != last || first == last) return std::nullopt;
-    return v;
 }
 
 std::optional<bool> ParseBool(const std::string& text) {
@@ -50,7 +41,7 @@ std::optional<int> FindItem(const TItemsControl& c, const std::string& value) {
         const std::string item = Lower(StripAccelerator(items[i]));
         if (item == shown || item == written) return int(i);
     }
-    if (auto n = ParseInteger(value); n && *n >= 0 && *n < c.Count()) return int(*n);
+    if (auto n = ParseInteger<long long>(value); n && *n >= 0 && *n < c.Count()) return int(*n);
     return std::nullopt;
 }
 
@@ -65,16 +56,16 @@ std::string ItemList(const TItemsControl& c) {
 
 std::optional<std::uint32_t> ParseColour(const std::string& value) {
     if (value.size() == 7 && value[0] == '#') {
-        const auto rgb = ParseInteger(value.substr(1), 16);
+        const auto rgb = ParseInteger<long long>(value.substr(1), 16);
         if (!rgb || *rgb < 0) return std::nullopt;
         const auto v = std::uint32_t(*rgb);
         return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
     }
     std::optional<long long> n;
     if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
-        n = ParseInteger(value.substr(2), 16);
+        n = ParseInteger<long long>(value.substr(2), 16);
     else
-        n = ParseInteger(value);
+        n = ParseInteger<long long>(value);
     if (!n || *n < 0 || *n > 0xFFFFFF) return std::nullopt;
     return std::uint32_t(*n);
 }
@@ -98,13 +89,7 @@ std::string MemoText(const std::string& value) {
 
 // Digits only: no sign, no blanks, no exponent; at most 18 of them (beyond any range).
 std::optional<long long> Digits(const std::string& text) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    long long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return v;
+    return text.size() > 18 ? std::nullopt : ParseDigits<long long>(text);
 }
 
 // A text as it is quoted in a message: a long one is cut, so the message stays one line.
@@ -199,7 +184,7 @@ std::optional<std::string> SetControlText(TControl& control, const std::string& 
     case TControlKind::TrackBar:
     case TControlKind::SpinEdit: {
         auto& range = static_cast<TRangeControl&>(control);
-        const auto n = ParseInteger(value);
+        const auto n = ParseInteger<long long>(value);
         if (!n || *n < range.Min() || *n > range.Max())
             return Bad(control, value,
                        "give a whole number from " + std::to_string(range.Min()) + " to " + std::to_string(range.Max()));

@@ -4,6 +4,7 @@
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
+#include "base/ReadFile.h"
 
 #include <cstdio>
 #include <fstream>
@@ -25,15 +26,6 @@ bool WriteDesktopFile(const std::string& path, const std::string& text) {
     return MakeFolders(Folder(path)) && WriteFileAtomic(path, text, nullptr, 0644);
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
-
 bool IsOurMimeType(const std::string& key) {
     for (const char* t : kMimeTypes)
         if (key == t) return true;
@@ -43,8 +35,9 @@ bool IsOurMimeType(const std::string& key) {
 // Rewrites mimeapps.list: in [Default Applications] our MIME types get (adding) or lose
 // (removing) our desktop entry; every other line stays as it was.
 bool EditMimeAppsList(const std::string& path, bool add) {
-    std::string text;
-    const bool exists = ReadFile(path, text);
+    const TFileText file = ReadWholeFile(path);
+    const bool exists = file.Ok;
+    const std::string& text = file.Text;
     if (!exists && !add) return true;
     std::vector<std::string> lines = exists ? SplitLines(text) : std::vector<std::string>{};
 

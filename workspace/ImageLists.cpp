@@ -5,6 +5,8 @@
 #include "base/Text.h"
 #include "base/Translate.h"
 #include "workspace/Settings.h"
+#include "base/TimeStamp.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,27 +26,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
-std::string LocalStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 } // namespace
@@ -74,7 +55,7 @@ TImageListRead ReadImageList(const std::string& path) {
     constexpr std::size_t kLongestName = 4096;
     const bool read = ReadLines(in, kLongestName, [&r](std::string_view line, bool) {
         if (line.empty()) return true;
-        if (line.find('\0') == std::string_view::npos && FileExists(std::string(line)))
+        if (line.find('\0') == std::string_view::npos && IsRegularFile(std::string(line)))
             r.Files.emplace_back(line);
         else
             r.Missing.emplace_back(line);
@@ -126,7 +107,7 @@ std::string ImageListReport(const std::vector<std::string>& files, char separato
     return out;
 }
 
-std::string ImageListReportStamp() { return LocalStamp(); }
+std::string ImageListReportStamp() { return LocalTimeStamp(); }
 
 std::string SavedListEntry(const std::string& path) {
     const std::string name = NameOf(path);

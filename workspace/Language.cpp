@@ -6,6 +6,8 @@
 #include "ui/Grid.h"
 #include "workspace/ProjectKeys.h"
 #include "workspace/Settings.h"
+#include "base/Text.h"
+#include "base/ReadFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -371,13 +373,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string Trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return std::string(s.substr(a, b - a));
-}
-
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
     if (from.empty()) return;
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -531,20 +526,16 @@ bool TLanguageFile::Load(const std::string& path) {
         Problems.push_back(path + ": no such file");
         return false;
     }
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > kMaxFileSize) {
+    const TFileText file = ReadWholeFile(path, kMaxFileSize);
+    if (file.TooLarge) {
         Problems.push_back(path + ": larger than " + std::to_string(kMaxFileSize) + " bytes, not read");
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!file) {
         Problems.push_back(path + ": cannot be read");
         return false;
     }
-    std::string text(size, '\0');
-    in.read(text.data(), std::streamsize(size));
-    text.resize(std::size_t(in.gcount()));
-    Parse(text);
+    Parse(file.Text);
     return true;
 }
 
@@ -574,10 +565,10 @@ void TLanguageFile::Parse(std::string_view text) {
             Problems.push_back(where + "control characters, left out");
             continue;
         }
-        const std::string trimmed = Trim(line);
+        const std::string trimmed = Trim(line, kBlanks);
         if (trimmed.empty() || trimmed[0] == ';') continue;
         if (trimmed.front() == '[' && trimmed.back() == ']') {
-            const std::string name = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+            const std::string name = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2), kBlanks);
             current = FindSection(name);
             if (!current) {
                 sections_.push_back({name, {}, {}});
@@ -590,8 +581,8 @@ void TLanguageFile::Parse(std::string_view text) {
             Problems.push_back(where + (current ? "no \"=\", left out" : "outside a section, left out"));
             continue;
         }
-        std::string key = Trim(std::string_view(trimmed).substr(0, eq));
-        std::string value = Trim(std::string_view(trimmed).substr(eq + 1));
+        std::string key = Trim(std::string_view(trimmed).substr(0, eq), kBlanks);
+        std::string value = Trim(std::string_view(trimmed).substr(eq + 1), kBlanks);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (key.empty()) {
             Problems.push_back(where + "no key, left out");
@@ -643,7 +634,7 @@ const TLanguageFile::Section* TLanguageFile::FindSection(const std::string& name
 const std::string* TLanguageFile::Find(const std::string& section, const std::string& key) const {
     const Section* s = FindSection(section);
     if (!s) return nullptr;
-    auto it = s->Index.find(Lower(Trim(key)));
+    auto it = s->Index.find(Lower(Trim(key, kBlanks)));
     return it == s->Index.end() ? nullptr : &s->Entries[it->second].second;
 }
 
@@ -653,7 +644,7 @@ void TLanguageFile::Set(const std::string& section, const std::string& key, cons
         sections_.push_back({section, {}, {}});
         s = &sections_.back();
     }
-    const std::string k = Trim(key);
+    const std::string k = Trim(key, kBlanks);
     auto it = s->Index.find(Lower(k));
     if (it != s->Index.end()) {
         s->Entries[it->second].second = value;
@@ -667,7 +658,7 @@ void TLanguageFile::Set(const std::string& section, const std::string& key, cons
 void TLanguageFile::Remove(const std::string& section, const std::string& key) {
     Section* s = FindSection(section);
     if (!s) return;
-    auto it = s->Index.find(Lower(Trim(key)));
+    auto it = s->Index.find(Lower(Trim(key, kBlanks)));
     if (it == s->Index.end()) return;
     s->Entries.erase(s->Entries.begin() + std::ptrdiff_t(it->second));
     --entries_;
@@ -679,7 +670,7 @@ void TLanguageFile::Remove(const std::string& section, const std::vector<std::st
     Section* s = FindSection(section);
     if (!s || keys.empty()) return;
     std::set<std::string> gone;
-    for (const std::string& key : keys) gone.insert(Lower(Trim(key)));
+    for (const std::string& key : keys) gone.insert(Lower(Trim(key, kBlanks)));
     const std::size_t before = s->Entries.size();
     std::erase_if(s->Entries, [&gone](const auto& e) { return gone.count(Lower(e.first)) > 0; });
     entries_ -= before - s->Entries.size();
@@ -803,7 +794,7 @@ void TLanguage::Install() {
 }
 
 void TLanguage::SetSeparator(const std::string& separator) {
-    separator_ = Trim(separator).empty() ? "," : separator;
+    separator_ = Trim(separator, kBlanks).empty() ? "," : separator;
 }
 
 bool TLanguage::Hidden(const std::string& key) const {
@@ -819,7 +810,7 @@ bool TLanguage::Hidden(const std::string& key) const {
 bool TLanguage::Wanted(const std::string& key) const {
     if (Properties.empty()) return true;
     const std::string k = Lower(key);
-    return std::any_of(Properties.begin(), Properties.end(), [&](const std::string& p) { return Lower(Trim(p)) == k; });
+    return std::any_of(Properties.begin(), Properties.end(), [&](const std::string& p) { return Lower(Trim(p, kBlanks)) == k; });
 }
 
 bool TLanguage::SetLanguageFile(const std::string& path) {
@@ -915,7 +906,7 @@ void TLanguage::ApplyTo(TForm& form) {
                     const std::size_t at = value->find(separator_, start);
                     std::string line = value->substr(start, at == std::string::npos ? std::string::npos : at - start);
                     ReplaceAll(line, "~", "\t");
-                    lines.push_back(Trim(line));
+                    lines.push_back(Trim(line, kBlanks));
                     if (at == std::string::npos) break;
                     start = at + separator_.size();
                 }
@@ -924,7 +915,7 @@ void TLanguage::ApplyTo(TForm& form) {
                     problems_.push_back(t.Key + ": more lines than the list has, the rest left out");
                     lines.resize(english.size());
                 }
-                for (std::size_t i = lines.size(); i < english.size(); ++i) lines.push_back(Trim(english[i]));
+                for (std::size_t i = lines.size(); i < english.size(); ++i) lines.push_back(Trim(english[i], kBlanks));
                 target = std::move(lines);
             } else {
                 std::string text = DecodeLanguageText(*value, separator_, false);
@@ -943,7 +934,7 @@ std::string TLanguage::Translate(const std::string& message) {
     if (messages_.empty() || message.empty()) return message;
     const std::string lineBreak = message.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     const std::string encoded = EncodeLanguageText(message, separator_, true);
-    const std::string key = Lower(Trim(encoded));
+    const std::string key = Lower(Trim(encoded, kBlanks));
     if (auto it = messages_.find(key); it != messages_.end())
         return DecodeLanguageText(it->second, separator_, true, lineBreak);
     // A message followed by a name or a number ("Cannot write " + file): its known beginning
@@ -997,7 +988,7 @@ bool TLanguage::Write(const std::string& path, bool overwrite, std::string* erro
     }
     for (const std::string& m : messages) {
         const std::string encoded = EncodeLanguageText(m, separator_, true);
-        if (Trim(encoded).empty() || Trim(encoded)[0] == ';' || Trim(encoded)[0] == '[') continue;
+        if (Trim(encoded, kBlanks).empty() || Trim(encoded, kBlanks)[0] == ';' || Trim(encoded, kBlanks)[0] == '[') continue;
         WriteEntry(file, kMessages, encoded, encoded, overwrite, {});
     }
     for (const std::string& h : HiddenStrings) file.Remove(kTranslations, h);

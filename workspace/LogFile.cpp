@@ -1,18 +1,14 @@
 #include "workspace/LogFile.h"
 
+#include "base/TimeStamp.h"
+
 #include <cstdio>
 #include <sys/stat.h>
 
 namespace tess {
 
 std::string LogHeaderLine(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char date[128] = "";
-    char time[128] = "";
-    std::strftime(date, sizeof date, "%x", &local);
-    std::strftime(time, sizeof time, "%X", &local);
-    return std::string("------------------ LOG - Tessarion - ") + date + " " + time + "------------------";
+    return "------------------ LOG - Tessarion - " + LocalTimeText("%x %X", when) + "------------------";
 }
 
 LogSink WorkLogSink(std::string path, std::function<std::time_t()> clock) {

@@ -2,6 +2,8 @@
 
 #include "base/Log.h"
 #include "ui/Dialogs.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -100,11 +102,9 @@ TImageCacheLimits ImageCacheLimits(std::int64_t memoryKB) {
 }
 
 int ImageCacheSizeFromSetting(const std::string& stored, const TImageCacheLimits& limits) {
-    char* end = nullptr;
-    errno = 0;
-    long v = stored.empty() ? 0 : std::strtol(stored.c_str(), &end, 10);
-    if (stored.empty() || errno != 0 || !end || *end != '\0') return limits.Default;
-    return int(std::clamp<long>(v, 1, std::max(1, limits.Max)));
+    const auto v = ParseInteger<long>(TrimView(stored));
+    if (!v) return limits.Default;
+    return int(std::clamp<long>(*v, 1, std::max(1, limits.Max)));
 }
 
 int ClearSignatureCache(const std::string& cacheFolder) {

@@ -8,6 +8,8 @@
 #include "patterns/FillingGrid.h"
 #include "ui/ControlText.h"
 #include "ui/Form.h"
+#include "base/Paths.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,15 +32,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A whole decimal number, optionally signed, nothing around it.
-std::optional<long long> ParseInteger(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    std::size_t i = s[0] == '+' ? 1 : 0;
-    long long v = 0;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data() + i, end, v);
-    if (ec != std::errc() || p != end) return std::nullopt;
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<unsigned>::max()) return std::nullopt;
+// A whole decimal number of 32 bits, read signed or unsigned (window colours are stored both ways).
+std::optional<long long> ProjectInteger(std::string_view s) {
+    const auto v = ParseInteger<long long>(s);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<unsigned>::max()) return std::nullopt;
     return v;
 }
 
@@ -55,18 +52,6 @@ std::string Quoted(std::string_view v) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return "\"" + s + "\"";
-}
-
-bool FileExistsRegular(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool FolderExists(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string FolderPart(const std::string& path) {
@@ -91,9 +76,9 @@ public:
     TControl* Control() const { return c_; }
 
     long long Number() const {
-        if (!c_) return ParseInteger(Stored()).value_or(0);
+        if (!c_) return ProjectInteger(Stored()).value_or(0);
         if (const auto n = ControlNumber(*c_)) return *n;
-        return ParseInteger(Text()).value_or(0);
+        return ProjectInteger(Text()).value_or(0);
     }
     void SetNumber(long long v) {
         if (!c_) return Store(std::to_string(v));
@@ -145,7 +130,7 @@ public:
             break;
         }
         default:
-            if (auto n = ParseInteger(v)) SetNumber(*n);
+            if (auto n = ProjectInteger(v)) SetNumber(*n);
             break;
         }
     }
@@ -662,7 +647,7 @@ private:
     void ApplyKey(const TProjectKey& key) {
         const std::optional<std::string> value = Value(key);
         const std::string v = value.value_or(std::string());
-        const auto number = ParseInteger(v);
+        const auto number = ProjectInteger(v);
         TSlot slot = Slot(host_, key);
         switch (key.Rule) {
         case TReadRule::Required:
@@ -726,14 +711,14 @@ private:
     void KeepWhenExists(const TProjectKey& key, const std::optional<std::string>& value) {
         if (!value || value->empty()) return;
         const std::string path = Absolute(*value);
-        if (FileExistsRegular(path))
+        if (IsRegularFile(path))
             Slot(host_, key).SetText(path);
         else if (!path.empty())
             Problem("\"" + std::string(key.Key) + "\": the file " + Quoted(path) + " was not found");
     }
     // A "use" box cleared when the file of its path slot does not exist.
     void ClearWithoutFile(const TProjectKey& key, const char* fileControl) {
-        if (!FileExistsRegular(Slot(host_, TProjectWindow::Main, fileControl).Text())) Slot(host_, key).SetBool(false);
+        if (!IsRegularFile(Slot(host_, TProjectWindow::Main, fileControl).Text())) Slot(host_, key).SetBool(false);
     }
     // An output folder or file: checked against the work folder and the project's folder.
     void SetOutput(const TProjectKey& key, const std::string& path) {
@@ -806,7 +791,7 @@ private:
                 continue;
             }
             const std::string path = Absolute(entry);
-            if (FileExistsRegular(path))
+            if (IsRegularFile(path))
                 entries.push_back(path);
             else
                 ++missing;
@@ -818,7 +803,7 @@ private:
     void ReadSource(const TProjectKey& key, const std::optional<std::string>& value) {
         if (!value || value->empty()) return;
         const std::string path = Absolute(*value);
-        sourceExists_ = FileExistsRegular(path);
+        sourceExists_ = IsRegularFile(path);
         if (!sourceExists_) {
             if (!path.empty()) Problem("the source image " + Quoted(path) + " was not found");
             return;
@@ -841,7 +826,7 @@ private:
     void ReadPattern(const TProjectKey& key, const std::optional<std::string>& value) {
         if (!value || value->empty()) return;
         const std::string path = Absolute(*value);
-        if (!FileExistsRegular(path)) {
+        if (!IsRegularFile(path)) {
             if (!path.empty()) Problem("the pattern definition " + Quoted(path) + " was not found");
             return;
         }
@@ -878,7 +863,7 @@ private:
         field.SetText(FieldText(key, v));
         slider.SetNumber(0);
         if (Legacy()) {
-            if (auto a = ParseInteger(v); a && *a > 0) slider.SetNumber(*a * 5 - 5);
+            if (auto a = ProjectInteger(v); a && *a > 0) slider.SetNumber(*a * 5 - 5);
             return;
         }
         double d = 0;
@@ -924,8 +909,8 @@ private:
             return;
         }
         // The grid takes the mosaic's cell counts before its cells are handed over.
-        const auto columns = ParseInteger(Slot(host_, TProjectWindow::Main, "eCX").Text());
-        const auto rows = ParseInteger(Slot(host_, TProjectWindow::Main, "eCY").Text());
+        const auto columns = ProjectInteger(Slot(host_, TProjectWindow::Main, "eCX").Text());
+        const auto rows = ProjectInteger(Slot(host_, TProjectWindow::Main, "eCY").Text());
         if (!columns || !rows || *columns < 1 || *rows < 1 || *columns > kMaxGridSide || *rows > kMaxGridSide ||
             *columns * *rows > kMaxGridCells) {
             Problem("\"" + name + "\": Not valid grid file ! (the cell counts do not make a grid)");
@@ -957,7 +942,7 @@ private:
         if (s.V.empty()) return;
         std::string why;
         const auto path = ProjectPathToAbsolute(s.V, host_.WorkFolder, text_.WindowsPaths(), &why);
-        if (path && !path->empty() && FolderExists(FolderPart(*path))) return SetOutput(s.Key, *path);
+        if (path && !path->empty() && IsFolder(FolderPart(*path))) return SetOutput(s.Key, *path);
         if (path) why = "the folder of " + Quoted(*path) + " does not exist";
         report_.TargetRefused = "\"target\": " + why;
         Problem(report_.TargetRefused);
@@ -966,7 +951,7 @@ private:
         if (!s.Value || s.V.empty()) return;
         const std::string path = Absolute(s.V);
         // A thumbnail folder that is not there is left as it was, as the window does.
-        if (FolderExists(path)) SetOutput(s.Key, path);
+        if (IsFolder(path)) SetOutput(s.Key, path);
     }
     void ReadSeed(const TSpecial& s) {
         TSlot slot = s.Slot;
@@ -1119,7 +1104,7 @@ private:
              [](A& a, S s) {
                  const auto aspectFile = a.text_.Value("aspif");
                  const std::string path = aspectFile ? a.Absolute(std::string(*aspectFile)) : std::string();
-                 TSlot(s.Slot).SetBool(FileExistsRegular(path) && s.V == "1");
+                 TSlot(s.Slot).SetBool(IsRegularFile(path) && s.V == "1");
              }},
             {"chars0", charSet},
             {"chars1", charSet},

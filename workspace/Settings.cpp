@@ -3,6 +3,8 @@
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
+#include "base/ReadFile.h"
+#include "base/Numbers.h"
 
 #include <cerrno>
 #include <charconv>
@@ -50,8 +52,6 @@ void RegistryError(const char* what, const std::string& name) {
     Log(std::string("REGISTRY ERROR: ") + what + ", " + name);
 }
 
-TSettingsStore* g_store = nullptr;
-
 } // namespace
 
 TSettingsStore::TSettingsStore(std::string path) : path_(std::move(path)) {}
@@ -68,15 +68,9 @@ TSettingsStore::LoadResult TSettingsStore::Refresh() {
               std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     if (now == stamp_) return LoadResult::Loaded;
 
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) return LoadResult::Failed;
-    std::string text;
-    char buf[8192];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed) return LoadResult::Failed;
+    const TFileText file = ReadWholeFile(path_);
+    if (!file) return LoadResult::Failed;
+    const std::string& text = file.Text;
 
     values_.clear();
     std::size_t start = 0;
@@ -152,26 +146,6 @@ bool TSettingsStore::WriteAll() {
 
 std::string setting::SourceImage(int index) { return "Source_Image_" + std::to_string(index); }
 
-void SetSettingsStore(TSettingsStore* store) { g_store = store; }
-TSettingsStore* CurrentSettingsStore() { return g_store; }
-
-std::string GetRegPrem(const std::string& name) { return g_store ? g_store->Get(name) : std::string(); }
-
-bool SetRegPrem(const std::string& name, const std::string& value) {
-    return g_store ? g_store->Set(name, value) : false;
-}
-
-bool ParseInt(const std::string& text, int& value) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    if (*first == '+') ++first;
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size() || first == ptr) return false;
-    value = v;
-    return true;
-}
-
 const std::vector<std::string>& DelimiterItems() {
     static const std::vector<std::string> items = {",", ";", ":", "TAB", "-", "+", "|", "~", "#"};
     return items;
@@ -185,9 +159,8 @@ char DelimiterChar(int index) {
 
 namespace {
 int IntInRange(TSettingsStore& s, const char* name, int lo, int hi, int fallback) {
-    int v;
-    if (ParseInt(s.Get(name), v) && v >= lo && v <= hi) return v;
-    return fallback;
+    const auto v = ParseInteger<int>(s.Get(name));
+    return v && *v >= lo && *v <= hi ? *v : fallback;
 }
 } // namespace
 

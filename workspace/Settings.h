@@ -65,13 +65,6 @@ inline constexpr const char* WaterMarkText = "WaterMarkText";
 std::string SourceImage(int index);
 } // namespace setting
 
-// The store the program's parts share; set once by the program at start (tests set their own).
-void SetSettingsStore(TSettingsStore* store);
-TSettingsStore* CurrentSettingsStore();
-// Get setting / set setting on the shared store ("" and false when none is set).
-std::string GetRegPrem(const std::string& name);
-bool SetRegPrem(const std::string& name, const std::string& value);
-
 // How each value reads, with its default when missing.
 struct TUserSettings {
     explicit TUserSettings(TSettingsStore& s) : store(s) {}
@@ -98,8 +91,5 @@ struct TUserSettings {
 // The separator choices of exported tables, as listed to the user.
 const std::vector<std::string>& DelimiterItems();
 char DelimiterChar(int index);
-
-// A whole decimal number (optional sign, digits only, fits an int), else nothing.
-bool ParseInt(const std::string& text, int& value);
 
 } // namespace tess

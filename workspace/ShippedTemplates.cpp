@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Checksum.h"
 #include "base/WorkFolder.h"
+#include "base/ReadFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -40,11 +41,9 @@ constexpr TEarlier kEarlierVersions[] = {
 std::uint32_t ChecksumOf(std::string_view bytes) { return TChecksum::Of(bytes.data(), bytes.size()); }
 
 std::optional<std::uint32_t> FileChecksum(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return ChecksumOf(s.str());
+    const TFileText file = ReadWholeFile(path);
+    if (!file) return std::nullopt;
+    return ChecksumOf(file.Text);
 }
 
 std::map<std::string, std::uint32_t> ReadRecord(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "base/WorkFolder.h"
 #include "imaging/ImageWrite.h"
 #include "patterns/Container.h"
+#include "base/Numbers.h"
 
 #include <charconv>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "Args.h"
 
 #include "base/Translate.h"
+#include "base/Numbers.h"
 
 #include <cctype>
 #include <charconv>
@@ -243,15 +244,21 @@ CLI::Validator WholeNumber(long low, long high) {
     const std::string range = std::to_string(low) + ".." + std::to_string(high);
     return CLI::Validator(
         [low, high](std::string& text) -> std::string {
-            long value = 0;
-            const char* end = text.data() + text.size();
-            const auto [stop, ec] = std::from_chars(text.data(), end, value);
-            if (text.empty() || ec != std::errc() || stop != end || value < low || value > high)
+            const auto value = text.starts_with('+') ? std::nullopt : ParseInteger<long>(text);
+            if (!value || *value < low || *value > high)
                 return "\"" + text + "\" is not a whole number from " + std::to_string(low) + " to " +
                        std::to_string(high);
             return {};
         },
         range);
+}
+
+LogSink CommandLogSink(const std::string& logFile, bool verbose) {
+    LogSink file = logFile.empty() ? LogSink() : FileLogSink(logFile);
+    return [file, verbose](std::string_view line) {
+        if (file) file(line);
+        if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+    };
 }
 
 std::string JsonString(std::string_view text) {

@@ -3,6 +3,8 @@
 // with exit status 2.
 #pragma once
 
+#include "base/Log.h"
+
 #include <CLI/CLI.hpp>
 
 #include <map>
@@ -94,6 +96,10 @@ private:
 // A validator of whole numbers from `low` to `high` (decimal digits, a leading minus sign);
 // its message names the range and the value given. The range shows in the help.
 CLI::Validator WholeNumber(long low, long high);
+
+// The log of a command: appended to `logFile` when one is given, and on stderr every line with
+// --verbose, else only the errors.
+LogSink CommandLogSink(const std::string& logFile, bool verbose);
 
 // The text as a JSON string literal, quotes included: control characters escaped, bytes that
 // are not UTF-8 replaced by U+FFFD so that the output always parses.

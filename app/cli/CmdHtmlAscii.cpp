@@ -36,9 +36,10 @@ int RunHtmlAscii(int argc, char** argv) {
         if (auto why = SetFormControl(form, c)) return cli.UsageError(*why);
     form.eFile.SetText(out);
 
-    LogSink previous = SetLogSink({}); // the reason comes back below, in one line
-    const bool written = form.Render();
-    SetLogSink(std::move(previous));
+    const bool written = [&] {
+        TLogSinkScope quiet({}); // the reason comes back below, in one line
+        return form.Render();
+    }();
     if (written) return kExitDone;
     // The window's own checks are about the settings given; anything else is the work failing.
     const auto shown = dialogs.Texts(TScriptedDialogs::Kind::Error);

@@ -35,9 +35,10 @@ int RunConvert(int argc, char** argv) {
 
     TFastDIB picture;
     std::string why;
-    LogSink previous = SetLogSink({}); // the reason comes back below, in one line
-    const bool read = TryReadImage(in, picture, &why, options);
-    SetLogSink(std::move(previous));
+    const bool read = [&] {
+        TLogSinkScope quiet({}); // the reason comes back below, in one line
+        return TryReadImage(in, picture, &why, options);
+    }();
     if (!read) {
         Complain(cmd, Translated("cannot read \"%s\": %s", in.c_str(), TranslateMessage(why).c_str()));
         return 1;

@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "patterns/Container.h"
 #include "patterns/GridFile.h"
+#include "base/Numbers.h"
 
 #include <cctype>
 #include <charconv>
@@ -28,14 +29,6 @@ namespace {
 struct TUsageError {
     std::string Message;
 };
-
-std::optional<long> ParseInt(std::string_view text) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [p, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || p != end || text.empty()) return std::nullopt;
-    return value;
-}
 
 std::optional<unsigned long> ParseColour(std::string_view text) {
     int base = 10;
@@ -62,7 +55,7 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 int RotationModeOf(const std::string& text) {
-    if (const std::optional<long> v = ParseInt(text); v && *v >= 0 && *v < long(RotationModeNames.size()))
+    if (const std::optional<long> v = ParseInteger<long>(text); v && *v >= 0 && *v < long(RotationModeNames.size()))
         return int(*v);
     for (std::size_t i = 0; i < RotationModeNames.size(); ++i)
         if (SameText(text, RotationModeNames[i])) return int(i);
@@ -143,7 +136,7 @@ int RunLayout(int argc, char** argv) {
             test.BorderColour = TColor(*c);
         }
         if (!rotation.empty()) {
-            options.RotationAngle = int(*ParseInt(rotation[0]));
+            options.RotationAngle = int(*ParseInteger<long>(rotation[0]));
             options.RotationMode = RotationModeOf(rotation[1]);
         }
         if (!shadows.empty()) {
@@ -156,12 +149,7 @@ int RunLayout(int argc, char** argv) {
     }
 
     // Errors of the drawing reach the user; other log lines are dropped.
-    SetLogSink([](std::string_view line) {
-        if (line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    });
-    struct TSinkReset {
-        ~TSinkReset() { SetLogSink({}); }
-    } sinkReset;
+    TLogSinkScope logRoute(CommandLogSink({}, false));
 
     TFillingGrid grid(test.CountX, test.CountY);
     if (!gridFile.empty()) {

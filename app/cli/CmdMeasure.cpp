@@ -13,6 +13,7 @@
 #include "engine/U_MosaicComp.h"
 #include "imaging/ImageRead.h"
 #include "base/Log.h"
+#include "base/SignalScope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,12 +77,6 @@ int RunMeasure(int argc, char** argv) {
         return cli.Failure(error);
     }
 
-    LogSink file = logFile.empty() ? LogSink() : FileLogSink(logFile);
-    SetLogSink([file, verbose](std::string_view line) {
-        if (file) file(line);
-        if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    });
-
     // What the render driver sets before a pass measures its cell images.
     mosaic.SampleCountX = gridX;
     mosaic.SampleCountY = gridY;
@@ -94,29 +89,23 @@ int RunMeasure(int argc, char** argv) {
     TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
     if (!quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
     gMeasuring.store(&mosaic);
-    struct sigaction action {};
-    action.sa_handler = OnMeasureInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {}, previousTerm {};
-    sigaction(SIGINT, &action, &previous);
-    sigaction(SIGTERM, &action, &previousTerm);
-
     const auto started = std::chrono::steady_clock::now();
     TCellMeasureReport report;
     bool completed = false;
     std::string failure;
-    try {
-        completed = MeasureCellImages(mosaic, threads, &report);
-    } catch (const std::exception& e) {
-        failure = e.what(); // no cell image could be read
+    {
+        TLogSinkScope logRoute(CommandLogSink(logFile, verbose));
+        TStopSignalScope stopSignals(OnMeasureInterrupt);
+        try {
+            completed = MeasureCellImages(mosaic, threads, &report);
+        } catch (const std::exception& e) {
+            failure = e.what(); // no cell image could be read
+        }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    sigaction(SIGINT, &previous, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
     gMeasuring.store(nullptr);
     bar.Finish();
-    SetLogSink({});
 
     if (!failure.empty()) return cli.Failure(failure);
     if (!completed) {

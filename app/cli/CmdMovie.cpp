@@ -27,6 +27,7 @@
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"
 #include "windows/tools/fm_Text.h"
+#include "base/SignalScope.h"
 
 #include <atomic>
 #include <csignal>
@@ -83,11 +84,6 @@ bool ApplyPreset(const std::string& name, TVideoSettings& v) {
 // report (`interruptible`) or after the frame, keeping the frames made so far.
 int RunSequence(const TMovieArguments& a, const TMovieSettings& s, IMovieFrameRenderer& renderer,
                 TMosaicFrameRenderer* interruptible) {
-    LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile);
-    SetLogSink([file, verbose = a.Verbose](std::string_view line) {
-        if (file) file(line);
-        if (verbose || line.rfind("ERROR ", 0) == 0) std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    });
     TMovieSequence movie;
     TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
     int current = 0, total = int(s.Frames.size());
@@ -99,20 +95,15 @@ int RunSequence(const TMovieArguments& a, const TMovieSettings& s, IMovieFrameRe
     }
     gMovie.store(&movie);
     gRenderer.store(interruptible);
-    struct sigaction action {};
-    action.sa_handler = OnMovieInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {}, previousTerm {};
-    sigaction(SIGINT, &action, &previous);
-    sigaction(SIGTERM, &action, &previousTerm);
-    const TMovieResult r = movie.Run(s, renderer);
-    sigaction(SIGINT, &previous, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    const TMovieResult r = [&] {
+        TLogSinkScope logRoute(CommandLogSink(a.LogFile, a.Verbose));
+        TStopSignalScope stopSignals(OnMovieInterrupt);
+        return movie.Run(s, renderer);
+    }();
     gMovie.store(nullptr);
     gRenderer.store(nullptr);
     renderer.OnProgress = nullptr;
     bar.Finish();
-    SetLogSink({});
 
     if (!r.AudioMessage.empty())
         Complain("movie", Translated("the sound track was left out: %s", TranslateMessage(r.AudioMessage).c_str()));

@@ -41,6 +41,7 @@
 #include <atomic>
 #include <chrono>
 #include "base/AtomicFile.h"
+#include "base/SignalScope.h"
 
 #include <csignal>
 #include <cstdio>
@@ -70,24 +71,17 @@ extern "C" void OnInterrupt(int) {
     if (TMosaic* m = gRunning.load()) m->Stop();
 }
 
-// The program's stages, with the choice of every cell written to a file after each matching
-// pass (the last pass's choice stays): one line per cell, "index image score", -1 for none.
-class TDumpingStages final : public IMosaicStages {
+// The choice of every cell written to a file after each matching pass (the last pass's
+// choice stays): one line per cell, "index image score", -1 for none.
+class TChoiceDump {
 public:
-    explicit TDumpingStages(std::string path) : path_(std::move(path)) {}
-    void PrepareSource(TMosaic& m) override { inner_->PrepareSource(m); }
-    void PrepareLayout(TMosaic& m) override { inner_->PrepareLayout(m); }
-    void FreeLayout(TMosaic& m) override { inner_->FreeLayout(m); }
-    void PrepareImages(TMosaic& m) override { inner_->PrepareImages(m); }
-    void MatchCells(TMosaic& m) override {
-        inner_->MatchCells(m);
-        if (!m.StopRequested()) Dump(m);
+    explicit TChoiceDump(std::string path) : path_(std::move(path)) {}
+    // Dumps the choices of `mosaic`'s passes; the dump must outlive its render.
+    void Watch(TMosaic& mosaic) {
+        mosaic.FOnStageDone = [this](const TMosaic& m, TStageDone stage) {
+            if (stage == TStageDone::CellsMatched && !m.StopRequested()) Dump(m);
+        };
     }
-    void ResetDrawingCounters(TMosaic& m) override { inner_->ResetDrawingCounters(m); }
-    void FillMosaic(TMosaic& m) override { inner_->FillMosaic(m); }
-    void WriteThumbnailPage(TMosaic& m) override { inner_->WriteThumbnailPage(m); }
-    void WriteMatrixFile(TMosaic& m) override { inner_->WriteMatrixFile(m); }
-    void ResetMatrixList(TMosaic& m) override { inner_->ResetMatrixList(m); }
 
     bool Written() const { return written_; }
     const std::string& Error() const { return error_; }
@@ -106,7 +100,6 @@ private:
         if (!written_) error_ = "cannot write \"" + path_ + "\": " + why;
     }
 
-    std::unique_ptr<IMosaicStages> inner_ = MakeMosaicStages();
     std::string path_;
     bool written_ = false;
     std::string error_;
@@ -358,9 +351,9 @@ struct TRenderErrors {
 // Errors always reach the user; everything else only with --verbose or into --log. A failed
 // render says why in one line; the errors that led to it stay in the log. The errors of a
 // render that goes on are shown when it ends.
-void RouteLog(const TRenderArguments& a, TRenderErrors& errors) {
+LogSink RenderLogSink(const TRenderArguments& a, TRenderErrors& errors) {
     LogSink file = a.LogFile.empty() ? LogSink() : FileLogSink(a.LogFile, errors.LogFailed);
-    SetLogSink([file, verbose = a.Verbose, &errors](std::string_view line) {
+    return [file, verbose = a.Verbose, &errors](std::string_view line) {
         if (file) file(line);
         if (verbose) {
             std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
@@ -368,32 +361,28 @@ void RouteLog(const TRenderArguments& a, TRenderErrors& errors) {
             std::lock_guard lock(errors.Mutex);
             if (errors.Lines.size() < 100) errors.Lines.emplace_back(line);
         }
-    });
+    };
 }
 
-// Runs the render; Ctrl-C and a polite kill (SIGTERM) both stop it, and its files are then
-// left as they were before it started. 0, or 1 when it failed (said on stderr).
-int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar) {
+// Runs the render with its log going to `log`; Ctrl-C and a polite kill (SIGTERM) both stop
+// it, and its files are then left as they were before it started. 0, or 1 when it failed
+// (said on stderr).
+int ExecuteInterruptibly(TMosaic& mosaic, TProgressBar& bar, LogSink log) {
     gRunning.store(&mosaic);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {}, previousTerm {};
-    sigaction(SIGINT, &action, &previous);
-    sigaction(SIGTERM, &action, &previousTerm);
-
     int status = 0;
-    try {
-        mosaic.Execute();
-    } catch (const std::exception& e) {
-        bar.Finish();
-        Complain("render", TranslateMessage(e.what()));
-        status = 1;
+    {
+        TLogSinkScope logRoute(std::move(log));
+        TStopSignalScope stopSignals(OnInterrupt);
+        try {
+            mosaic.Execute();
+        } catch (const std::exception& e) {
+            bar.Finish();
+            Complain("render", TranslateMessage(e.what()));
+            status = 1;
+        }
+        // ASCII art's font colour tile is only needed while the render draws.
+        if (mosaic.UseAscii) RemoveFontColourTile();
     }
-    // ASCII art's font colour tile is only needed while the render draws.
-    if (mosaic.UseAscii) RemoveFontColourTile();
-    sigaction(SIGINT, &previous, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
     gRunning.store(nullptr);
     return status;
 }
@@ -445,7 +434,7 @@ void ReportKeptPages(const TGallery* gallery) {
 
 // What a render that ran says at its end, and its exit status.
 int ReportRender(int status, TMosaic& mosaic, const TRenderArguments& a, const TRenderErrors& errors,
-                 const TDumpingStages* dumping, const std::string& target, std::size_t strips,
+                 const TChoiceDump* dumping, const std::string& target, std::size_t strips,
                  std::chrono::steady_clock::time_point started, const std::vector<std::string>& lost) {
     if (status == 0)
         for (const std::string& line : errors.Lines) std::fprintf(stderr, "%s\n", line.c_str());
@@ -614,22 +603,17 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
             return Refuse(1, problem);
 
         TRenderErrors errors;
-        RouteLog(a, errors);
         TRenderCommand& command = program.Windows.Render;
         progress.Command = &command;
 
-        struct sigaction action {};
-        action.sa_handler = OnWindowInterrupt;
-        sigemptyset(&action.sa_mask);
-        struct sigaction previous {}, previousTerm {};
-        sigaction(SIGINT, &action, &previous);
-        sigaction(SIGTERM, &action, &previousTerm);
-        const bool started = command.Start(1);
-        const TRenderResult& result = command.Wait();
-        sigaction(SIGINT, &previous, nullptr);
-        sigaction(SIGTERM, &previousTerm, nullptr);
+        bool started = false;
+        const TRenderResult& result = [&]() -> const TRenderResult& {
+            TLogSinkScope logRoute(RenderLogSink(a, errors));
+            TStopSignalScope stopSignals(OnWindowInterrupt);
+            started = command.Start(1);
+            return command.Wait();
+        }();
         bar.Finish();
-        SetLogSink({});
 
         for (const std::string& text : dialogs.Answered)
             std::fprintf(stderr, "%s\n", Translated("Yes: %s", OneLine(text).c_str()).c_str());
@@ -669,7 +653,6 @@ int RunWindowRender(TCommandLine& cli, const TRenderArguments& a) {
         }
         return kExitDone;
     } catch (const TQuestionRefused& q) {
-        SetLogSink({});
         Complain("render", Translated("the window asks (give --yes to answer Yes): %s", OneLine(q.Text).c_str()));
         return kExitUsage;
     }
@@ -735,20 +718,18 @@ int RunRender(int argc, char** argv) {
             mosaic.Context().Gallery = &gallery;
         }
 
-        std::unique_ptr<TDumpingStages> dumping;
+        std::unique_ptr<TChoiceDump> dumping;
         if (!a.DumpFile.empty() && sheet == 1) {
-            dumping = std::make_unique<TDumpingStages>(a.DumpFile);
-            mosaic.SetStages(dumping.get());
+            dumping = std::make_unique<TChoiceDump>(a.DumpFile);
+            dumping->Watch(mosaic);
         }
         TRenderErrors errors;
-        RouteLog(a, errors);
         TProgressBar bar(stderr, isatty(fileno(stderr)) != 0);
         if (!a.Quiet) mosaic.FOnProgress = [&bar](TMosaic&, int position, bool&) { bar.Show(position); };
 
         const auto started = std::chrono::steady_clock::now();
-        const int executed = ExecuteInterruptibly(mosaic, bar);
+        const int executed = ExecuteInterruptibly(mosaic, bar, RenderLogSink(a, errors));
         bar.Finish();
-        SetLogSink({});
         const TGallery* galleryMade = a.Gallery.empty() ? nullptr : &gallery;
         const std::vector<std::string> lost =
             executed == kExitDone ? LostOutputs(mosaic, a, errors, galleryMade, sheet == 1 ? zoom.get() : nullptr)

@@ -10,6 +10,8 @@
 #include "tiles/PriceList.h"
 #include "tiles/SizeCalc.h"
 #include "windows/tools/fm_Calculator.h"
+#include "base/TimeStamp.h"
+#include "base/ReadFile.h"
 
 #include <cstdio>
 #include <ctime>
@@ -21,20 +23,6 @@
 namespace tess::cli {
 
 namespace {
-
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::FILE* f = OpenRegularFileStream(path);
-    if (!f) return false;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return true;
-}
-
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 int RunPrice(int argc, char** argv) {
     std::string work, used, matrix, cells, csv, text, html, matrixCsv, reportHtml, matrixReportHtml;
@@ -89,7 +77,7 @@ int RunPrice(int argc, char** argv) {
     for (std::size_t k = 0; k < list->Rows.size(); ++k) {
         const TPriceRow& r = list->Rows[k];
         sum += ParseCount(r.UsedCount).value_or(0);
-        std::printf("%4zu  %-28s %8s %8s %12s\n", k + 1, r.Name.c_str(), Trimmed(r.UsedCount).c_str(),
+        std::printf("%4zu  %-28s %8s %8s %12s\n", k + 1, r.Name.c_str(), Trim(r.UsedCount).c_str(),
                     r.RoundCount.c_str(), r.Price.c_str());
     }
     std::printf("Tile count: %s\nCounted: %lld\nTile types: %d\nMIN: %s\nMAX: %s\n", list->TileCount.c_str(), sum,
@@ -119,17 +107,17 @@ int RunPrice(int argc, char** argv) {
     if (ok && (!matrixCsv.empty() || !matrixReportHtml.empty())) {
         std::vector<std::string> images;
         if (!cells.empty()) {
-            std::string listText;
-            if (!ReadWhole(cells, listText)) return cli.Failure("cannot read " + cells);
-            for (const std::string& l : SplitLines(listText))
-                if (!Trimmed(l).empty()) images.push_back(Trimmed(l));
+            const TFileText list = ReadWholeFile(cells);
+            if (!list) return cli.Failure("cannot read " + cells);
+            for (const std::string& l : SplitLines(list.Text))
+                if (!Trim(l).empty()) images.push_back(Trim(l));
         } else {
-            for (const TPriceRow& r : list->Rows) images.push_back(Trimmed(r.Path));
+            for (const TPriceRow& r : list->Rows) images.push_back(Trim(r.Path));
         }
-        std::string matrixText;
-        if (!ReadWhole(matrix, matrixText)) return cli.Failure("no cell matrix: cannot read " + matrix);
-        const TFillMatrix m = ParseFillMatrix(matrixText, images);
-        ok = write(matrixCsv, FillMatrixCsv(m, sep, gridSize, FillMatrixStamp())) &&
+        const TFileText matrixText = ReadWholeFile(matrix);
+        if (!matrixText) return cli.Failure("no cell matrix: cannot read " + matrix);
+        const TFillMatrix m = ParseFillMatrix(matrixText.Text, images);
+        ok = write(matrixCsv, FillMatrixCsv(m, sep, gridSize, LocalTimeStamp())) &&
              write(matrixReportHtml, FillGridReportHtml(m, gridSize, int(images.size())));
     }
     return ok ? kExitDone : kExitFailed;

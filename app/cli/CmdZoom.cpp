@@ -8,6 +8,7 @@
 #include "engine/RenderContext.h"
 #include "engine/U_MosaicComp.h"
 #include "outputs/ZoomExport.h"
+#include "base/SignalScope.h"
 
 #include <atomic>
 #include <csignal>
@@ -72,13 +73,7 @@ int RunZoom(int argc, char** argv) {
     for (std::size_t i = 0; i < ZoomViewSizes().size(); ++i)
         if (ZoomViewSizes()[i] == viewSize) page.ViewSize = int(i);
 
-    struct sigaction action {};
-    action.sa_handler = OnZoomInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {}, previousTerm {};
-    sigaction(SIGINT, &action, &previous);
-    sigaction(SIGTERM, &action, &previousTerm);
-
+    TStopSignalScope stopSignals(OnZoomInterrupt);
     int status = kExitDone, made = 0;
     for (const std::string& file : files) {
         const TZoomResult r = MakeZoomForFile(file, out, zoom, noPage ? nullptr : &page);
@@ -110,8 +105,6 @@ int RunZoom(int argc, char** argv) {
                                     r.TilesSaved, r.TilesSkipped)
                              .c_str());
     }
-    sigaction(SIGINT, &previous, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
     if (status == kExitStopped) std::fprintf(stderr, "%s\n", TranslateMessage("Stopped").c_str());
     return status;
 }

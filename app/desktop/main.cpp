@@ -113,7 +113,6 @@ int main(int argc, char** argv) {
     tess::CreateWorkFolders(work);
     tess::InstallWorkLog(work);
     tess::TSettingsStore settings(tess::SettingsFilePath());
-    tess::SetSettingsStore(&settings);
     tess::TQtDialogs dialogs;
     // Each kind of file dialog starts where the user last found such a file.
     const auto folderSetting = [](std::string kind) {
@@ -143,7 +142,6 @@ int main(int argc, char** argv) {
             const bool written = windows.Language.Write(englishFile.toStdString(), true, &error);
             if (!written)
                 std::fprintf(stderr, "tessarion: cannot write %s: %s\n", englishFile.toUtf8().constData(), error.c_str());
-            tess::SetSettingsStore(nullptr);
             return written ? 0 : 1;
         }
         // A project named on the command line is opened instead of the last session.
@@ -190,7 +188,6 @@ int main(int argc, char** argv) {
             });
         const int rc = QApplication::exec();
         windows.Forget();
-        tess::SetSettingsStore(nullptr);
         return rc;
     } catch (const std::exception& e) {
         tess::LogError("main", e.what());

@@ -602,7 +602,6 @@ void TCellDrawer::DrawMosaicCell(int q, const TCellPlacement& place) {
     // Nothing to draw without the cell or a band to draw it into.
     if (!m_.SourceCells || q < 0 || q >= m_.SourceCells->Count() || !place.Band || place.Band->Empty()) return;
     TImageLItem& cell = *m_.SourceCells->GetItem(q);
-    current_ = q;
     curW_ = std::max(1, m_.EffectiveCellWidth());
     curH_ = std::max(1, m_.EffectiveCellHeight());
     multW_ = multH_ = 1;

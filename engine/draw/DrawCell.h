@@ -83,9 +83,6 @@ public:
 
     // ---- The cell pictures ---------------------------------------------------------------
     TCellPictureCache& Pictures() { return *pictures_; }
-    // The persistent cache file of this render's files and settings (empty without a private
-    // cache folder).
-    const std::string& PictureCachePath() const { return cachePath_; }
     // Start and end of assembly: the memory cache from and to the persistent file (only when
     // caching is on); the end also empties the memory cache.
     void LoadPictureCache();
@@ -111,7 +108,6 @@ public:
     };
     // The rectangle (surface coordinates) the last aspect-fixed picture took in its canvas.
     TRect Fitted() const { return fitted_; }
-    int CurrentCell() const { return current_; }
 
 private:
     void TintDetailAt(TFastDIB& canvas, const TImageLItem& item, int itemIndex, int q, double intensity);
@@ -128,7 +124,6 @@ private:
     std::string cachePath_;
     int curW_ = 1, curH_ = 1;   // the cell size, multiplied for merged cells
     int multW_ = 1, multH_ = 1; // size multipliers of the current cell
-    int current_ = -1;
     TRect fitted_;
     // One-entry caches: the colour-mask picture and the aspect background picture.
     std::string colourMaskName_;

@@ -242,7 +242,6 @@ private:
     void BuildInsetTable();
     void BuildSizeMaskTable();
     void BuildAspectTable();
-    TCellShape* ShapeFor(const TCellPattern& key) const;
     std::unique_ptr<TCellShape> MakeShape(const TCellPattern& key) const;
 
     // Truncated offsets of the cell's node; missing or empty entries read (1, 1, 200, 200).

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "base/WorkFolder.h"
 #include "patterns/FillingGrid.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 #include <charconv>
@@ -204,11 +205,7 @@ bool WriteCellExport(const TMosaic& m) { return WriteCellExport(m, LayoutGeometr
 
 void TCellMatrixList::Start(const TReportTranslator& translate) {
     lines_.clear();
-    char when[128] = "";
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%x %X", &local);
-    lines_.push_back(Tr(translate, "Mosaic render start") + ": " + when);
+    lines_.push_back(Tr(translate, "Mosaic render start") + ": " + LocalTimeText("%x %X"));
     lines_.push_back("");
     lines_.push_back(Tr(translate, "Stored tile position - [row,column] file name"));
     lines_.push_back("");

@@ -5,6 +5,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <iterator>
@@ -31,9 +32,7 @@ const PixelColour kQuadrant[4] = {MakePixel(0, 250, 0), MakePixel(250, 250, 250)
 class CliAssemble : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-cli-asm-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         std::filesystem::create_directories(dir_ + "/cells");
         std::filesystem::create_directories(dir_ + "/empty");
         for (int i = 0; i < 4; ++i) {
@@ -49,7 +48,6 @@ protected:
             }
         ASSERT_TRUE(tess::WriteImageFileInBands(src, dir_ + "/source.bmp", 80));
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     CliRun Cli(const std::string& args) const {
         return RunCli(args, dir_);
@@ -65,6 +63,7 @@ protected:
         tess::ReadImage(dir_ + "/" + name, b);
         return b;
     }
+    tess::test::TTempFolder temp_{"tess-cli-asm"};
     std::string dir_;
 };
 

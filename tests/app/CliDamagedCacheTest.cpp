@@ -5,6 +5,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,7 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
 class CliDamagedCache : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tess-cli-cache-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         fs::create_directories(dir_ + "/cells");
         // 24 cell images of distinct colours, and a source showing each of them in some cells,
         // so that more than the 20 pictures the picture cache needs are drawn.
@@ -52,7 +51,6 @@ protected:
             for (int x = 0; x < 80; ++x) src.SetPixel(row, x, Colour((row / 10 * 8 + x / 10) % 24));
         ASSERT_TRUE(tess::WriteImageFileInBands(src, dir_ + "/source.bmp", 80));
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static tess::PixelColour Colour(int i) { return MakePixel(i * 10, 255 - i * 10, (i * 97) % 256); }
 
@@ -74,6 +72,7 @@ protected:
         }
         return files;
     }
+    tess::test::TTempFolder temp_{"tess-cli-cache"};
     std::string dir_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,7 @@ protected:
 #if defined(__SANITIZE_ADDRESS__)
         GTEST_SKIP() << "the sanitizer's shadow memory does not fit a data limit";
 #endif
-        std::string pattern = (fs::temp_directory_path() / "tess-cli-large-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         // Long names, as photo collections have them.
         folder_ = dir_ + "/Pictures/holiday photographs of the summer/selected for the mosaic/";
         fs::create_directories(folder_);
@@ -36,9 +35,6 @@ protected:
             ASSERT_TRUE(tess::SaveBmpFile(pic, folder_ + "picture_" + std::to_string(i) + ".bmp"));
         }
     }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
     // The command with its heap limited to `kilobytes`.
     CliRun RunLimited(int kilobytes, const std::string& args) const {
         return RunShell("sh -c 'ulimit -d " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"' " +
@@ -46,6 +42,7 @@ protected:
                         dir_);
     }
 
+    tess::test::TTempFolder temp_{"tess-cli-large"};
     std::string dir_, folder_;
 };
 

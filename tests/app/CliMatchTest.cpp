@@ -3,6 +3,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ namespace {
 class CliMatch : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-cli-match-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         std::filesystem::create_directories(dir_ + "/cells");
         std::filesystem::create_directories(dir_ + "/home");
         // Four plain cell images, named so that their order is red, green, blue, white.
@@ -46,7 +45,6 @@ protected:
             }
         ASSERT_TRUE(tess::WriteImageFileInBands(src, dir_ + "/source.bmp", 80));
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     CliRun Cli(const std::string& args) const {
         return RunCli(args, dir_);
@@ -56,6 +54,7 @@ protected:
                "--set CellCountY=2 --set MinCellDistance=0 --set TargetImageFileName='" + dir_ + "/out.bmp' " + extra;
     }
 
+    tess::test::TTempFolder temp_{"tess-cli-match"};
     std::string dir_;
 };
 

@@ -3,6 +3,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ namespace {
 class CliMeasure : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-cli-measure-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         std::filesystem::create_directories(dir_ + "/cells");
         for (int i = 0; i < 6; ++i) {
             tess::TFastDIB pic(20 + i, 16, 24);
@@ -32,7 +31,6 @@ protected:
         }
         std::ofstream(dir_ + "/cells/notes.txt") << "not a picture";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs tessarion-cli with TMPDIR in the test folder; stdout and stderr together.
     CliRun Cli(const std::string& args) const {
@@ -45,6 +43,7 @@ protected:
         return out.substr(from, out.find('\n', from) - from);
     }
 
+    tess::test::TTempFolder temp_{"tess-cli-measure"};
     std::string dir_;
 };
 

@@ -10,6 +10,7 @@
 #include "workspace/ProjectFile.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ namespace fs = std::filesystem;
 class CliMovie : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tess-cli-movie-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         fs::create_directories(dir_ + "/cells");
         fs::create_directories(dir_ + "/frames");
         for (int i = 0; i < 6; ++i) {
@@ -42,7 +41,6 @@ protected:
             ASSERT_TRUE(tess::WriteImageFileInBands(src, dir_ + "/frames/f" + std::to_string(f) + ".bmp", 30));
         }
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string Args(const std::string& out, const std::string& more = "") const {
         return "movie --frames '" + dir_ + "/frames' --cells '" + dir_ + "/cells' --out '" + out +
@@ -52,6 +50,7 @@ protected:
 
     static bool HaveFfprobe() { return std::system("ffprobe -version >/dev/null 2>&1") == 0; }
 
+    tess::test::TTempFolder temp_{"tess-cli-movie"};
     std::string dir_;
 };
 

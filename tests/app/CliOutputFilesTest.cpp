@@ -6,6 +6,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,7 @@ using namespace std::chrono_literals;
 class CliOutputFiles : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tess-cli-out-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         fs::create_directories(dir_ + "/cells");
         fs::create_directories(dir_ + "/out");
         for (int i = 0; i < 6; ++i) {
@@ -54,7 +53,6 @@ protected:
             for (int x = 0; x < 120; ++x) src.SetPixel(y, x, tess::MakePixel(x * 2, y * 2, (x + y) % 256));
         ASSERT_TRUE(tess::WriteImageFileInBands(src, dir_ + "/source.bmp", 120));
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Render arguments (unquoted words) writing `target`: `cells` x `cells` cells of `side` px.
     std::vector<std::string> RenderArgs(const std::string& target, int cells, int side) const {
@@ -115,6 +113,7 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
+    tess::test::TTempFolder temp_{"tess-cli-out"};
     std::string dir_;
 };
 

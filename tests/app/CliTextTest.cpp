@@ -5,6 +5,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ using tess::MakePixel;
 class CliText : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-cli-text-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         std::filesystem::create_directories(dir_ + "/cells");
         for (int i = 0; i < 3; ++i) {
             tess::TFastDIB pic(16, 16, 24);
@@ -38,7 +37,6 @@ protected:
             for (int x = 0; x < 96; ++x) src.SetPixel(row, x, MakePixel(x * 255 / 95, x * 255 / 95, x * 255 / 95));
         ASSERT_TRUE(tess::WriteImageFileInBands(src, dir_ + "/source.bmp", 32));
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     int Cli(const std::string& args, std::string* output = nullptr) const {
         const CliRun r = RunCli(args, dir_);
@@ -52,6 +50,7 @@ protected:
         return s.str();
     }
 
+    tess::test::TTempFolder temp_{"tess-cli-text"};
     std::string dir_;
 };
 

@@ -5,6 +5,7 @@
 #include "imaging/ImageWrite.h"
 
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,7 @@ std::vector<std::string> MessageLines(const std::string& err) {
 class CliUnreadable : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-cli-unread-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         std::filesystem::create_directories(dir_ + "/cells");
         const tess::PixelColour colours[4] = {MakePixel(0, 250, 0), MakePixel(250, 250, 250), MakePixel(250, 0, 0),
                                               MakePixel(0, 0, 250)};
@@ -63,7 +62,6 @@ protected:
         WriteAll(dir_ + "/text.jpg", "Dear reader, this is not a picture.\n");
         WriteAll(dir_ + "/text.gif", "Dear reader, this is not a picture either.\n");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     CliRun Cli(const std::string& args) const { return RunCli(args, dir_, dir_ + "/stderr.txt"); }
     std::string Render(const std::string& source, const std::string& cells, const std::string& target,
@@ -72,6 +70,7 @@ protected:
                "' --set CellCountX=8 --set CellCountY=8 --set CellWidth=10 --set CellHeight=10 " +
                "--set UseBorders=False --set MinCellDistance=0 " + extra;
     }
+    tess::test::TTempFolder temp_{"tess-cli-unread"};
     std::string dir_;
 };
 

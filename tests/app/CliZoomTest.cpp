@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include "imaging/ImageWrite.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,15 +16,13 @@ namespace {
 class CliZoom : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tess-cli-zoom-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         fs::create_directories(dir_ + "/out");
         TFastDIB picture(300, 200, 24);
         picture.Fill(MakePixel(200, 100, 50));
         ASSERT_TRUE(WriteImageFileInBands(picture, dir_ + "/pic.jpg", 50));
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    tess::test::TTempFolder temp_{"tess-cli-zoom"};
     std::string dir_;
 };
 

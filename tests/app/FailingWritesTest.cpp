@@ -13,6 +13,7 @@
 #include "patterns/ShippedPatterns.h"
 #include "workspace/FileAssociations.h"
 #include "workspace/Settings.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,7 @@ namespace fs = std::filesystem;
 class FailingWrites : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tess-failing-writes-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = temp_.Path();
         // Pictures the picture cache is filled from, made before any limit applies.
         fs::create_directories(dir_ + "/pictures");
         for (int i = 0; i < 25; ++i) {
@@ -48,7 +47,6 @@ protected:
             ASSERT_TRUE(tess::SaveBmpFile(pic, pictures_.back()));
         }
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs `write` in a child process whose files may not grow beyond 16 bytes; the signal that
     // limit raises is ignored, so writes fail with EFBIG as they would on a full disk. The
@@ -77,6 +75,7 @@ protected:
         return out;
     }
 
+    tess::test::TTempFolder temp_{"tess-failing-writes"};
     std::string dir_;
     std::vector<std::string> pictures_;
 };

@@ -1,6 +1,8 @@
 // The folder scan behind " Add Dir", "Load Tile palette" and --cells DIR.
 #include "base/CellFolderScan.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,15 +15,8 @@ namespace tess {
 namespace {
 
 struct Folder {
-    std::string root;
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "tess-scan-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    tess::test::TTempFolder temp{"tess-scan"};
+    std::string root = temp.Path();
     void File(const std::string& rel) {
         fs::create_directories(fs::path(root + "/" + rel).parent_path());
         std::ofstream(root + "/" + rel) << "x";

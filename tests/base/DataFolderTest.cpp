@@ -1,6 +1,8 @@
 // The program's data folder: the source tree from the build folder, the installed copy elsewhere.
 #include "base/DataFolder.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,16 +16,11 @@ namespace {
 // A build tree and an installed prefix side by side:
 //   src/data, build/bin, usr/bin, usr/share/tessarion, bare/bin (a prefix without data)
 struct Tree {
-    std::string root;
+    tess::test::TTempFolder temp{"tess-data"};
+    std::string root = temp.Path();
     Tree() {
-        std::string pattern = (fs::temp_directory_path() / "tess-data-XXXXXX").string();
-        root = mkdtemp(pattern.data());
         for (const char* d : {"src/data", "build/bin", "usr/bin", "usr/share/tessarion", "bare/bin"})
             fs::create_directories(root + "/" + d);
-    }
-    ~Tree() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

@@ -18,6 +18,7 @@ TEST(ImageFormats, ExtensionsNameTheSameFormatForReadingAndWriting) {
         {"x.bmp", TImageFormat::Bmp, TImageFormat::Bmp},         {"x.gif", TImageFormat::Other, TImageFormat::Bmp},
         {"noext", TImageFormat::Other, TImageFormat::Bmp},       {"dir.jpg/x", TImageFormat::Other, TImageFormat::Bmp},
         {"dir.png\\x", TImageFormat::Other, TImageFormat::Bmp},  {"x.jpg.bak", TImageFormat::Other, TImageFormat::Bmp},
+        {"/a/.png", TImageFormat::Png, TImageFormat::Png},       {"my.photos/mosaic", TImageFormat::Other, TImageFormat::Bmp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

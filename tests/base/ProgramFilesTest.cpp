@@ -1,6 +1,8 @@
 // Which existing files a render may replace, and folder checks on canonical paths.
 #include "base/ProgramFiles.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,11 +19,10 @@ namespace {
 
 // A scratch tree with its own work folder, settings and temporary folders.
 struct Scratch {
-    std::string root;
+    tess::test::TTempFolder temp{"tess-program-files"};
+    std::string root = fs::canonical(temp.Path()).string();
     std::string oldHome, oldConfig, oldTmp;
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "tess-program-files-XXXXXX").string();
-        root = fs::canonical(mkdtemp(pattern.data())).string();
         for (const char* d : {"work/Out", "work/Undo", "work/Data/Samples/Basic", "work/Images/chars", "work/Images/Tiles",
                               "config/Quorvane", "tmp", "project", "elsewhere"})
             fs::create_directories(root + "/" + d);
@@ -34,8 +35,6 @@ struct Scratch {
         Restore("TESSARION_HOME", oldHome);
         Restore("XDG_CONFIG_HOME", oldConfig);
         Restore("TMPDIR", oldTmp);
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     std::string File(const std::string& relative) const {
         const std::string path = root + "/" + relative;

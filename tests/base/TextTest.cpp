@@ -96,3 +96,26 @@ TEST(FileStamp, ChangesWithTheContentAndMarksAMissingFile) {
     EXPECT_EQ(FileStamp(path), "|-1|0");
     EXPECT_EQ(FileStamp(""), "|-1|0");
 }
+
+TEST(Trim, TakesOffTheCharactersOfItsSetAtBothEnds) {
+    struct Case {
+        const char* text;
+        std::string_view chars;
+        const char* trimmed;
+    };
+    const Case cases[] = {
+        {"", kWhiteSpace, ""},
+        {" \t\r\n\v\f", kWhiteSpace, ""},
+        {" \ta b\r\n", kWhiteSpace, "a b"},       // inner blanks stay
+        {"\v5\f", kWhiteSpace, "5"},              // every ASCII white space
+        {"x\xC2\xA0", kWhiteSpace, "x\xC2\xA0"},  // a no-break space is not ASCII white space
+        {" \tkey = v\t ", kBlanks, "key = v"},
+        {"\nline\r", kBlanks, "\nline\r"},        // line breaks are no blanks
+        {"--a-b--", "-", "a-b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Trim(c.text, c.chars), c.trimmed) << "\"" << c.text << "\"";
+        EXPECT_EQ(TrimView(c.text, c.chars), c.trimmed) << "\"" << c.text << "\"";
+    }
+    EXPECT_EQ(Trim("  a  "), "a"); // white space by default
+}

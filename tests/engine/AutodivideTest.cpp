@@ -38,7 +38,6 @@ public:
             if (!m.AutodivideErrors.empty()) m.AutodivideErrors[std::size_t(j)] = error(j);
         }
     }
-    void ResetDrawingCounters(TMosaic&) override {}
     void FillMosaic(TMosaic&) override {}
     void WriteThumbnailPage(TMosaic&) override {}
     void WriteMatrixFile(TMosaic&) override {}

@@ -66,26 +66,20 @@ struct TRenderRecord {
     std::string Target;
 };
 
-// The program's own stages, with a look at the lists between them.
-class TRecordingStages final : public TForwardingStages {
-public:
-    explicit TRecordingStages(TRenderRecord& record) : record_(record) {}
-    void PrepareImages(TMosaic& m) override {
-        TForwardingStages::PrepareImages(m);
-        record_.CellImages = TListSnapshot::Of(m.CellImages.get());
-        record_.SourceCells = TListSnapshot::Of(m.SourceCells.get());
-    }
-    void MatchCells(TMosaic& m) override {
-        TForwardingStages::MatchCells(m);
-        record_.Assigned.clear();
+// A look at the lists between the program's own stages.
+TMosaicStageDone Recorder(TRenderRecord& record) {
+    return [&record](const TMosaic& m, TStageDone stage) {
+        if (stage == TStageDone::ImagesPrepared) {
+            record.CellImages = TListSnapshot::Of(m.CellImages.get());
+            record.SourceCells = TListSnapshot::Of(m.SourceCells.get());
+            return;
+        }
+        record.Assigned.clear();
         for (int g = 0; m.SourceCells && g < m.SourceCells->Count(); ++g)
-            record_.Assigned.push_back(m.SourceCells->GetItem(g)->Assigned);
-        record_.Scores = m.CellScores;
-    }
-
-private:
-    TRenderRecord& record_;
-};
+            record.Assigned.push_back(m.SourceCells->GetItem(g)->Assigned);
+        record.Scores = m.CellScores;
+    };
+}
 
 struct TCacheCase {
     const char* Name;
@@ -114,12 +108,11 @@ protected:
     TRenderRecord Render() {
         const TCacheCase& c = GetParam();
         TRenderRecord record;
-        TRecordingStages stages(record);
         TMosaic m;
         m.Context().Options.MultiResolutionCompare = c.MultiResolution;
         m.Context().Random.Seed(4711);
         SetNeutralCellProcessing(m);
-        m.SetStages(&stages);
+        m.FOnStageDone = Recorder(record);
         m.SourceImageFileName = source_;
         m.CellImageFiles = cells_;
         m.CellCountX = 8;

@@ -34,7 +34,6 @@ public:
         calls.push_back("match");
         if (onMatch) onMatch(m);
     }
-    void ResetDrawingCounters(TMosaic&) override { calls.push_back("reset-drawing"); }
     void FillMosaic(TMosaic& m) override {
         calls.push_back("fill");
         if (onFill) onFill(m);
@@ -76,7 +75,7 @@ TEST(Execute, RunsTheStagesInOrderWithTheProgressMilestones) {
     run.mosaic->CellType = 1;
     run.mosaic->Execute();
     EXPECT_THAT(run.progress, ElementsAre(0, 1, 2, 25, 55, 100));
-    EXPECT_THAT(run.stages.calls, ElementsAre("source", "layout", "images", "match", "reset-drawing", "fill",
+    EXPECT_THAT(run.stages.calls, ElementsAre("source", "layout", "images", "match", "fill",
                                               "free-layout"));
     EXPECT_THAT(log.lines, ElementsAre("Prepare mosaic image", "Prepare images", "Image recognition", "Filling mosaic"));
     EXPECT_EQ(run.host.finished, 1);
@@ -84,6 +83,18 @@ TEST(Execute, RunsTheStagesInOrderWithTheProgressMilestones) {
     // The working lists exist only during the run.
     EXPECT_EQ(run.mosaic->SourceCells, nullptr);
     EXPECT_EQ(run.mosaic->CellScores.size(), 1u);
+}
+
+// A watcher hears right after the stage it looks at, before anything else runs.
+TEST(Execute, TellsAWatcherWhenImagesArePreparedAndCellsMatched) {
+    RenderRun run;
+    run.mosaic->CellType = 1;
+    run.mosaic->FOnStageDone = [&run](const TMosaic&, TStageDone stage) {
+        run.stages.calls.push_back(stage == TStageDone::ImagesPrepared ? "watch-images" : "watch-match");
+    };
+    run.mosaic->Execute();
+    EXPECT_THAT(run.stages.calls, ElementsAre("source", "layout", "images", "watch-images", "match", "watch-match",
+                                              "fill", "free-layout"));
 }
 
 TEST(Execute, ASettingOutsideItsRangeStopsBeforeAnyStage) {
@@ -122,8 +133,8 @@ TEST(Execute, StopAtEachMilestoneSkipsTheRestAndStillCleansUp) {
         {1, {"source", "free-layout"}, {0, 1, 0}},
         {2, {"source", "layout", "free-layout"}, {0, 1, 2, 0}},
         {25, {"source", "layout", "images", "free-layout"}, {0, 1, 2, 25, 0}},
-        {55, {"source", "layout", "images", "match", "reset-drawing", "free-layout"}, {0, 1, 2, 25, 55, 0}},
-        {100, {"source", "layout", "images", "match", "reset-drawing", "fill", "free-layout"}, {0, 1, 2, 25, 55, 100, 0}},
+        {55, {"source", "layout", "images", "match", "free-layout"}, {0, 1, 2, 25, 55, 0}},
+        {100, {"source", "layout", "images", "match", "fill", "free-layout"}, {0, 1, 2, 25, 55, 100, 0}},
     };
     for (const Case& c : cases) {
         RenderRun run;

@@ -2,6 +2,7 @@
 // comparison of two lists item by item.
 #pragma once
 
+#include "support/TempFolder.h"
 #include "engine/library/U_ImageL.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageWrite.h"
@@ -17,25 +18,7 @@
 
 namespace tess::test {
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-imagel-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made ? made : pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
-
-private:
-    std::string path_;
-};
+using ScratchFolder = TTempFolder;
 
 // Sets an environment variable for the scope of a test.
 class ScopedEnv {

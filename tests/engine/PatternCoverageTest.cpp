@@ -30,21 +30,6 @@ constexpr PixelColour kBackgroundPixel = MakePixel(255, 0, 255);
 constexpr TColor kBorder = 0x205020;     // a dark green
 constexpr PixelColour kBorderPixel = MakePixel(0x20, 0x50, 0x20);
 
-// The program's own stages, with a look at what matching chose.
-class TAssignmentStages final : public TForwardingStages {
-public:
-    explicit TAssignmentStages(std::vector<int>& assigned) : assigned_(assigned) {}
-    void MatchCells(TMosaic& m) override {
-        TForwardingStages::MatchCells(m);
-        assigned_.clear();
-        for (int i = 0; m.SourceCells && i < m.SourceCells->Count(); ++i)
-            assigned_.push_back(m.SourceCells->GetItem(i)->Assigned);
-    }
-
-private:
-    std::vector<int>& assigned_;
-};
-
 int Channel(int v) { return 20 + (v % 211 + 211) % 211; }
 
 TFastDIB CellPicture(int seed) {
@@ -79,10 +64,15 @@ protected:
 
     // Renders the pattern; the target as written and the mosaic after the render.
     TFastDIB Render(const std::string& pattern, int cellSize, const TLook& look, std::vector<int>& assigned) {
-        TAssignmentStages stages(assigned);
         TMosaic m;
         SetNeutralCellProcessing(m);
-        m.SetStages(&stages);
+        // A look at what matching chose.
+        m.FOnStageDone = [&assigned](const TMosaic& done, TStageDone stage) {
+            if (stage != TStageDone::CellsMatched) return;
+            assigned.clear();
+            for (int i = 0; done.SourceCells && i < done.SourceCells->Count(); ++i)
+                assigned.push_back(done.SourceCells->GetItem(i)->Assigned);
+        };
         m.SourceImageFileName = source_;
         m.CellImageFiles = cells_;
         m.CellType = 1;

@@ -593,7 +593,7 @@ TEST(ImageRead, FileSizeOfFirstMatch) {
     EXPECT_EQ(FileSizeOf(dir / "b.txt"), 7);
     EXPECT_EQ(FileSizeOf(dir / "*.txt"), 3);
     EXPECT_EQ(FileSizeOf(dir / "missing.txt"), -1);
-    EXPECT_EQ(FileSizeOf(dir.Path().string()), -1); // a folder is not a file
+    EXPECT_EQ(FileSizeOf(dir.Path()), -1); // a folder is not a file
     EXPECT_EQ(FileSizeOf(""), -1);
 }
 

@@ -1,6 +1,7 @@
 // Small helpers shared by the image reading and writing tests.
 #pragma once
 
+#include "support/TempFolder.h"
 #include "imaging/FastDIB.h"
 #include "imaging/ImageOptions.h"
 #include "base/Log.h"
@@ -22,25 +23,7 @@
 namespace tess::testing {
 
 // A folder of its own for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tess_img_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = tess::test::TTempFolder;
 
 // Collects log lines while alive.
 using LogCapture = TLogCapture;

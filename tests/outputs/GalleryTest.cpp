@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "GalleryPage.h"
 
 #include "engine/MosaicProperties.h"
@@ -25,22 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "tess-gallery-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using Scratch = tess::test::TTempFolder;
 
 TFastDIB Solid(int w, int h, PixelColour c) {
     TFastDIB b(w, h, 24);
@@ -54,6 +40,9 @@ TEST(GalleryHelpers, NamesNumbersAndColours) {
     EXPECT_EQ(IndexPageName("gallery_index.htm", 1), "gallery_index_2.htm");
     EXPECT_EQ(IndexPageName("index.html", 0), "index.html");
     EXPECT_EQ(IndexPageName("index.html", 2), "index_3.html");
+    // The number goes before the page's own extension, never into a folder's name.
+    EXPECT_EQ(IndexPageName("/a/my.photos/thumb", 1), "/a/my.photos/thumb_2");
+    EXPECT_EQ(IndexPageName("/a/my.photos/thumb.html", 1), "/a/my.photos/thumb_2.html");
     EXPECT_EQ(GetField("a|b|1|2|3|4", 2), "b");
     EXPECT_EQ(GetField("a|b|1|2|3|4", 6), "4");
     // The copy's number is |CRC| of "|" + path without the final inversion: the same path

@@ -3,25 +3,26 @@
 
 #include "imaging/FastDIB.h"
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+// A fresh folder for each test; TearDown() and SetUp() again give a case a fresh one too.
 class ZoomFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-zoom-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        temp_.emplace("tess-zoom");
+        dir_ = temp_->Path();
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    void TearDown() override { temp_.reset(); }
+    std::optional<tess::test::TTempFolder> temp_;
     std::string dir_;
 };
 

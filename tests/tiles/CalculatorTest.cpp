@@ -2,6 +2,7 @@
 #include "tiles/SizeCalc.h"
 #include "windows/tools/fm_Calculator.h"
 #include "workspace/Language.h"
+#include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -264,8 +265,8 @@ TEST_F(Calculator, InGermanThePaperPageComputesAsInEnglish) {
     const std::vector<std::string> english = run();
     EXPECT_EQ(english[1], "4"); // 200 DPI
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-calc-XXXXXX").string();
-    const std::string work = std::string(mkdtemp(pattern.data())) + "/";
+    const test::TTempFolder folder("tess-calc");
+    const std::string work = folder.Path() + "/";
     {
         TLanguage language(work);
         InstallShippedLanguages(language, std::string(TESS_SOURCE_DIR) + "/data/lang");
@@ -275,7 +276,6 @@ TEST_F(Calculator, InGermanThePaperPageComputesAsInEnglish) {
         EXPECT_EQ(run(), english);
         language.SetLanguageFile({});
     }
-    std::filesystem::remove_all(work);
 }
 
 } // namespace

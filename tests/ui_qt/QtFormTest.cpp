@@ -3,6 +3,7 @@
 #include "ui/Form.h"
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -344,14 +345,11 @@ struct OptionsWindow {
           }()) {}
 };
 
-std::string MakeHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-qt-XXXXXX").string();
-    return mkdtemp(pattern.data());
-}
 
 TEST(QtOptions, EveryControlIsShownAndWritesItsSetting) {
     App();
-    const std::string home = MakeHome();
+    const test::TTempFolder folder("tess-qt");
+    const std::string home = folder.Path();
     {
         OptionsWindow ow(home);
         ow.options.FormCreate();
@@ -382,12 +380,12 @@ TEST(QtOptions, EveryControlIsShownAndWritesItsSetting) {
     EXPECT_EQ(read.Get("GridSize"), "9");
     EXPECT_EQ(read.Get("ImageCacheSize"), "321");
     EXPECT_EQ(read.Get("Priority"), "3");
-    std::filesystem::remove_all(home);
 }
 
 TEST(QtOptions, MainWindowMenuOpensTheOptionsWindow) {
     App();
-    const std::string home = MakeHome();
+    const test::TTempFolder folder("tess-qt");
+    const std::string home = folder.Path();
     {
         OptionsWindow ow(home);
         ow.options.FormCreate();
@@ -405,33 +403,6 @@ TEST(QtOptions, MainWindowMenuOpensTheOptionsWindow) {
         mainWindow.close();
         EXPECT_FALSE(main.Visible());
     }
-    std::filesystem::remove_all(home);
-}
-
-// With TESS_SCREENSHOT_DIR set, saves pictures of the options window pages and the main window.
-TEST(QtOptions, Screenshots) {
-    const char* dir = std::getenv("TESS_SCREENSHOT_DIR");
-    if (!dir) GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to save screenshots";
-    App();
-    const std::string home = MakeHome();
-    {
-        OptionsWindow ow(home);
-        ow.options.FormCreate();
-        TfmMainMosaic main(ow.options, ow.store, home + "/cache/");
-        TQtMainWindow mainWindow(main);
-        mainWindow.resize(800, 500);
-        TQtFormWindow window(ow.options, &mainWindow);
-        main.Show();
-        ow.options.Show();
-        auto* tabs = window.findChild<QTabWidget*>();
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QApplication::processEvents();
-            window.grab().save(QString("%1/options_%2.png").arg(dir).arg(i));
-        }
-        mainWindow.grab().save(QString("%1/main.png").arg(dir));
-    }
-    std::filesystem::remove_all(home);
 }
 
 } // namespace

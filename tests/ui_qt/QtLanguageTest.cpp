@@ -30,6 +30,7 @@
 #include "windows/main/RenderCommand.h"
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -178,8 +179,8 @@ TEST(QtLanguage, TheMainWindowInGermanFitsAndGoesBack) {
 TEST(QtLanguage, TheShippedGermanCoversEveryEnglishTextOfTheProgram) {
     const std::string program = std::string(TESS_BIN_DIR) + "/tessarion";
     if (!std::filesystem::exists(program)) GTEST_SKIP() << "no desktop program built";
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-english-XXXXXX").string();
-    const std::string home = mkdtemp(pattern.data());
+    const test::TTempFolder folder("tess-english");
+    const std::string home = folder.Path();
     const std::string english = home + "/English.lng";
     const std::string command = "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/config' TESSARION_HOME='" + home +
                                 "/work/' QT_QPA_PLATFORM=offscreen '" + program + "' --english-file '" + english +
@@ -200,7 +201,6 @@ TEST(QtLanguage, TheShippedGermanCoversEveryEnglishTextOfTheProgram) {
         if (!written.Find("Translations", key)) stale += key + "\n";
     EXPECT_TRUE(missing.empty()) << "German.lng has no entry for:\n" << missing;
     EXPECT_TRUE(stale.empty()) << "German.lng translates texts the program no longer has:\n" << stale;
-    std::filesystem::remove_all(home);
 }
 
 // Every window besides the main one in German: no caption of any of their pages is cut off.

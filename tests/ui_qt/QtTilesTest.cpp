@@ -1,6 +1,5 @@
-// The table widget and the printed reports; with TESS_SCREENSHOT_DIR and TESS_TILES_WORK set
-// (a work folder a render with reports left its lists in), the tile windows are shown with
-// that render's content, grabbed as pictures, and both reports written as PDF files.
+// The table widget and the printed reports. (Pictures of the tile windows with a render's
+// content: bench/qt/window_shots.cpp.)
 #include "ui/qt/QtForm.h"
 #include "ui/qt/ReportPrint.h"
 
@@ -109,68 +108,6 @@ TEST(QtReport, PdfIsWritten) {
     in.read(head, 4);
     EXPECT_EQ(std::string(head), "%PDF");
     std::filesystem::remove(path);
-}
-
-TEST(QtTiles, ScreenshotsAndReports) {
-    const char* dir = std::getenv("TESS_SCREENSHOT_DIR");
-    const char* work = std::getenv("TESS_TILES_WORK");
-    if (!dir || !work) GTEST_SKIP() << "set TESS_SCREENSHOT_DIR and TESS_TILES_WORK to save the tile windows";
-    const std::string out = dir;
-    std::string folder = work;
-    if (folder.back() != '/') folder += '/';
-    auto used = ReadUsedTiles(folder + "Img_Used.txt");
-    ASSERT_TRUE(used);
-    std::vector<std::string> list;
-    for (const TPriceRow& r : used->Rows) list.push_back(r.Path.substr(1));
-
-    TScriptedDialogs dialogs;
-    TTileHost host;
-    host.Dialogs = &dialogs;
-    host.WorkFolder = [&] { return folder; };
-    host.CellImages = [&] { return list; };
-    host.GridSize = [] { return 15; };
-
-    TfmPrice price(host);
-    TQtFormWindow priceWindow(price);
-    priceWindow.resize(1100, 700);
-    price.Show();
-    price.StringGrid.Select(2, 2);
-    QApplication::processEvents();
-    priceWindow.grab().save(QString::fromStdString(out + "/tiles_price.png"));
-    std::string error;
-    EXPECT_TRUE(WriteReportPdf(price.PriceReportHtml(), out + "/tiles_price_report.pdf", &error)) << error;
-    EXPECT_TRUE(WriteReportPdf(price.MatrixReportHtml(), out + "/tiles_matrix_report.pdf", &error)) << error;
-
-    TfmMaterial material(host);
-    TQtFormWindow materialWindow(material);
-    materialWindow.resize(1000, 700);
-    material.Show();
-    material.SetUse(3, false);
-    material.ChoosePriority(4, "50");
-    material.ChoosePriority(5, "25");
-    QApplication::processEvents();
-    materialWindow.grab().save(QString::fromStdString(out + "/tiles_material.png"));
-
-    TfmCalculator calc(dialogs);
-    TQtFormWindow calcWindow(calc);
-    calcWindow.resize(640, 720);
-    calc.Show();
-    calc.ShowPage(false);
-    calc.cbPresets.SetItemIndex(0);
-    calc.eWidth.SetText("10.2");
-    calc.eHeight.SetText("20.2");
-    calc.CalculatePhysical();
-    QApplication::processEvents();
-    calcWindow.grab().save(QString::fromStdString(out + "/tiles_calculator_physical.png"));
-    calc.ShowPage(true);
-    calc.SwitchPaperUnits(4); // cm
-    calc.eWidth2.SetText("20");
-    calc.eHeight2.SetText("30");
-    calc.cbTileWidth2.SetText("5 mm");
-    calc.cbTileHeight2.SetText("5 mm");
-    calc.CalculatePaper();
-    QApplication::processEvents();
-    calcWindow.grab().save(QString::fromStdString(out + "/tiles_calculator_paper.png"));
 }
 
 } // namespace

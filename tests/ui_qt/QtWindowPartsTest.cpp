@@ -6,6 +6,7 @@
 
 #include "ui/Form.h"
 #include "ui/ThumbnailList.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,8 @@ TEST(QtWindowParts, StatusLineAndTimersFollowTheForm) {
 }
 
 TEST(QtWindowParts, ThumbnailListShowsItemsAndLoadsTheirPictures) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-thumbs-XXXXXX").string();
-    const std::string dir = mkdtemp(pattern.data());
+    const test::TTempFolder folder("tess-thumbs");
+    const std::string dir = folder.Path();
     std::vector<std::string> files;
     const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
     for (int i = 0; i < 3; ++i) {
@@ -196,7 +197,6 @@ TEST(QtWindowParts, ThumbnailListShowsItemsAndLoadsTheirPictures) {
         EXPECT_EQ(list->model()->rowCount(), 1);
         EXPECT_EQ(list->model()->index(0, 0).data().toString(), "cell1.png");
     }
-    std::filesystem::remove_all(dir);
 }
 
 // Six boxes of one page, each a few lines high.

@@ -3,6 +3,7 @@
 #include "imaging/ImageOptions.h"
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"
+#include "base/Numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -234,10 +235,10 @@ TEST(Options, GenerateRandomShowsANumberInRange) {
     TfmOptions& f = fx.Make();
     for (int i = 0; i < 20; ++i) {
         f.bRandom.Click();
-        int v = 0;
-        ASSERT_TRUE(ParseInt(f.eRandomSeed.Text(), v)) << f.eRandomSeed.Text();
-        EXPECT_GE(v, 1);
-        EXPECT_LE(v, 10000000);
+        const auto v = ParseInteger<int>(f.eRandomSeed.Text());
+        ASSERT_TRUE(v) << f.eRandomSeed.Text();
+        EXPECT_GE(*v, 1);
+        EXPECT_LE(*v, 10000000);
     }
 }
 

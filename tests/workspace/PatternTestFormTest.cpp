@@ -60,10 +60,21 @@ TEST(PatternTestForm, ShowDrawsTheDefaultGridTheSameEveryTime) {
     const std::vector<std::uint8_t> first(f.Canvas().Bits(), f.Canvas().Bits() + f.Canvas().Size());
     f.bShow.Click();
     EXPECT_TRUE(std::equal(first.begin(), first.end(), f.Canvas().Bits()));
-    // The paint box shows the canvas unscaled from its top-left corner.
+    // A paint box large enough shows the canvas unscaled from its top-left corner.
     TPaintCanvas c;
+    f.Image.SetSize(900, 800);
     f.Image.Paint(c);
     EXPECT_EQ(c.Pixel(10, 10), f.Canvas().GetPixel(f.Canvas().Height() - 1 - 10, 10));
+    EXPECT_EQ(c.Pixel(800, 10), 0x808080u);
+    // A smaller one shows all of it, shrunk with its aspect kept: the last row and column of
+    // the test (black border and background) reach the box's bottom edge, nothing is cut.
+    f.Image.SetSize(500, 400);
+    f.Image.Paint(c);
+    ASSERT_EQ(c.Height, 400);
+    const int drawn = 400; // 753 x 753 shrunk by 400 / 753
+    EXPECT_NE(c.Pixel(drawn / 2, drawn - 1), 0x808080u);
+    EXPECT_NE(c.Pixel(drawn - 1, drawn / 2), 0x808080u);
+    EXPECT_EQ(c.Pixel(drawn + 5, drawn / 2), 0x808080u);
 }
 
 TEST(PatternTestForm, BadInputsLeaveThePictureAsItWas) {

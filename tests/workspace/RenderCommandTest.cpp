@@ -389,6 +389,7 @@ TEST(RenderCommand, APreviewNeverReplacesTheFullSizeResult) {
     } names[] = {{"/a/my.photos/mosaic.jpg", "/a/my.photos/mosaic_preview.jpg"},
                  {"/a/my.photos/mosaic", "/a/my.photos/mosaic_preview"},
                  {"out/.hidden", "out/.hidden_preview"},
+                 {"C:\\my.photos\\mosaic", "C:\\my.photos\\mosaic_preview"},
                  {"m.tif", "m_preview.tif"}};
     for (const auto& n : names) EXPECT_EQ(PreviewFileName(n.target), n.preview);
 }

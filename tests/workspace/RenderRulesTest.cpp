@@ -2,6 +2,8 @@
 // pattern periods, sheet series and free target names.
 #include "windows/main/RenderCommand.h"
 
+#include "base/TimeStamp.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -70,7 +72,7 @@ TEST(RenderLog, ElapsedTime) {
     EXPECT_EQ(ElapsedText(0), "00:00:00");
     EXPECT_EQ(ElapsedText(61.9), "00:01:01");
     EXPECT_EQ(ElapsedText(3600 * 25 + 5), "25:00:05");
-    EXPECT_EQ(LogTimeStamp().size(), 19u);
+    EXPECT_EQ(LocalTimeStamp().size(), 19u);
 }
 
 } // namespace

@@ -95,17 +95,6 @@ TEST(Settings, FailuresAreLoggedAndGiveEmptyValues) {
                          }));
 }
 
-TEST(Settings, SharedStoreAccessors) {
-    TempHome home;
-    TSettingsStore store(home / "s.conf");
-    EXPECT_EQ(GetRegPrem("Priority"), "") << "no store set yet";
-    SetSettingsStore(&store);
-    EXPECT_TRUE(SetRegPrem("Priority", "1"));
-    EXPECT_EQ(GetRegPrem("Priority"), "1");
-    EXPECT_EQ(store.Get("Priority"), "1");
-    SetSettingsStore(nullptr);
-}
-
 // How every value reads when missing and with typical stored texts.
 TEST(Settings, ValuesReadWithTheirDefaults) {
     TempHome home;
@@ -160,15 +149,6 @@ TEST(Settings, ValuesReadWithTheirDefaults) {
     for (const Case& c : cases) {
         ASSERT_TRUE(store.Set(c.name, c.value));
         EXPECT_EQ(c.read(), c.expected) << c.name << "=" << c.value;
-    }
-}
-
-TEST(Settings, ParseIntAcceptsWholeNumbersOnly) {
-    const std::pair<const char*, bool> cases[] = {{"15", true}, {"+7", true}, {"-3", true}, {"", false},
-                                                  {"1.5", false}, {" 5", false}, {"5x", false}, {"99999999999", false}};
-    for (auto [text, ok] : cases) {
-        int v = 0;
-        EXPECT_EQ(ParseInt(text, v), ok) << text;
     }
 }
 

@@ -1,6 +1,8 @@
 // A throw-away folder per test, and small file helpers.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,25 +11,7 @@
 
 namespace tess::test {
 
-class TempHome {
-public:
-    TempHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tess-ws-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made ? made : pattern;
-    }
-    ~TempHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempHome(const TempHome&) = delete;
-    TempHome& operator=(const TempHome&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& rest) const { return path_ + "/" + rest; }
-
-private:
-    std::string path_;
-};
+using TempHome = TTempFolder;
 
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

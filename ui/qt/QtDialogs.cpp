@@ -1,6 +1,7 @@
 #include "ui/qt/QtDialogs.h"
 
 #include "ui/qt/QtForm.h"
+#include "base/Paths.h"
 #include "base/Translate.h"
 
 #include <QApplication>
@@ -27,8 +28,6 @@ QString StartPath(const TFileDialogOptions& o, const std::string& folder) {
     if (folder.empty() || QFileInfo(Q(o.FileName)).isAbsolute()) return Q(o.FileName);
     return QDir(Q(folder)).filePath(Q(o.FileName));
 }
-
-bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(Q(path)).isDir(); }
 
 } // namespace
 

@@ -5,20 +5,12 @@
 #include "imaging/FastDIB.h"
 #include "imaging/ImageRead.h"
 #include "windows/main/fm_MainMosaic.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <sys/stat.h>
 
 namespace tess {
-
-namespace {
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 TfmCellGroups::TfmCellGroups(TfmMainMosaic& main) : TForm("fmCellGroups"), main_(main) {
     SetCaption("Cell Groups");
@@ -164,7 +156,7 @@ void TfmCellGroups::StoreGroups() {
 void TfmCellGroups::ShowPreview(const std::string& path) {
     preview_ = {};
     previewFile_.clear();
-    if (cbPreview.Checked() && FileExists(path)) {
+    if (cbPreview.Checked() && IsRegularFile(path)) {
         TFastDIB picture;
         if (TryReadImage(path, picture) && picture.Width() > 0 && picture.Height() > 0) {
             preview_ = CanvasOfBitmap(picture);

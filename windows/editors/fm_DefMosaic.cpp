@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "imaging/BmpCodec.h"
 #include "windows/PaintBitmap.h"
+#include "base/ReadFile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -294,8 +295,8 @@ void TfmDefMosaic::LoadImage() {
 
 bool TfmDefMosaic::LoadImageFile(const std::string& path) {
     if (!Editor.Selected() || Editor.PageKind() != pkPattern) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadWholeFile(path).Text;
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     TFastDIB image;
     // The shape keeps the file's own depth: a 1-bit picture stays a 1-bit pattern.
     if (bytes.empty() || !LoadBmpFromStream(bytes, image)) {

@@ -13,6 +13,9 @@
 #include "windows/main/fm_AutoSizeRender.h"
 #include "windows/editors/fm_CellGroups.h"
 #include "windows/main/fm_MainMosaic.h"
+#include "base/Paths.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +27,6 @@ namespace tess {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
 
 // The picture under the grid never needs more detail than this on its longer side.
 constexpr int kBackgroundSide = 1600;
@@ -377,7 +375,7 @@ void TfmGrid::Refresh() {
     sbGroupAll.SetEnabled(images && g.GroupsDefined);
     bDefineGroups.SetEnabled(images);
     sbDeleteGroups.SetEnabled(images);
-    bLoadEdgesSource.SetEnabled(IsFile(main_.eSource.Text()));
+    bLoadEdgesSource.SetEnabled(IsRegularFile(main_.eSource.Text()));
     UpdateScrollRange();
     ReloadBackground();
     pbGrid.Invalidate();
@@ -397,7 +395,7 @@ void TfmGrid::ReloadBackground() {
         file = main_.eSource.Text();
     else if (sbShowLastUndo.Down() && env_.LastRenderedImage)
         file = env_.LastRenderedImage();
-    if (!IsFile(file)) file.clear();
+    if (!IsRegularFile(file)) file.clear();
     const bool corrected = sbShowSource.Down() && env_.Corrections && env_.Corrections->CorrectionsOn();
     const std::string key = file + (cbFixAspect.Checked() ? "|aspect" : "|stretch") + (corrected ? "|corrected" : "");
     if (key == backgroundKey_) return;
@@ -697,9 +695,7 @@ void TfmGrid::RandomFill() {
 
 int TfmGrid::PrefillSize() const {
     const std::string text = cbPrefill.Text();
-    char* end = nullptr;
-    const long a = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && end && *end == '\0') return int(a);
+    if (const auto typed = ParseInteger<int>(TrimView(text))) return *typed;
     return cbPrefill.ItemIndex() + 2;
 }
 
@@ -732,7 +728,7 @@ void TfmGrid::DivideByEdgesFromFile() {
 
 void TfmGrid::DivideByEdgesFromSource() {
     const std::string source = main_.eSource.Text();
-    if (!IsFile(source)) return;
+    if (!IsRegularFile(source)) return;
     auto bmp = ReadPicture(source);
     if (!bmp) return;
     if (env_.Corrections && env_.Corrections->CorrectionsOn()) {

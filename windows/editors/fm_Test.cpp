@@ -1,6 +1,8 @@
 #include "windows/editors/fm_Test.h"
 
 #include "windows/PaintBitmap.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,22 +10,6 @@
 #include <optional>
 
 namespace tess {
-
-namespace {
-
-// A whole number as the user typed it (blanks around it allowed), nothing otherwise.
-std::optional<int> IntegerOf(const std::string& text) {
-    std::size_t a = 0, b = text.size();
-    while (a < b && text[a] == ' ') ++a;
-    while (b > a && text[b - 1] == ' ') --b;
-    if (a < b && text[a] == '+') ++a;
-    int v = 0;
-    const auto [end, ec] = std::from_chars(text.data() + a, text.data() + b, v);
-    if (a == b || ec != std::errc() || end != text.data() + b) return std::nullopt;
-    return v;
-}
-
-} // namespace
 
 TfmTest::TfmTest(TPatternTestEnvironment env) : TForm("fmTest"), env_(std::move(env)) {
     SetCaption("Test of Mosaic Pattern");
@@ -102,7 +88,7 @@ bool TfmTest::ShowPattern() {
     }
     TPatternTestSettings t;
     for (auto [edit, out] : {std::pair{&ecx, &t.CountX}, {&ecy, &t.CountY}, {&ecw, &t.CellWidth}, {&ech, &t.CellHeight}}) {
-        const auto v = IntegerOf(edit->Text());
+        const auto v = ParseInteger<int>(TrimView(edit->Text()));
         if (!v) {
             error_ = "'" + edit->Text() + "' is not a valid integer value";
             if (env_.Dialogs) env_.Dialogs->ShowError(error_);
@@ -116,7 +102,7 @@ bool TfmTest::ShowPattern() {
         return false;
     }
     t.PatternFile = file;
-    t.BorderWidth = IntegerOf(eBorder.Text()).value_or(0);
+    t.BorderWidth = ParseInteger<int>(TrimView(eBorder.Text())).value_or(0);
     t.BorderColour = pColor.Color();
     t.Blur = cbUseBlur.Checked();
     if (env_.LayoutBase) t.Base = env_.LayoutBase();
@@ -149,11 +135,18 @@ void TfmTest::PatternLoaded(int multiX, int multiY, bool stretchImages) {
 
 void TfmTest::Paint(TPaintCanvas& canvas) {
     canvas.Fill(0x808080);
-    // Unscaled; the part that fits is shown.
-    for (int y = 0; y < std::min(canvas.Height, shown_.Height); ++y)
-        for (int x = 0; x < std::min(canvas.Width, shown_.Width); ++x)
-            canvas.Pixels[std::size_t(y) * std::size_t(canvas.Width) + std::size_t(x)] =
-                shown_.Pixels[std::size_t(y) * std::size_t(shown_.Width) + std::size_t(x)];
+    if (shown_.Width <= 0 || shown_.Height <= 0) return;
+    // Unscaled from the top-left corner when it fits; a larger test is shrunk, aspect kept, so
+    // that every row and column shows on a small screen.
+    const double scale = std::min({1.0, double(canvas.Width) / shown_.Width, double(canvas.Height) / shown_.Height});
+    if (scale >= 1.0) {
+        for (int y = 0; y < shown_.Height; ++y)
+            for (int x = 0; x < shown_.Width; ++x)
+                canvas.Pixels[std::size_t(y) * std::size_t(canvas.Width) + std::size_t(x)] =
+                    shown_.Pixels[std::size_t(y) * std::size_t(shown_.Width) + std::size_t(x)];
+        return;
+    }
+    canvas.StretchDraw(shown_, 0, 0, std::max(1, int(shown_.Width * scale)), std::max(1, int(shown_.Height * scale)));
 }
 
 } // namespace tess

@@ -2,21 +2,16 @@
 
 #include "base/AtomicFile.h"
 #include "base/Log.h"
+#include "base/Paths.h"
 #include "base/Translate.h"
 #include "windows/main/fm_MainMosaic.h"
 #include "workspace/Settings.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace tess {
 
 namespace {
-
-bool RegularFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
 
 // How many missing names a message lists before it only counts the rest.
 constexpr std::size_t kMissingNamesShown = 10;
@@ -80,14 +75,14 @@ void TImageListCommands::LoadList() {
     o.DefaultExt = kImageListExt;
     o.InitialDir = main_.WorkFolder() + "Data/";
     const auto file = dialogs_->OpenFile(o);
-    if (!file || !RegularFile(*file)) return;
+    if (!file || !IsRegularFile(*file)) return;
     LoadListFile(*file, false);
 }
 
 void TImageListCommands::LoadSavedList() {
     if (main_.cbCellList.ItemIndex() < 0) return;
     const std::string path = SavedListPath(main_.cbCellList.SelectedText());
-    if (!RegularFile(path)) return;
+    if (!IsRegularFile(path)) return;
     LoadListFile(path, true);
 }
 
@@ -154,7 +149,7 @@ void TImageListCommands::ShowList() {
 
 void TImageListCommands::OpenSelected() {
     const std::string file = main_.mFileImages.SelectedText();
-    if (!RegularFile(file)) return;
+    if (!IsRegularFile(file)) return;
     if (shell_) shell_->OpenFile(file);
 }
 

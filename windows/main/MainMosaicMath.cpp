@@ -1,5 +1,7 @@
 #include "windows/main/MainMosaicMath.h"
 
+#include "base/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -69,13 +71,11 @@ int ColorDetailWithinBudget(int detail, int cellW, int cellH, std::int64_t image
 }
 
 bool ReadSizeField(const std::string& text, std::int64_t& value) {
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-        if (value > 1'000'000'000) return false;
-    }
-    if (value == 0) value = 1;
+    value = 1;
+    if (text.empty()) return true;
+    const auto typed = ParseDigits<std::int64_t>(text);
+    if (!typed || *typed > 1'000'000'000) return false;
+    value = std::max<std::int64_t>(*typed, 1);
     return true;
 }
 

@@ -9,6 +9,9 @@
 #include "windows/main/fm_Options.h"
 #include "ui/ControlText.h"
 #include "workspace/ProjectKeys.h"
+#include "base/Text.h"
+#include "base/Paths.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -22,13 +25,6 @@
 namespace tess {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
 
 } // namespace
 
@@ -44,7 +40,7 @@ TRepetition RepetitionFromSlider(int position, int maximum) {
 }
 
 TMinDistance MinDistanceFromText(std::string_view text, std::size_t cellImageFiles) {
-    std::string number(Trim(text));
+    std::string number(TrimView(text));
     std::replace(number.begin(), number.end(), ',', '.');
     double v = 0.0;
     const char* first = number.data();
@@ -68,16 +64,7 @@ TMinDistance MinDistanceFromText(std::string_view text, std::size_t cellImageFil
     return d;
 }
 
-int EditInteger(std::string_view text) {
-    const std::string_view t = Trim(text);
-    int v = 0;
-    const char* first = t.data();
-    const char* last = t.data() + t.size();
-    if (first != last && *first == '+') ++first;
-    const auto [end, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || end != last) return 0;
-    return v;
-}
+int EditInteger(std::string_view text) { return ParseInteger<int>(TrimView(text)).value_or(0); }
 
 TCellGrid CellGridFor(int countX, int countY, int width, int height, int colorizeDetail, int borderSize,
                       bool antialiasTicked, int divisor) {
@@ -125,19 +112,13 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// The file part of a path written with either separator.
-std::string FilePart(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 TCellType CellTypeFor(const TCellTypeInputs& in) {
     TCellType t;
     t.PatternName = in.PatternLabel;
     t.UseAlphaMask = in.UseAlphaMask || in.UseCellAlphaMask;
-    const bool plainRectangle = Upper(FilePart(in.PatternLabel)) == "RECTANGLE.MPD" || in.PatternLabel == "...";
+    const bool plainRectangle = Upper(FileNameOf(in.PatternLabel)) == "RECTANGLE.MPD" || in.PatternLabel == "...";
     t.CellType = plainRectangle ? 0 : 1;
     // Everything a plain grid cannot draw needs the pattern layout.
     if (in.BackgroundNotColour || in.MaxRepeatIsOne || in.GapPercent != 100 || in.FixedRatioTransparent ||
@@ -195,7 +176,7 @@ int ResolutionDpi(const std::string& item) {
 
 bool SingleUseSheetMode(const TfmMainMosaic& f) {
     return f.rgCellFillingType.ItemIndex() == 1 && f.cbGenerateThumbnail.Checked() &&
-           std::string(Trim(f.eMaxCellRepeat.Text())) == "1" && !f.chColorizeSingle.Checked() &&
+           std::string(TrimView(f.eMaxCellRepeat.Text())) == "1" && !f.chColorizeSingle.Checked() &&
            !f.chColorizeDetail.Checked();
 }
 
@@ -441,7 +422,7 @@ void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& 
     TCellTypeInputs layout;
     layout.PatternLabel = f.lPatternName.Caption();
     layout.BackgroundNotColour = m.BackGroundType != 0;
-    layout.MaxRepeatIsOne = std::string(Trim(f.eMaxCellRepeat.Text())) == "1";
+    layout.MaxRepeatIsOne = std::string(TrimView(f.eMaxCellRepeat.Text())) == "1";
     layout.GapPercent = opt.CellGapPercent;
     layout.FixedRatioTransparent = m.FixedRatioTransparent;
     layout.CellAspectRatio = m.CellAspectRatio;

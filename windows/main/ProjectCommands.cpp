@@ -6,6 +6,7 @@
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"
 #include "windows/main/fm_SourceCorrect.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -227,8 +228,8 @@ bool TProjectCommands::OpenFile(const std::string& path, const TOutputDecision& 
 }
 
 void TProjectCommands::ResizeGridToCells() {
-    int columns = 0, rows = 0;
-    if (!ParseInt(main_.eCX.Text(), columns) || !ParseInt(main_.eCY.Text(), rows)) return;
+    const int columns = ParseInteger<int>(main_.eCX.Text()).value_or(0);
+    const int rows = ParseInteger<int>(main_.eCY.Text()).value_or(0);
     if (columns < 1 || rows < 1 || columns > kMaxGridSide || rows > kMaxGridSide ||
         std::int64_t(columns) * rows > kMaxGridCells)
         return;

@@ -18,6 +18,8 @@
 #include "ui/Dialogs.h"
 #include "windows/main/fm_MainMosaic.h"
 #include "windows/main/fm_Options.h"
+#include "base/TimeStamp.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,12 +56,9 @@ int SheetCount(std::int64_t cellImageFiles, std::int64_t cellsPerSheet) {
 
 namespace {
 
-// Name and extension of a path: the extension starts at the last "." of the file part.
+// Name and extension of a path.
 std::pair<std::string, std::string> SplitExtension(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {path, {}};
-    return {path.substr(0, dot), path.substr(dot)};
+    return {WithoutExtension(path), ExtensionOf(path)};
 }
 
 } // namespace
@@ -71,10 +70,7 @@ std::string SheetFileName(const std::string& target, int sheet) {
 }
 
 std::string PreviewFileName(const std::string& target) {
-    const auto slash = target.find_last_of('/');
-    const auto dot = target.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return hasExtension ? target.substr(0, dot) + "_preview" + target.substr(dot) : target + "_preview";
+    return WithoutExtension(target) + "_preview" + ExtensionOf(target);
 }
 
 std::string FreeTargetName(const std::string& target, int& lastNumber,
@@ -90,15 +86,6 @@ std::string FreeTargetName(const std::string& target, int& lastNumber,
         }
     }
     return target;
-}
-
-std::string LogTimeStamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 std::string ElapsedText(double seconds) {
@@ -461,7 +448,7 @@ void TRenderCommand::RunSheets() {
             };
 
         Log("----------------------------");
-        Log("Start " + LogTimeStamp());
+        Log("Start " + LocalTimeStamp());
         Log("SrcImg " + p.Source);
         {
             std::lock_guard lock(mutex_);
@@ -503,7 +490,7 @@ void TRenderCommand::RunSheets() {
             result_.Failed = result_.Failed || failed;
         }
         // A failed write is never reported as finished.
-        Log(std::string(failed ? "Failed " : stopped ? "Stoped " : "Finished ") + LogTimeStamp());
+        Log(std::string(failed ? "Failed " : stopped ? "Stoped " : "Finished ") + LocalTimeStamp());
         if (failed || stopped) break;
         const int used = mosaic.Context().Run.CellsAssigned;
         usedSoFar += used;

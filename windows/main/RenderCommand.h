@@ -74,8 +74,6 @@ std::string PreviewFileName(const std::string& target);
 std::string FreeTargetName(const std::string& target, int& lastNumber,
                            const std::function<bool(const std::string&)>& taken);
 
-// "Start 2026-12-13 10:15:42": the log's time stamps.
-std::string LogTimeStamp();
 // Seconds as "HH:NN:SS".
 std::string ElapsedText(double seconds);
 

@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Log.h"
+#include "base/Numbers.h"
 #include "base/WorkFolder.h"
 #include "imaging/ImageWrite.h"
 #include "patterns/Container.h"
@@ -64,13 +65,6 @@ std::vector<std::string> SplitTabs(std::string_view text) {
     }
 }
 
-std::optional<long long> Number(const std::string& text) {
-    long long v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return v;
-}
-
 // The undo buttons belong to the history, not to the state it brings back.
 bool KeptOutOfState(const TfmMainMosaic& f, const TControl* c) {
     return c == &f.sbUndo || c == &f.sbUndod || c == &f.sbRedo || c == &f.sbRedoD;
@@ -119,7 +113,7 @@ bool SetValue(TControl& c, const std::vector<std::string>& v) {
     case TControlKind::ListBox: {
         auto& list = static_cast<TItemsControl&>(c);
         const std::string text = v.size() > 1 ? v[1] : std::string();
-        const auto index = Number(v[0]);
+        const auto index = ParseInteger<long long>(v[0]);
         const auto& items = list.Items();
         int chosen = -2; // -2: not found by index or text
         if (index && *index >= -1 && *index < list.Count() &&
@@ -143,10 +137,10 @@ bool SetValue(TControl& c, const std::vector<std::string>& v) {
     }
     case TControlKind::TrackBar:
     case TControlKind::SpinEdit:
-        if (const auto n = Number(v[0])) static_cast<TRangeControl&>(c).SetPosition(int(*n));
+        if (const auto n = ParseInteger<long long>(v[0])) static_cast<TRangeControl&>(c).SetPosition(int(*n));
         break;
     case TControlKind::ColorPanel:
-        if (const auto n = Number(v[0])) static_cast<TColorPanel&>(c).SetColor(std::uint32_t(*n));
+        if (const auto n = ParseInteger<long long>(v[0])) static_cast<TColorPanel&>(c).SetColor(std::uint32_t(*n));
         break;
     case TControlKind::SpeedButton:
         // The mode buttons' down state, without running the mode (its resets).

@@ -4,6 +4,7 @@
 #include "base/Translate.h"
 
 #include "windows/main/MainMosaicMath.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +24,6 @@ constexpr TPaper kPapers[] = {{"A6", 148, 105},    {"A5", 210, 148},  {"B5", 257
                               {"Letter", 279, 216}, {"A4", 297, 210},  {"A3", 420, 297},
                               {"A2", 594, 420},     {"A1", 840, 594},  {"A0", 1188, 840}};
 
-// Reads an integer text; `fallback` when it is not one.
-int IntOr(const std::string& text, int fallback) {
-    int v = 0;
-    return ParseInt(text, v) ? v : fallback;
-}
-
 std::string WithoutBlanks(std::string s) {
     std::erase(s, ' ');
     return s;
@@ -40,7 +35,7 @@ bool IsInchItem(const std::string& item) { return item.size() >= 2 && item.subst
 
 int TfmMainMosaic::ResolutionDpi() const {
     const std::string text = cbResolutions.Text();
-    return IntOr(text.substr(0, text.find(' ')), 300);
+    return ParseInteger<int>(text.substr(0, text.find(' '))).value_or(300);
 }
 
 TfmMainMosaic::TMosaicSize TfmMainMosaic::CalculateMosaicSize() {
@@ -121,8 +116,8 @@ void TfmMainMosaic::SizesChange() {
         // "3/8''": p / q of an inch at the chosen resolution; a missing part counts as 1.
         const std::string fraction = item.substr(0, item.size() - 2);
         const auto slash = fraction.find('/');
-        const int p = IntOr(fraction.substr(0, slash), 1);
-        const int q = slash == std::string::npos ? 1 : IntOr(fraction.substr(slash + 1), 1);
+        const int p = ParseInteger<int>(fraction.substr(0, slash)).value_or(1);
+        const int q = slash == std::string::npos ? 1 : ParseInteger<int>(fraction.substr(slash + 1)).value_or(1);
         const std::string side = std::to_string(int(double(ResolutionDpi()) * p / (q == 0 ? 1 : q)));
         eCW.SetText(side);
         eCH.SetText(side);
@@ -231,7 +226,7 @@ void TfmMainMosaic::MinimalCellRepeat() {
 void TfmMainMosaic::OptimalCellRepeat() {
     eMaxCellRepeat.SetText("2");
     CalculateMosaicSize();
-    eMaxCellRepeat.SetText(std::to_string(IntOr(eMaxCellRepeat.Text(), 2) * 15));
+    eMaxCellRepeat.SetText(std::to_string(ParseInteger<int>(eMaxCellRepeat.Text()).value_or(2) * 15));
 }
 
 void TfmMainMosaic::HighCellRepeat() {
@@ -248,7 +243,7 @@ void TfmMainMosaic::MaxCellRepeat() {
 }
 
 void TfmMainMosaic::RecognitionQualityAuto() {
-    const int m = std::min(IntOr(eCW.Text(), 10), IntOr(eCH.Text(), 10));
+    const int m = std::min(ParseInteger<int>(eCW.Text()).value_or(10), ParseInteger<int>(eCH.Text()).value_or(10));
     int d = m / 2;
     if (d < 5) d = m;
     tbColorDetail.SetPosition(std::min(d, 20));

@@ -12,6 +12,7 @@
 #include "imaging/ImageRead.h"
 #include "windows/main/MainMosaicMath.h"
 #include "windows/PaintBitmap.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,16 +36,6 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsDirectory(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
 }
 
 } // namespace
@@ -173,7 +164,7 @@ void TfmMainMosaic::WireEvents() {
 
 void TfmMainMosaic::FormCreate() {
     MakeFolders(work_);
-    if (!IsDirectory(work_ + "Pat")) {
+    if (!IsFolder(work_ + "Pat")) {
         if (services_.Dialogs) services_.Dialogs->ShowInformation(kPatternFolderMissing);
         MakeFolders(work_ + "Pat");
     }
@@ -186,7 +177,7 @@ void TfmMainMosaic::FormCreate() {
     MakeFolders(FolderOf(eTarget.Text()));
     eThumbDir.SetText(work_ + "Thumbnail/");
     eThumbIMGDir.SetText(work_ + "Thumbnail/");
-    if (eSource.Count() > 0 && IsFile(eSource.Items()[0])) ChooseSource(eSource.Items()[0]);
+    if (eSource.Count() > 0 && IsRegularFile(eSource.Items()[0])) ChooseSource(eSource.Items()[0]);
     SizesChange();
     CalculateMosaicSize();
     ResizeFillingGrid();
@@ -550,7 +541,7 @@ void TfmMainMosaic::SelectSource() {
     o.Title = "Select source image";
     o.Filter = PictureOpenFilter();
     const std::string current = eSource.Text();
-    o.InitialDir = !current.empty() && IsDirectory(FolderOf(current)) ? FolderOf(current)
+    o.InitialDir = !current.empty() && IsFolder(FolderOf(current)) ? FolderOf(current)
                                                                        : work_ + "Images/Sample images/";
     const auto file = services_.Dialogs->OpenFile(o);
     if (file) ChooseSource(*file);
@@ -591,7 +582,7 @@ void TfmMainMosaic::LoadSourceImage() {
     const std::string file = eSource.Text();
     TFastDIB picture;
     std::string why;
-    const bool exists = !file.empty() && IsFile(file);
+    const bool exists = !file.empty() && IsRegularFile(file);
     sourceProblemFile_ = file;
     sourceProblem_.clear();
     if (exists && TryReadImage(file, picture, &why) && picture.Width() > 0 && picture.Height() > 0) {
@@ -725,21 +716,21 @@ void TfmMainMosaic::ShowMosaic() { ShowResult(eTarget.Text()); }
 
 void TfmMainMosaic::ShowResult(const std::string& target) {
     std::string file = target;
-    if (!IsFile(file) && std::abs(seMulti.Value()) != 1)
+    if (!IsRegularFile(file) && std::abs(seMulti.Value()) != 1)
         file = StripFileName(file, 1, std::abs(seMulti.Value()));
-    if (IsFile(file) && services_.Shell) services_.Shell->OpenFile(file);
+    if (IsRegularFile(file) && services_.Shell) services_.Shell->OpenFile(file);
 }
 
 void TfmMainMosaic::ShowThumbnail() {
     std::string folder = eThumbDir.Text();
     if (!folder.empty() && folder.back() != '/') folder += '/';
     const std::string file = folder + cbThumbFileName.Text();
-    if (IsFile(file) && services_.Shell) services_.Shell->OpenFile(file);
+    if (IsRegularFile(file) && services_.Shell) services_.Shell->OpenFile(file);
 }
 
 void TfmMainMosaic::ShowTargetFolder() {
     const std::string folder = FolderOf(eTarget.Text());
-    if (!folder.empty() && IsDirectory(folder)) {
+    if (!folder.empty() && IsFolder(folder)) {
         if (services_.Shell) services_.Shell->OpenFolder(folder);
     } else if (services_.Dialogs) {
         services_.Dialogs->ShowInformation("Directory " + folder + " not exists !");

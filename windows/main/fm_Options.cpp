@@ -2,6 +2,7 @@
 
 #include "imaging/ImageOptions.h"
 #include "base/WorkFolder.h"
+#include "base/Numbers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -154,8 +155,8 @@ void TfmOptions::FormCreate() {
     TSettingsStore& store = *env_.Settings;
 
     // Priority: "2" when missing, applied at start.
-    int priority = 0;
-    if (!ParseInt(store.Get(setting::Priority), priority) || priority < 1 || priority > 3) {
+    int priority = ParseInteger<int>(store.Get(setting::Priority)).value_or(0);
+    if (priority < 1 || priority > 3) {
         priority = 2;
         store.Set(setting::Priority, "2");
     }
@@ -168,9 +169,10 @@ void TfmOptions::FormCreate() {
     tbCache.SetPosition(cache);
     store.Set(setting::ImageCacheSize, std::to_string(cache));
 
-    int v = 0;
-    if (!ParseInt(store.Get(setting::JpegCompress), v) || v < 1 || v > 100) store.Set(setting::JpegCompress, "100");
-    if (!ParseInt(store.Get(setting::GridSize), v) || v < 5 || v > 30) store.Set(setting::GridSize, "15");
+    const int jpeg = ParseInteger<int>(store.Get(setting::JpegCompress)).value_or(0);
+    if (jpeg < 1 || jpeg > 100) store.Set(setting::JpegCompress, "100");
+    const int grid = ParseInteger<int>(store.Get(setting::GridSize)).value_or(0);
+    if (grid < 5 || grid > 30) store.Set(setting::GridSize, "15");
 
     cbUseExternalView.SetChecked(settings_.UseExternalView());
     cbProgressPreview.SetChecked(settings_.UsePreviewProgress());

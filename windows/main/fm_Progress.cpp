@@ -7,6 +7,7 @@
 #include "windows/PaintBitmap.h"
 #include "workspace/Platform.h"
 #include "windows/main/fm_MainMosaic.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,15 +47,6 @@ double ProgressiveRefreshSeconds(std::int64_t pixels) {
     if (pixels > 179'999'999) return 2.0;
     return 1.0;
 }
-
-namespace {
-
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 TfmProgress::TfmProgress(TfmMainMosaic& main, TProgressEnvironment env) : TForm("fmProgress"), main_(main), env_(std::move(env)) {
     BuildControls();

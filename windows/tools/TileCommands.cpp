@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "base/Log.h"
 #include "base/WorkFolder.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 
@@ -88,7 +89,7 @@ std::string ExportFillingMatrixCsv(const TTileHost& host) {
     const int size = host.GridSize ? host.GridSize() : 15;
     const std::string path = TileReportFolder(host) + "Img_matrix.csv";
     std::string error;
-    if (!WriteFileAtomic(path, FillMatrixCsv(matrix, separator, size, host.Now ? host.Now() : FillMatrixStamp()), &error)) {
+    if (!WriteFileAtomic(path, FillMatrixCsv(matrix, separator, size, host.Now ? host.Now() : LocalTimeStamp()), &error)) {
         LogError("ExportMatrixCsv", error);
         if (host.Dialogs) host.Dialogs->ShowError("Cannot write " + path + ": " + error);
         return {};

@@ -4,6 +4,7 @@
 #include "imaging/ImageRead.h"
 #include "imaging/Resize.h"
 #include "outputs/ZoomExport.h"
+#include "base/TimeStamp.h"
 
 #include <algorithm>
 #include <ctime>
@@ -14,15 +15,6 @@ namespace tess {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ClockNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-    return buf;
-}
 
 std::string Padded(int n, int digits) {
     std::string s = std::to_string(n);
@@ -164,7 +156,7 @@ void TfmBatchConvert::Begin() {
     ProgressBar1.SetPosition(0);
     const int active = Pages().ActivePageIndex();
     const std::string page = active >= 0 && active < int(Pages().Pages().size()) ? Pages().Pages()[std::size_t(active)] : "";
-    auto say = [this](const std::string& m) { AddLine(ClockNow() + " " + m); };
+    auto say = [this](const std::string& m) { AddLine(LocalTimeText("%H:%M:%S") + " " + m); };
     if (page != kZoomPage && page != kSlicePage) {
         say("Please select conversion type - select one of tabs");
         return;
@@ -225,7 +217,7 @@ void TfmBatchConvert::Begin() {
 void TfmBatchConvert::Post(const std::string& message) {
     {
         std::lock_guard lock(mu_);
-        lines_.push_back(ClockNow() + " " + message);
+        lines_.push_back(LocalTimeText("%H:%M:%S") + " " + message);
     }
     if (env_.Wake) env_.Wake();
 }

@@ -2,6 +2,9 @@
 
 #include "base/AtomicFile.h"
 #include "base/WorkFolder.h"
+#include "base/Text.h"
+#include "base/Paths.h"
+#include "base/ReadFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,22 +12,6 @@
 #include <sstream>
 
 namespace tess {
-
-namespace {
-
-std::string Trim(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    std::size_t b = 0;
-    while (b < s.size() && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    return s.substr(b);
-}
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 // ---- Comments ----------------------------------------------------------------------------------
 
@@ -127,10 +114,7 @@ TfmFooter::TfmFooter(std::string footerFile) : TForm("fmFooter"), file_(std::mov
     Add(bOK, {"", "", 0});
     Add(bCancel, {"", "", 0});
     if (!file_.empty()) {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        mFooter.SetText(text.str());
+        mFooter.SetText(ReadWholeFile(file_).Text);
     }
     mFooter.OnChange = [this] { rbOwnFooter.SetChecked(true); };
     bOK.OnClick = [this] {

@@ -3,6 +3,8 @@
 #include "base/Log.h"
 #include "base/Translate.h"
 #include "base/WorkFolder.h"
+#include "base/Numbers.h"
+#include "base/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,20 +20,6 @@ const char* const kDefaultText =
     "Every character of this page stands for one pixel of the source.\n"
     "Photo mosaics, tile mosaics, text mosaics and ASCII art.\n"
     "Made with Tessarion.";
-
-// The whole text as a number (blanks around it allowed).
-std::optional<long> WholeNumber(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    const char* first = text.data() + b;
-    const char* last = text.data() + e;
-    if (first != last && *first == '+') ++first;
-    long v = 0;
-    const auto [end, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || end != last || first == last) return std::nullopt;
-    return v;
-}
 
 } // namespace
 
@@ -146,7 +134,7 @@ bool TfmHTMLAscii::Fail(const std::string& why, bool show) {
 bool TfmHTMLAscii::Render() {
     lastError_.clear();
     if (eFile.Text().empty()) return Fail("Please select output file name", true);
-    const auto size = WholeNumber(eSize.Text());
+    const auto size = ParseInteger<long>(TrimView(eSize.Text()));
     if (!size) return Fail("Please enter correct size", true);
 
     const int choice = std::max(0, rgColorMode.ItemIndex());

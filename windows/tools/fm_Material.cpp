@@ -6,21 +6,11 @@
 #include "engine/U_MosaicComp.h"
 #include "tiles/PriceList.h"
 #include "windows/tools/TileCommands.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 
 namespace tess {
-
-namespace {
-
-std::string Stem(const std::string& path) {
-    std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
-}
-
-} // namespace
 
 const std::vector<std::string>& TfmMaterial::PriorityItems() {
     static const std::vector<std::string> items = {"100", "95", "90", "85", "80", "75", "70", "65",
@@ -116,7 +106,7 @@ void TfmMaterial::FormShow() {
 void TfmMaterial::Rebuild() {
     std::vector<std::vector<std::string>> rows;
     const std::vector<std::string> files = host_.CellImages ? host_.CellImages() : std::vector<std::string>{};
-    for (const std::string& f : files) rows.push_back({Stem(f), "1", "100", "", f});
+    for (const std::string& f : files) rows.push_back({StemOf(f), "1", "100", "", f});
     StringGrid.SetRows(rows);
     stale_ = false;
     Recount();
@@ -133,10 +123,10 @@ void TfmMaterial::FollowList() {
         int match = old;
         while (match >= 1 && StringGrid.Cell(4, match) != f) --match;
         if (match >= 1) {
-            rows[std::size_t(i)] = {Stem(f), StringGrid.Cell(1, match), StringGrid.Cell(2, match), "", f};
+            rows[std::size_t(i)] = {StemOf(f), StringGrid.Cell(1, match), StringGrid.Cell(2, match), "", f};
             old = match - 1;
         } else {
-            rows[std::size_t(i)] = {Stem(f), "1", "100", "", f};
+            rows[std::size_t(i)] = {StemOf(f), "1", "100", "", f};
         }
     }
     StringGrid.SetRows(rows);

@@ -6,6 +6,7 @@
 #include "base/Log.h"
 #include "base/Translate.h"
 #include "base/WorkFolder.h"
+#include "base/ImageFormats.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,15 +17,6 @@
 namespace tess {
 
 namespace {
-
-std::string Extension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string e = path.substr(dot);
-    for (char& c : e) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return e;
-}
 
 bool IsNumber(const std::string& s) { return ParseNumber(s).has_value(); }
 
@@ -269,7 +261,7 @@ std::string TfmPrice::SavePriceList(TExport kind) {
     auto chosen = host_.Dialogs->SaveFile(o);
     if (!chosen || chosen->empty()) return {};
     std::string path = *chosen;
-    const std::string ext = Extension(path);
+    const std::string ext = LowerFileExtension(path);
     const char* want = kind == TExport::Text ? ".txt" : kind == TExport::Csv ? ".csv" : ".html";
     if (ext.empty())
         path += want;
