@@ -133,6 +133,30 @@ TEST(QtWindowsOnScreen, EveryWindowOpensInsideA1366By768ScreenWithItsButtons) {
     }
 }
 
+// The thumbnail wizard keeps its size from page to page, so "Next" stays under the pointer.
+TEST(QtWindowsOnScreen, TheThumbnailWizardKeepsItsSizeFromPageToPage) {
+    DesktopFixture fx(kLaptop);
+    LoadPictures(fx);
+    TProgramWindows& w = fx.program->Windows();
+    w.Main.Show();
+    w.WizardThumb.Show();
+    Settle();
+    QWidget* window = fx.program->WindowOf(w.WizardThumb);
+    ASSERT_NE(window, nullptr);
+    auto* next = window->findChild<QPushButton*>("bNext");
+    ASSERT_NE(next, nullptr);
+    const QSize size = window->size();
+    const QPoint at = next->mapTo(window, QPoint(0, 0));
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        w.WizardThumb.bNext.Click();
+        Settle();
+        EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(next->mapTo(window, QPoint(0, 0)), at);
+        ExpectInside(window, kLaptop, "thumbnail wizard");
+    }
+}
+
 TEST(QtWindowsOnScreen, TheProgressWindowStaysOnScreenAfterARender) {
     DesktopFixture fx(kLaptop);
     TProgramWindows& w = fx.program->Windows();

@@ -91,6 +91,13 @@ TfmWizardThumb::TfmWizardThumb(TfmMainMosaic& main, TWizardThumbEnvironment env)
     };
 
     rgMatrix.SetCaption("Picture matrix");
+    // Filled now with the longer of its lists (leaving the pictures page chooses the list), so
+    // the page has its full size before it shows and the wizard keeps one size on every page.
+    for (const int limit : {20, 25}) {
+        std::vector<std::string> choices = PictureMatrices(limit);
+        choices.push_back("User defined");
+        if (int(choices.size()) > rgMatrix.Count()) rgMatrix.SetItems(choices);
+    }
     Add(rgMatrix, {p[2], "Matrix"});
     eMatrixX.SetCaption("User defined columns");
     eMatrixY.SetCaption("rows");
