@@ -164,6 +164,8 @@ const std::vector<std::string> kHiddenStrings = {
     "fmWizardThumb.cbThumbFileName.Text",
     "fmWizardThumb.eThumbTitle.Text",
     "fmWizardThumb.cbCodePage.Items",
+    // Computed from the number of pictures when the wizard leaves its pictures page.
+    "fmWizardThumb.rgMatrix.Items",
     "fmWizardStart.eSource.Text",
     "fmWizardStart.eTitle.Text",
     "fmWizardStart.eThumbDir.Text",

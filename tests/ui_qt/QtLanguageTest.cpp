@@ -287,13 +287,17 @@ TEST(QtLanguage, SatelliteWindowsInGermanFit) {
           Window{gradient, "gradient", natural}, Window{patterns, "pattern-editor", natural},
           Window{patternTest, "pattern-test", natural}, Window{htmlAscii, "html-ascii", natural},
           Window{groups, "cell-groups", natural}, Window{batch, "batch", natural}, Window{avi, "animation", natural},
-          Window{movie, "movie", natural}}) {
+          Window{movie, "movie", natural}, Window{*fx.options, "options", natural}}) {
         TQtFormWindow window(w.form);
         if (w.size.isValid() && !w.size.isEmpty()) window.resize(w.size);
         w.form.Show();
         QApplication::processEvents();
         const QList<QTabWidget*> tabs = window.findChildren<QTabWidget*>();
         const int pages = tabs.empty() ? 1 : tabs.front()->count();
+        // Every tab shows at once: no tab hides behind scroll arrows.
+        for (const QTabWidget* t : tabs)
+            if (t->isVisibleTo(&window) && t->tabBar()->isVisibleTo(&window))
+                EXPECT_LE(t->tabBar()->sizeHint().width(), t->width()) << w.name << ": the tabs overflow";
         for (int i = 0; i < pages; ++i) {
             if (!tabs.empty()) tabs.front()->setCurrentIndex(i);
             QApplication::processEvents();

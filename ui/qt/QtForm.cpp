@@ -831,6 +831,14 @@ void BindPages(TPageControl& pages, QTabWidget* tabs) {
             tabs->tabBar()->setTabData(i, Q(pages.Pages()[std::size_t(i)]));
             if (tabs->tabText(i) != Q(pages.PageCaption(i))) tabs->setTabText(i, Q(pages.PageCaption(i)));
         }
+        // As wide as the tabs need (up to the screen's width), so that no tab hides behind the
+        // scroll arrows, also after a language with longer captions was chosen.
+        if (!tabs->tabBar()->isHidden()) {
+            const QScreen* screen = tabs->screen();
+            const int room = screen ? screen->availableGeometry().width() - 48 : QWIDGETSIZE_MAX;
+            const int frame = 2 * tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs) + 4;
+            tabs->setMinimumWidth(std::min(tabs->tabBar()->sizeHint().width() + frame, room));
+        }
         if (tabs->currentIndex() != pages.ActivePageIndex()) tabs->setCurrentIndex(pages.ActivePageIndex());
     });
     QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [&pages, tabs](int i) {
