@@ -11,6 +11,7 @@
 #include "workspace/Settings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QTabBar>
 #include <QTabWidget>
@@ -77,7 +78,10 @@ void SaveScreenshots(QWidget& window, const QString& dir) {
             if (!tabs->isTabVisible(i)) continue;
             tabs->setCurrentIndex(i);
         }
-        QApplication::processEvents();
+        // A moment for what loads in the background (the cell pictures' thumbnails).
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
         QString name = tabs ? tabs->tabBar()->tabData(i).toString().toLower().replace('&', "").replace(' ', '-')
                             : QStringLiteral("window");
         window.grab().save(QStringLiteral("%1/main-%2-%3.png").arg(dir).arg(i, 2, 10, QChar('0')).arg(name));
