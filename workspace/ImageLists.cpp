@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {

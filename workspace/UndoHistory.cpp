@@ -5,7 +5,6 @@
 #include "base/WorkFolder.h"
 #include "imaging/ImageWrite.h"
 #include "patterns/Container.h"
-#include "base/Numbers.h"
 
 #include <charconv>
 #include <filesystem>

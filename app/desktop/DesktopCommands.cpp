@@ -25,7 +25,7 @@ struct TCommandIcon {
     const char* Icon; // freedesktop icon name
 };
 
-// Names from the freedesktop icon naming specification, which every desktop theme follows;
+// The standard freedesktop icon names, which every desktop icon theme provides;
 // the mode buttons use the nearest standard picture of what each mode makes.
 constexpr TCommandIcon kIcons[] = {
     {"sbNew", "document-new"},

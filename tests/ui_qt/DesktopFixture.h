@@ -6,6 +6,7 @@
 #include "DesktopProgram.h"
 
 #include "ui/DesktopShell.h"
+#include "windows/ProgramFixture.h"
 #include "workspace/Settings.h"
 #include "workspace/TestHome.h"
 
@@ -24,18 +25,9 @@ struct DesktopFixture {
     std::unique_ptr<TDesktopProgram> program;
 
     explicit DesktopFixture(std::optional<QRect> area = std::nullopt) {
-        store.Set(setting::RegAssociate, "0");
         store.Set(setting::Language, "English");
-        TProgramPlatform p;
-        p.Dialogs = &dialogs;
-        p.Shell = &shell;
-        p.Settings = &store;
+        TProgramPlatform p = test::TestPlatform(home, store, dialogs, shell);
         p.WorkFolder = home / "work/";
-        p.CacheFolder = home / "cache/";
-        p.MemoryKB = 1'000'000;
-        p.Options.Desktop = {home / "data", home / "config"};
-        p.Options.SetPriority = [](int) { return true; };
-        p.Options.Run = [](const std::vector<std::string>&) { return 0; };
         program = std::make_unique<TDesktopProgram>(std::move(p));
         if (area) program->SetScreenArea(*area);
         program->Start();

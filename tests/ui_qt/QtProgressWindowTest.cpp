@@ -4,7 +4,7 @@
 // the event loop went without turning (the goal is under 50 ms).
 #include "ui/qt/QtForm.h"
 
-#include "imaging/ImageWrite.h"
+#include "support/SmallPictures.h"
 #include "workspace/MainMosaicFixture.h"
 #include "windows/main/RenderCommand.h"
 #include "windows/main/fm_Progress.h"
@@ -25,23 +25,10 @@ namespace {
 
 TEST(QtProgressWindow, ARenderGrowsInTheWindowAndEndsFinished) {
     test::MainMosaicFixture main;
-    const std::string dir = main.home / "in/";
-    std::filesystem::create_directories(dir);
-    TFastDIB source(320, 240, 24);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) source.SetPixel(y, x, MakePixel(x * 255 / 319, y, (x + y) & 255));
-    ASSERT_TRUE(SavePng(source, dir + "source.png"));
-    std::vector<std::string> cells;
-    for (int i = 0; i < 40; ++i) {
-        TFastDIB c(20, 20, 24);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) c.SetPixel(y, x, MakePixel((i * 23 + x * 3) & 255, (i * 61 + y * 5) & 255, (i * 7) & 255));
-        cells.push_back(dir + "c" + std::to_string(i) + ".png");
-        ASSERT_TRUE(SavePng(c, cells.back()));
-    }
+    const test::TSmallPictures pictures = test::WriteSmallPictures(main.home / "in/", 320, 240, 40);
     TfmMainMosaic& f = *main;
-    f.eSource.SetText(dir + "source.png");
-    f.mFileImages.SetItems(cells);
+    f.eSource.SetText(pictures.Source);
+    f.mFileImages.SetItems(pictures.Cells);
     f.eCX.SetText("80");
     f.eCY.SetText("60");
     f.eCW.SetText("20");

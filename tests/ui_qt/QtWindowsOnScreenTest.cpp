@@ -5,7 +5,7 @@
 // take most of their window from 1024 × 700 to 1920 × 1080, and nothing is cut off.
 #include "DesktopFixture.h"
 
-#include "imaging/ImageWrite.h"
+#include "support/SmallPictures.h"
 #include "ui/qt/QtForm.h"
 #include "ui/qt/QtWindowFit.h"
 
@@ -74,22 +74,9 @@ void ExpectNothingScrolls(QWidget* window, const std::string& name) {
 // A source picture and forty cell pictures, and a small mosaic to render.
 void LoadPictures(DesktopFixture& fx) {
     TfmMainMosaic& f = fx.program->Windows().Main;
-    const std::string dir = fx.home / "in/";
-    std::filesystem::create_directories(dir);
-    TFastDIB source(320, 200, 24);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) source.SetPixel(y, x, MakePixel(x * 255 / 319, y, (x + y) & 255));
-    ASSERT_TRUE(SavePng(source, dir + "source.png"));
-    std::vector<std::string> cells;
-    for (int i = 0; i < 40; ++i) {
-        TFastDIB c(20, 20, 24);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) c.SetPixel(y, x, MakePixel((i * 23 + x * 3) & 255, (i * 61 + y * 5) & 255, (i * 7) & 255));
-        cells.push_back(dir + "cell_" + std::to_string(i) + ".png");
-        ASSERT_TRUE(SavePng(c, cells.back()));
-    }
-    f.ChooseSource(dir + "source.png");
-    f.mFileImages.SetItems(cells);
+    const test::TSmallPictures pictures = test::WriteSmallPictures(fx.home / "in/", 320, 200, 40);
+    f.ChooseSource(pictures.Source);
+    f.mFileImages.SetItems(pictures.Cells);
     f.UpdateCellCount();
     f.eCX.SetText("40");
     f.eCY.SetText("25");
