@@ -3,9 +3,11 @@
 // --help.
 #include "imaging/BmpCodec.h"
 #include "imaging/FastDIB.h"
+#include "imaging/ImageRead.h"
 #include "patterns/ShippedPatterns.h"
 
 #include "CliRun.h"
+#include "support/SmallPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +114,7 @@ const std::vector<TCommandCase>& CommandCases() {
         {"layout", "--pattern p.mpd --out o.png", "--pattern p.mpd", "--out is required",
          "--pattern p.mpd --out o.png --shadows 1 2 0 4", "--shadows: \"0\" is not a whole number from 1 to 99"},
         {"crops", "--out d --count 3 pic.jpg", "--out d --count 3", "PICTURE is required",
-         "--out d --count 3 --size 3 pic.jpg", "--size: \"3\" is not a whole number from 4 to 4096"},
+         "--out d --count 3 --size 3 pic.jpg", "--size: \"3\" is not a size S or WxH from 4 to 4096"},
         {"patterns", "folder", "", "", "folder --overwrite=perhaps", "--overwrite: cannot take \"perhaps\""},
     };
     return cases;
@@ -251,7 +253,7 @@ TEST_F(CliCommandLine, HelpShowsEveryOptionWithItsRangeAndDefault) {
         const char* notes;  // the end of its line
     };
     const Case cases[] = {
-        {"crops", "--size S ", "(4..4096, default 64)"},
+        {"crops", "--size S|WxH ", "(4..4096, default 64)"},
         {"crops", "--count N ", "(1..1000000, required)"},
         {"layout", "--gap PERCENT ", "(1..200, default 100)"},
         {"layout", "--cells X Y ", "(1..10000, default 15 15)"},
@@ -501,3 +503,22 @@ TEST_F(CliCommandLine, BashCompletionOffersCommandsOptionsSettingsAndFiles) {
 }
 
 } // namespace
+
+TEST_F(CliCommandLine, CropsAreSquareOrOfTheSizeGiven) {
+    const tess::test::TSmallPictures pictures = tess::test::WriteSmallPictures(dir_ + "/pics/", 300, 200, 0);
+    const struct {
+        const char* size;
+        int width, height;
+    } cases[] = {{"", 64, 64}, {"--size 24", 24, 24}, {"--size 30x12", 30, 12}, {"--size 12X30", 12, 30}};
+    for (const auto& c : cases) {
+        const std::string out = dir_ + "/crops-" + std::to_string(c.width) + "x" + std::to_string(c.height);
+        const CliRun r = Cli("crops --out " + Quoted(out) + " --count 3 " + c.size + " " + Quoted(pictures.Source));
+        ASSERT_EQ(r.status, 0) << c.size << r.err;
+        for (const char* name : {"/crop_00001.jpg", "/crop_00003.jpg"}) {
+            tess::TFastDIB crop;
+            ASSERT_TRUE(tess::TryReadImage(out + name, crop)) << c.size;
+            EXPECT_EQ(crop.Width(), c.width) << c.size;
+            EXPECT_EQ(crop.Height(), c.height) << c.size;
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,8 @@ TEST(CliRender, BadSettingsStopBeforeAnythingRuns) {
 
 TEST(CliRender, ARenderThatCannotFitInMemoryIsRefusedWithTheFigure) {
     // 400 million cells: measuring them alone would take tens of gigabytes.
-    const std::string dir = testing::TempDir() + "tess_cli_memory_" + std::to_string(getpid());
+    const tess::test::TTempFolder folder("tess-cli-memory");
+    const std::string dir = folder.Path();
     const Result r = RunCli("render --set UseRandomSource=True --set CellCountX=20000 --set CellCountY=20000 "
                             "--set CellWidth=1 --set CellHeight=1 --set UseChars=True --set UseAscii=True --target '" + dir +
                             "/out.png'");
