@@ -81,6 +81,10 @@ render photo-warm --cells cells --target "$out/photo-warm.jpg" \
   --set CellCountX=40 --set CellCountY=25 --set CellWidth=16 --set CellHeight=16 \
   --set ColorizeDoSingle=True --set ColorizeIntensitySingle=0.3
 
+# A target of several million pixels: large progressive JPEGs are coded on two threads.
+render large --cells cells --target "$out/large.jpg" \
+  --set CellCountX=80 --set CellCountY=60 --set CellWidth=40 --set CellHeight=40 --set MinCellDistance=5
+
 rm -f "$out"/*.stderr
 # The clock is part of two outputs: the matrix report's first line and TIFF's DateTime tag.
 sed -i '/^Mosaic render start:/d' "$out"/*Img_matrix.txt

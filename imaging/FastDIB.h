@@ -45,7 +45,11 @@ public:
     // Reallocates; previous pixels are not preserved (the new block is zeroed).
     // A negative size is taken as 0. Palette bitmaps get a grey ramp palette.
     void SetSize(int width, int height, int bpp = 24);
-    void Clear() { SetSize(0, 0, 24); }
+    // An empty 24-bit picture; its memory goes back (SetSize keeps what it had for reuse).
+    void Clear() {
+        SetSize(0, 0, 24);
+        pixels_.shrink_to_fit();
+    }
 
     int Width() const { return width_; }
     int Height() const { return height_; }

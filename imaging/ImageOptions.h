@@ -31,8 +31,8 @@ struct TImageIoOptions {
     int Dpi = 100;
     // The mosaic background colour (window colour), under transparent pictures.
     TColor Background = 0;
-    // Threads a writer may compress on (large PNGs): 0 one per core, 1 none of our own. The
-    // file is the same whatever the number.
+    // Threads a writer may compress on (large PNGs, progressive JPEGs): 0 one per core, 1 none
+    // of our own. The file is the same whatever the number.
     int Threads = 0;
 };
 

@@ -117,7 +117,7 @@ bool TOutputImageFile::Open(const std::string& fileName, int width, int height, 
             Log("JPEG " + fileName + " is written baseline: a progressive file this large would need the whole picture in memory");
         }
         s.Dpi = options.Dpi;
-        codec_ = OpenJpegWriter(file_.Fd(), width, height, s, error);
+        codec_ = OpenJpegWriter(file_.Fd(), width, height, s, error, options.Threads);
         break;
     }
     case TImageFormat::Png: codec_ = OpenPngWriter(file_.Fd(), width, height, options.Dpi, error, options.Threads); break;

@@ -80,12 +80,14 @@ void MixSurfacePixel(TFastDIB& bmp, int x, int y, PixelColour c, int k) {
 } // namespace
 
 TCellDrawer::TCellDrawer(const TMosaic& m, bool prefetchThread) : m_(m) {
-    // Pictures of the next band are made on every core but the one that draws.
+    // Pictures of the next band are made on every core. The drawing thread asks for them in
+    // the order the workers take them up, so it mostly waits for the one being made; drawing
+    // a cell costs little next to decoding its picture.
     const int threads = ResolveThreads(m.Context().Options.Threads);
     prefetchThread = prefetchThread && threads >= 2;
     const std::string folder = PrivateCacheFolder();
     pictures_ = std::make_unique<TCellPictureCache>(TCellPictureSettings::From(m, folder),
-                                                    std::int64_t(m.ImageCacheSizeMax), prefetchThread, threads - 1);
+                                                    std::int64_t(m.ImageCacheSizeMax), prefetchThread, threads);
     if (!folder.empty())
         cachePath_ = folder + PictureCacheFileName(m.CellImageFiles, m.Context().Options.MultiResolutionCompare,
                                                    pictures_->Settings());

@@ -4,6 +4,7 @@
 #include "imaging/ImageRead.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/Resize.h"
+#include "imaging/ScanlineWriter.h"
 
 #include "ImageTestSupport.h"
 #include "PngChunks.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <regex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -398,6 +400,66 @@ TEST(ImageWrite, LargePngsAreTheSameOnAnyThreadCount) {
         if (first.empty()) first = bytes;
         EXPECT_EQ(bytes, first) << "threads " << threads;
     }
+}
+
+// Large progressive JPEGs are coded on two threads, the last scan by an encoder of its own:
+// the file must be the one a single encoder writes, byte for byte, at any size and quality.
+TEST(ImageWrite, ProgressiveJpegsAreTheSameOnTwoThreads) {
+    TempFolder dir;
+    struct Case {
+        int width, height, quality;
+        bool flat; // long runs of empty blocks (more than one run of the largest length)
+    };
+    const Case cases[] = {
+        {1001, 1003, 100, false}, {1280, 800, 100, false}, {1507, 777, 75, false},
+        {999, 1009, 5, false},    {2400, 1200, 100, true}, {1100, 1000, 90, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " q" + std::to_string(c.quality));
+        TFastDIB pic = MakePattern(c.width, c.height, c.quality);
+        if (c.flat) {
+            pic.Fill(0x406080);
+            for (int x = 0; x < c.width; x += 3) pic.Row(c.height / 2)[3 * x] = std::uint8_t(x);
+        }
+        std::vector<std::uint8_t> bytes[2];
+        for (const int threads : {1, 2}) {
+            const std::string name = dir / ("p" + std::to_string(threads) + ".jpg");
+            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            std::string error;
+            TJpegWriteSettings settings;
+            settings.Quality = c.quality;
+            settings.Dpi = 72;
+            auto writer = OpenJpegWriter(fd, c.width, c.height, settings, error, threads);
+            ASSERT_TRUE(writer) << error;
+            EXPECT_EQ(writer->Threads(), threads);
+            // Rows from the top down; the picture's rows are stored bottom up.
+            for (int y = c.height - 1; y >= 0; --y) ASSERT_TRUE(writer->WriteRow(pic.Row(y))) << writer->Error();
+            ASSERT_TRUE(writer->Finish()) << writer->Error();
+            ::close(fd);
+            bytes[threads - 1] = ReadBytes(name);
+        }
+        ASSERT_GT(bytes[0].size(), 1000u);
+        EXPECT_TRUE(bytes[0] == bytes[1]);
+        TFastDIB back;
+        ASSERT_TRUE(TryReadImage(dir / "p2.jpg", back));
+        EXPECT_EQ(back.Width(), c.width);
+    }
+}
+
+// A writer dropped half way (a stopped render) ends its second thread and leaves the file alone.
+TEST(ImageWrite, ATwoThreadJpegDroppedHalfWayStops) {
+    TempFolder dir;
+    const TFastDIB pic = MakePattern(1200, 1000);
+    const int fd = ::open((dir / "half.jpg").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::string error;
+    auto writer = OpenJpegWriter(fd, 1200, 1000, TJpegWriteSettings{}, error, 2);
+    ASSERT_TRUE(writer) << error;
+    for (int y = 999; y >= 500; --y) ASSERT_TRUE(writer->WriteRow(pic.Row(y)));
+    writer.reset();
+    ::close(fd);
+    EXPECT_EQ(std::filesystem::file_size(dir / "half.jpg"), 0u);
 }
 
 TEST(ImageWrite, BmpOffsetsBeyondTwoGigabytes) {
