@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Tessarion next to metapixel on the same source, library and grid: crops of the
-# mate-backgrounds photographs as cell images, 80 x 60 cells of 40 x 40 pixels, JPEG output,
+# Tessarion next to metapixel on the same source, library and grid: 200 x 150 crops of the
+# mate-backgrounds photographs as cell images (baseline JPEGs, as cameras write them), 80 x 60
+# cells of 40 x 40 pixels, JPEG output,
 # a minimum distance of 5 cells between equal images on both sides, no colourisation.
 #
 # For each library size (2,000 and 10,000 pictures by default): metapixel prepare + render,
@@ -28,9 +29,9 @@ mkdir -p "$work"
 work=$(realpath "$work")
 
 library() { # count -> folder of that many crops, made once
-  local n=$1 dir=$work/cells-$1
+  local n=$1 dir=$work/crops-200x150-$1
   if [ ! -f "$dir/crop_$(printf '%05d' "$n").jpg" ] && [ ! -f "$dir/crop_$n.jpg" ]; then
-    "$bin/tessarion-cli" crops --out "$dir" --count "$n" --size 64 --seed 11 "$photos"/nature/*.jpg > /dev/null
+    "$bin/tessarion-cli" crops --out "$dir" --count "$n" --size 200x150 --seed 11 "$photos"/nature/*.jpg > /dev/null
   fi
   echo "$dir"
 }

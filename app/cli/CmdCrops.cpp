@@ -75,6 +75,11 @@ int RunCrops(int argc, char** argv) {
         return 1;
     }
 
+    // Written as cameras write them (baseline), and not synced one by one: a library of many
+    // small files that is cheap to make again.
+    TImageIoOptions io;
+    io.JpegProgressive = false;
+    io.SyncToDisk = false;
     TEngineRandom random;
     random.Seed(seed);
     int written = 0;
@@ -105,7 +110,7 @@ int RunCrops(int argc, char** argv) {
             std::snprintf(name, sizeof name, "crop_%05d.jpg", written + 1);
             const std::string path = (std::filesystem::path(out) / name).string();
             std::string writeError;
-            if (!SaveJpeg(crop, 90, path, &writeError)) {
+            if (!SaveJpeg(crop, 90, path, &writeError, io)) {
                 Complain("crops", Translated("cannot write \"%s\": %s", path.c_str(), TranslateMessage(writeError).c_str()));
                 return 1;
             }
