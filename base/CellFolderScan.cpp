@@ -29,7 +29,15 @@ constexpr std::string_view kLists[] = {
 
 void ScanInto(const fs::path& folder, bool subFolders, std::vector<std::string>& out) {
     std::error_code ec;
-    std::vector<fs::path> files, folders;
+    // Entries of one folder in path order: siblings differ in their names alone, so comparing
+    // the names as strings gives that order without comparing whole paths part by part (which
+    // for a folder of 100,000 pictures took longer than listing it).
+    struct Entry {
+        std::string Name, Path;
+        bool operator<(const Entry& o) const { return Name < o.Name; }
+    };
+    std::vector<Entry> files, folders;
+    const auto entryOf = [](const fs::directory_entry& e) { return Entry{e.path().filename().string(), e.path().string()}; };
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         std::error_code e2;
@@ -37,17 +45,17 @@ void ScanInto(const fs::path& folder, bool subFolders, std::vector<std::string>&
             // A link to a folder is never entered; a link to a file counts as the file.
             if (!entry.is_directory(e2) && entry.is_regular_file(e2) &&
                 IsCellImageExtension(entry.path().filename().string()))
-                files.push_back(entry.path());
+                files.push_back(entryOf(entry));
         } else if (entry.is_directory(e2)) {
-            if (subFolders) folders.push_back(entry.path());
+            if (subFolders) folders.push_back(entryOf(entry));
         } else if (entry.is_regular_file(e2) && IsCellImageExtension(entry.path().filename().string())) {
-            files.push_back(entry.path());
+            files.push_back(entryOf(entry));
         }
     }
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
-    for (const fs::path& f : files) out.push_back(f.string());
-    for (const fs::path& d : folders) ScanInto(d, true, out);
+    for (Entry& f : files) out.push_back(std::move(f.Path));
+    for (const Entry& d : folders) ScanInto(fs::path(d.Path), true, out);
 }
 
 } // namespace

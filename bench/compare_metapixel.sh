@@ -13,11 +13,13 @@
 # measuring it cold on two threads next to the floor of decoding the same files with
 # libjpeg's scaled decode alone (bench_measure), and the median of warm 80 x 60 renders.
 #
+# PNG=1 adds the 2,000-picture mosaic written as a PNG next to the same as a JPEG (warm).
+#
 # EXTRA_SET=Name=Value gives Tessarion's renders one more setting (EXTRA_SET=RefinePlacement=True
 # measures the placement refinement).
 #
 # Needs: metapixel (apt-get install metapixel; for measuring only) and mate-backgrounds.
-#   [RUNS=3] [SIZES="2000 10000"] [HUGE=1] [EXTRA_SET=Name=Value] bench/compare_metapixel.sh [BIN_DIR] [WORK_DIR]
+#   [RUNS=3] [SIZES="2000 10000"] [HUGE=1] [PNG=1] [EXTRA_SET=Name=Value] bench/compare_metapixel.sh [BIN_DIR] [WORK_DIR]
 set -euo pipefail
 bin=$(realpath "${1:-build/bin}")
 work=${2:-out/compare}
@@ -104,5 +106,17 @@ if [ "${HUGE:-0}" = 1 ]; then
   awk -v cs="$cold_s" -v ck="$cold_kb" -v cc="$cold_cpu" -v ws="$warm_s" -v wk="$warm_kb" -v wc="$warm_cpu" 'BEGIN {
     printf "  render cold %.2f s (%d MB, cpu/wall %.2f); warm median %.2f s (%d MB, cpu/wall %.2f)\n",
       cs, ck / 1024, cc / cs, ws, wk / 1024, wc / ws }'
+fi
+# The same mosaic as a PNG target next to the JPEG one (caches present, 2,000 pictures): PNGs
+# are deflated at level 9.
+if [ "${PNG:-0}" = 1 ]; then
+  cells=$(library 2000)
+  cache=$(mktemp -d)
+  mkdir -p "$cache/home"
+  render "$cells" "$cache" "$work/target.jpg" > /dev/null
+  read -r jpg_s _ _ < <(render "$cells" "$cache" "$work/target.jpg")
+  read -r png_s png_kb _ < <(render "$cells" "$cache" "$work/target.png")
+  rm -rf "$cache"
+  echo "target 3200x2400: jpg $jpg_s s, png $png_s s ($((png_kb / 1024)) MB)"
 fi
 echo "pictures: $work/metapixel-*.jpg $work/tessarion-*.jpg"

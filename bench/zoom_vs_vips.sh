@@ -7,7 +7,9 @@
 #
 # Both pyramids use JPEG tiles at quality 75, 256 pixels, no overlap. Needs libvips-tools.
 # RUNS alternates the two that many times (default 1), so that a machine busy with other work
-# weighs on both alike; each line also gives the processor time (user + system).
+# weighs on both alike; each line also gives the processor time (user + system). PNG=1 adds one
+# run of each with PNG tiles (ours at the compression level 9 every PNG of ours is written at,
+# vips at its default); it takes minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=$(realpath "${1:-build/bin/tessarion-cli}")
@@ -39,6 +41,13 @@ done
 (cd ours/big/big_files && find . -name "*.jpg" | sort) > ours.txt
 (cd ref_files && find . -name "*.jpg" | sort) > ref.txt
 if cmp -s ours.txt ref.txt; then echo "same $(wc -l < ours.txt) tile names"; else echo "TILE NAMES DIFFER"; fi
+
+if [ "${PNG:-0}" = 1 ]; then
+  rm -rf ours-png ref-png_files ref-png.dzi; mkdir -p ours-png
+  measure "tessarion-cli zoom --png" "$cli" zoom big.jpg --out ours-png --png --no-page --overwrite
+  measure "vips dzsave .png" vips dzsave big.jpg ref-png --overlap 0 --tile-size 256 --suffix ".png"
+  rm -rf ours-png ref-png_files ref-png.dzi
+fi
 
 if [ ! -d cells ]; then "$cli" crops --out cells --count 300 --size 64 --seed 7 /usr/share/backgrounds/mate/nature/*.jpg > /dev/null; fi
 rm -rf zoom; mkdir -p zoom

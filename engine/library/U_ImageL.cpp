@@ -632,12 +632,24 @@ bool TImageL::AddFiles(const std::vector<std::string>& files, const std::vector<
     auto checkpoint = [&](int i) { return i % 5 == 0 && options.Checkpoint && options.Checkpoint(i); };
 
     // Workers measure files ahead of the list; this thread appends them in order, so the list
-    // is the one measuring file by file gives.
+    // is the one measuring file by file gives. Files go out in runs: handing over every small
+    // file on its own cost more in waking threads than measuring it.
     const int threads = ResolveThreads(options.Threads);
-    return OrderedParallelFor<TFileMeasure>(
-        n, threads, threads * 8, measure, [&](int i, TFileMeasure& r) {
-            if (checkpoint(i)) return false;
-            append(i, r);
+    const int run = threads > 1 ? std::clamp(n / (threads * 64), 1, 32) : 1;
+    const int runs = (n + run - 1) / run;
+    return OrderedParallelFor<std::vector<TFileMeasure>>(
+        runs, threads, threads * 4,
+        [&](int r, std::vector<TFileMeasure>& out) {
+            const int first = r * run, last = std::min(n, first + run);
+            out.resize(std::size_t(last - first));
+            for (int i = first; i < last; ++i) measure(i, out[std::size_t(i - first)]);
+        },
+        [&](int r, std::vector<TFileMeasure>& measured) {
+            for (int j = 0; j < int(measured.size()); ++j) {
+                const int i = r * run + j;
+                if (checkpoint(i)) return false;
+                append(i, measured[std::size_t(j)]);
+            }
             return true;
         });
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,22 @@ TEST(CellFolderScan, FilesBeforeSubFoldersInNameOrder) {
     EXPECT_EQ(f.Relative(ScanCellImageFolder(f.root, true)),
               (std::vector<std::string>{"a.png", "b.jpg", "project.mos", "m/x.tif", "m/y.gif", "m/deep/d.jpg",
                                         "z/inner.bmp"}));
+}
+
+// The order is the order of the files' paths, also for names that sort differently by their
+// bytes than a reader might expect (upper case, digits, punctuation, UTF-8).
+TEST(CellFolderScan, OrderIsPathOrder) {
+    Folder f;
+    const std::vector<std::string> names = {"b.jpg",   "B.jpg",     "a-b.jpg",       "a.jpg", "a b.jpg",
+                                            "a_b.jpg", "10.jpg",    "9.jpg",         "\xc3\xa9t\xc3\xa9.jpg",
+                                            "e.jpg",   "crop_2.jpg", "crop_10.jpg", "~.png"};
+    for (const std::string& n : names) f.File(n);
+    std::vector<fs::path> expected;
+    for (const std::string& n : names) expected.push_back(fs::path(f.root) / n);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> expectedText;
+    for (const fs::path& p : expected) expectedText.push_back(p.string());
+    EXPECT_EQ(ScanCellImageFolder(f.root, false), expectedText);
 }
 
 TEST(CellFolderScan, LinksToFoldersAreNeverEntered) {
