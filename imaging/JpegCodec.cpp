@@ -118,6 +118,19 @@ private:
     bool cmyk_ = false;
 };
 
+// Rows of `stride` bytes one after the other, through the library.
+bool WriteRows(ErrorManager& err, jpeg_compress_struct& c, const std::uint8_t* rows, std::size_t count,
+               std::size_t stride);
+
+// Runs a call into the library with its errors caught: a fatal error jumps back here and
+// makes the result false. The call must hold only trivially destructible locals.
+template <class Call>
+bool Guarded(ErrorManager& err, Call&& call) {
+    if (setjmp(err.jump)) return false;
+    call();
+    return true;
+}
+
 class JpegWriter final : public TScanlineWriter {
 public:
     JpegWriter() { InitErrors(err_); cinfo_.err = &err_.pub; }
@@ -158,30 +171,17 @@ private:
         jpeg_create_compress(&cinfo_);
         created_ = true;
         jpeg_stdio_dest(&cinfo_, file_);
-        cinfo_.image_width = JDIMENSION(width);
-        cinfo_.image_height = JDIMENSION(height);
-        cinfo_.input_components = 3;
-        // Rows arrive as blue, green, red; the library takes them in that order directly.
-        cinfo_.in_color_space = JCS_EXT_BGR;
-        jpeg_set_defaults(&cinfo_);
-        cinfo_.density_unit = 1;
-        cinfo_.X_density = UINT16(s.Dpi);
-        cinfo_.Y_density = UINT16(s.Dpi);
+        SetJpegCompressDefaults(cinfo_, width, height, s.Dpi);
         jpeg_set_quality(&cinfo_, std::clamp(s.Quality, 1, 100), TRUE);
         if (s.Progressive) jpeg_simple_progression(&cinfo_);
         jpeg_start_compress(&cinfo_, TRUE);
         return true;
     }
-    bool Write(const std::uint8_t* bgr) {
-        if (setjmp(err_.jump)) return false;
-        JSAMPROW rows[1] = {const_cast<JSAMPROW>(bgr)};
-        jpeg_write_scanlines(&cinfo_, rows, 1);
-        return true;
-    }
+    bool Write(const std::uint8_t* bgr) { return WriteRows(err_, cinfo_, bgr, 1, 0); }
     bool Complete() {
-        if (setjmp(err_.jump)) return false;
-        if (created_) jpeg_finish_compress(&cinfo_);
-        return true;
+        return Guarded(err_, [this] {
+            if (created_) jpeg_finish_compress(&cinfo_);
+        });
     }
 
     jpeg_compress_struct cinfo_{};
@@ -371,22 +371,12 @@ private:
         if (worker_.joinable()) worker_.join();
     }
 
-    void Common(jpeg_compress_struct& c, int width, int height, const TJpegWriteSettings& s) {
-        c.image_width = JDIMENSION(width);
-        c.image_height = JDIMENSION(height);
-        c.input_components = 3;
-        c.in_color_space = JCS_EXT_BGR;
-        jpeg_set_defaults(&c);
-        c.density_unit = 1;
-        c.X_density = UINT16(s.Dpi);
-        c.Y_density = UINT16(s.Dpi);
-    }
     bool SetupMain(int width, int height, const TJpegWriteSettings& s, bool& usable) {
         if (setjmp(mainErr_.jump)) return false;
         jpeg_create_compress(&main_);
         mainCreated_ = true;
         mainDest_.Attach(main_, file_);
-        Common(main_, width, height, s);
+        SetJpegCompressDefaults(main_, width, height, s.Dpi);
         jpeg_set_quality(&main_, std::clamp(s.Quality, 1, 100), TRUE);
         jpeg_simple_progression(&main_);
         // The script this writer shares out: ten scans for a colour picture, the last one
@@ -408,7 +398,7 @@ private:
         jpeg_create_compress(&luma_);
         lumaCreated_ = true;
         jpeg_mem_dest(&luma_, &lumaBytes_, &lumaSize_);
-        Common(luma_, width, height, s);
+        SetJpegCompressDefaults(luma_, width, height, s.Dpi);
         jpeg_set_colorspace(&luma_, JCS_GRAYSCALE);
         jpeg_set_quality(&luma_, std::clamp(s.Quality, 1, 100), TRUE);
         // The shortest script that may end with the last scan of the colour file: the DC
@@ -421,16 +411,9 @@ private:
         jpeg_start_compress(&luma_, TRUE);
         return true;
     }
-    bool WriteMain(const std::uint8_t* bgr) {
-        if (setjmp(mainErr_.jump)) return false;
-        JSAMPROW rows[1] = {const_cast<JSAMPROW>(bgr)};
-        jpeg_write_scanlines(&main_, rows, 1);
-        return true;
-    }
+    bool WriteMain(const std::uint8_t* bgr) { return WriteRows(mainErr_, main_, bgr, 1, 0); }
     bool CompleteMain() {
-        if (setjmp(mainErr_.jump)) return false;
-        jpeg_finish_compress(&main_);
-        return true;
+        return Guarded(mainErr_, [this] { jpeg_finish_compress(&main_); });
     }
     // Gives the rows gathered so far to the second encoder; false when it failed.
     bool Hand() {
@@ -469,18 +452,11 @@ private:
         lumaOk_ = CompleteLuma();
     }
     bool WriteLuma(const std::vector<std::uint8_t>& rows) {
-        if (setjmp(lumaErr_.jump)) return false;
         const std::size_t stride = std::size_t(width_) * 3;
-        for (std::size_t at = 0; at < rows.size(); at += stride) {
-            JSAMPROW row[1] = {const_cast<JSAMPROW>(rows.data() + at)};
-            jpeg_write_scanlines(&luma_, row, 1);
-        }
-        return true;
+        return WriteRows(lumaErr_, luma_, rows.data(), rows.size() / stride, stride);
     }
     bool CompleteLuma() {
-        if (setjmp(lumaErr_.jump)) return false;
-        jpeg_finish_compress(&luma_);
-        return true;
+        return Guarded(lumaErr_, [this] { jpeg_finish_compress(&luma_); });
     }
 
     jpeg_compress_struct main_{}, luma_{};
@@ -504,7 +480,29 @@ private:
     bool lumaOk_ = false; // written by the worker before it ends; read after the join
 };
 
+bool WriteRows(ErrorManager& err, jpeg_compress_struct& c, const std::uint8_t* rows, std::size_t count,
+               std::size_t stride) {
+    if (setjmp(err.jump)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        JSAMPROW row[1] = {const_cast<JSAMPROW>(rows + i * stride)};
+        jpeg_write_scanlines(&c, row, 1);
+    }
+    return true;
+}
+
 } // namespace
+
+void SetJpegCompressDefaults(jpeg_compress_struct& c, int width, int height, int dpi) {
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    // Rows arrive as blue, green, red; the library takes them in that order directly.
+    c.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c);
+    c.density_unit = 1;
+    c.X_density = UINT16(dpi);
+    c.Y_density = UINT16(dpi);
+}
 
 TJpegHeaderSize WalkJpegMarkers(const std::uint8_t* d, std::size_t size) {
     TJpegHeaderSize r;

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <string>
 
+struct jpeg_compress_struct;
+
 namespace tess {
+
+// What every JPEG we write shares: the size, rows of blue, green, red, the library's defaults
+// and the resolution in dots per inch (0: none given).
+void SetJpegCompressDefaults(jpeg_compress_struct& c, int width, int height, int dpi);
 
 struct TJpegHeaderSize {
     bool Found = false;

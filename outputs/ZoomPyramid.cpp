@@ -1,6 +1,7 @@
 #include "outputs/ZoomPyramid.h"
 
 #include "base/Parallel.h"
+#include "imaging/JpegCodec.h"
 #include "imaging/ScanlineWriter.h"
 
 #include <algorithm>
@@ -202,14 +203,7 @@ private:
             created_ = true;
             cinfo_.dest = &dest_.pub;
         }
-        cinfo_.image_width = JDIMENSION(w);
-        cinfo_.image_height = JDIMENSION(h);
-        cinfo_.input_components = 3;
-        cinfo_.in_color_space = JCS_EXT_BGR;
-        jpeg_set_defaults(&cinfo_);
-        cinfo_.density_unit = 1;
-        cinfo_.X_density = 0;
-        cinfo_.Y_density = 0;
+        SetJpegCompressDefaults(cinfo_, w, h, 0);
         jpeg_set_quality(&cinfo_, std::clamp(quality, 1, 100), TRUE);
         jpeg_start_compress(&cinfo_, TRUE);
         jpeg_write_scanlines(&cinfo_, rows_.data(), JDIMENSION(h));

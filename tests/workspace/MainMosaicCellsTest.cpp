@@ -156,7 +156,9 @@ TEST(MainMosaicCells, PalettePictureSizeLimit) {
         EXPECT_EQ(f.CellImageFiles().size(), c.accepted ? 1u : 0u) << c.w << " x " << c.h;
         const auto info = fx.dialogs.Texts(Kind::Information);
         EXPECT_EQ(info.size(), c.accepted ? 0u : 1u);
-        if (!c.accepted) EXPECT_EQ(info[0], TfmMainMosaic::kPaletteTooLarge);
+        if (!c.accepted && !info.empty()) {
+            EXPECT_EQ(info[0], TfmMainMosaic::kPaletteTooLarge);
+        }
     }
 }
 
