@@ -2,6 +2,7 @@
 // comparison of two lists item by item.
 #pragma once
 
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 #include "engine/library/U_ImageL.h"
 #include "imaging/FastDIB.h"
@@ -19,27 +20,6 @@
 namespace tess::test {
 
 using ScratchFolder = TTempFolder;
-
-// Sets an environment variable for the scope of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 // A picture whose every pixel is given by f(x, y) with y counted from the top.
 inline TFastDIB Picture(int w, int h, const std::function<PixelColour(int x, int y)>& f) {

@@ -1,3 +1,4 @@
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 #include "GalleryPage.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -186,8 +188,8 @@ struct TGalleryCase {
 class GalleryRender : public ::testing::TestWithParam<TGalleryCase> {
 protected:
     void SetUp() override {
-        setenv("TMPDIR", dir_.Path().c_str(), 1);
-        setenv("TESSARION_HOME", (dir_ / "home/").c_str(), 1);
+        tmp_.emplace("TMPDIR", dir_.Path());
+        home_.emplace("TESSARION_HOME", dir_ / "home/");
         fs::create_directories(dir_ / "cells");
         // Cell pictures of several colours and kinds, one with markup in its name.
         const char* names[] = {"a\"<b>&c.jpg", "red.jpg", "green.png", "blue.jpg", "x y.bmp", "grey.jpg"};
@@ -207,8 +209,8 @@ protected:
         ASSERT_TRUE(WriteShippedPatterns(dir_ / "Pat"));
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
-        unsetenv("TESSARION_HOME");
+        home_.reset();
+        tmp_.reset();
     }
 
     // Renders a mosaic with the gallery switched on; returns the gallery folder.
@@ -248,6 +250,7 @@ protected:
     }
 
     Scratch dir_;
+    std::optional<test::ScopedEnv> tmp_, home_;
     std::vector<std::string> cells_;
 };
 

@@ -37,7 +37,7 @@ TEST(QtDialogs, FontDialogStartsAtTheFontAndReturnsTheChoice) {
     QFont offered;
     WhenFontDialogShows([&offered](QFontDialog& d) {
         offered = d.currentFont();
-        QFont f("DejaVu Serif");
+        QFont f("Liberation Serif"); // installed with an italic face (fonts-liberation)
         f.setPointSize(28);
         f.setItalic(true);
         f.setUnderline(true);

@@ -1,6 +1,7 @@
 // A throw-away folder per test, and small file helpers.
 #pragma once
 
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 #include <cstdlib>
@@ -26,28 +27,5 @@ inline void WriteAll(const std::string& path, const std::string& text) {
 }
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
-
-// Sets an environment variable for the test's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 } // namespace tess::test
