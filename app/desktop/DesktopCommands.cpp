@@ -102,14 +102,14 @@ void ChooseIconTheme() {
     const QString current = QIcon::themeName();
     if (!current.isEmpty() && current != QStringLiteral("hicolor") && ThemeInstalled(current)) {
         // The desktop's own theme; ours fill its gaps.
-        for (const QString fallback : {QStringLiteral("Adwaita"), QStringLiteral("breeze")})
+        for (const QString& fallback : {QStringLiteral("Adwaita"), QStringLiteral("breeze")})
             if (ThemeInstalled(fallback)) {
                 QIcon::setFallbackThemeName(fallback);
                 break;
             }
         return;
     }
-    for (const QString theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze")})
+    for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze")})
         if (ThemeInstalled(theme)) {
             QIcon::setThemeName(theme);
             return;

@@ -115,11 +115,11 @@ void ExpectRulesHold(const Case& c, const TMatchMosaic& t, const TMatchMosaic& f
         const int x = g % c.cellsX, y = g / c.cellsX;
         // Cells the fill left empty stay empty, and filled cells stay filled.
         EXPECT_EQ(k < 0, f[std::size_t(g)] < 0) << c.name << " cell " << g;
-        if (t.Grid.Value(y, x) == 1) EXPECT_EQ(k, -1) << c.name << " cell " << g;
+        if (t.Grid.Value(y, x) == 1) { EXPECT_EQ(k, -1) << c.name << " cell " << g; }
         if (k < 0) continue;
         ++counted[std::size_t(k)];
-        if (c.groups && x == 1) EXPECT_EQ(t.M.CellImages->GetItem(k)->Group, 3) << c.name << " cell " << g;
-        if (c.materials) EXPECT_NE(material.PriorityOfRow(k / c.duplicates), 0) << c.name << " cell " << g;
+        if (c.groups && x == 1) { EXPECT_EQ(t.M.CellImages->GetItem(k)->Group, 3) << c.name << " cell " << g; }
+        if (c.materials) { EXPECT_NE(material.PriorityOfRow(k / c.duplicates), 0) << c.name << " cell " << g; }
         // No equal image (or variant of it) nearer than the minimum distance.
         if (c.minDistance > 0)
             for (int h = g + 1; h < cells; ++h) {
@@ -135,7 +135,7 @@ void ExpectRulesHold(const Case& c, const TMatchMosaic& t, const TMatchMosaic& f
         EXPECT_LE(counted[std::size_t(k)], c.maxRepeat) << c.name << " image " << k;
     }
     // Forced and even use: every image keeps the uses the fill gave it.
-    if (c.force != 0) EXPECT_EQ(uses, fill.UseCounts()) << c.name;
+    if (c.force != 0) { EXPECT_EQ(uses, fill.UseCounts()) << c.name; }
 }
 
 const Case kCases[] = {

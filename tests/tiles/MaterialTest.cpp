@@ -125,7 +125,11 @@ protected:
     std::string source_;
     std::vector<std::string> files_;
     TScriptedDialogs dialogs_;
-    TTileHost host_{&dialogs_};
+    TTileHost host_ = [this] {
+        TTileHost h;
+        h.Dialogs = &dialogs_;
+        return h;
+    }();
 };
 
 TEST_F(MaterialRender, UnusedTilesNeverAppearAndLowPriorityTilesAppearLess) {

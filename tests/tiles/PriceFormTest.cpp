@@ -109,9 +109,10 @@ TEST_F(PriceForm, OptimizeNeedsAMeanOfFiveAndDropsTilesUsedUnderFour) {
         form.bOptimize.Click();
         EXPECT_EQ(list_, c.listAfter);
         EXPECT_EQ(renders_, c.renders);
-        if (c.message)
+        if (c.message) {
             EXPECT_THAT(dialogs_.Texts(TScriptedDialogs::Kind::Information), ElementsAre(c.message));
-        if (c.renders) EXPECT_EQ(form.StringGrid.RowCount(), 1 + int(c.listAfter.size())); // reloaded
+        }
+        if (c.renders) { EXPECT_EQ(form.StringGrid.RowCount(), 1 + int(c.listAfter.size())); } // reloaded
     }
 }
 

@@ -296,8 +296,9 @@ TEST(QtLanguage, SatelliteWindowsInGermanFit) {
         const int pages = tabs.empty() ? 1 : tabs.front()->count();
         // Every tab shows at once: no tab hides behind scroll arrows.
         for (const QTabWidget* t : tabs)
-            if (t->isVisibleTo(&window) && t->tabBar()->isVisibleTo(&window))
+            if (t->isVisibleTo(&window) && t->tabBar()->isVisibleTo(&window)) {
                 EXPECT_LE(t->tabBar()->sizeHint().width(), t->width()) << w.name << ": the tabs overflow";
+            }
         for (int i = 0; i < pages; ++i) {
             if (!tabs.empty()) tabs.front()->setCurrentIndex(i);
             QApplication::processEvents();

@@ -161,8 +161,9 @@ TEST(QtWindowsOnScreen, TheProgressWindowStaysOnScreenAfterARender) {
     }
     // Nothing of the video sequence shows in an ordinary render.
     for (QWidget* box : window->findChildren<QWidget*>())
-        if (box->property("tessGroup").toString() == QString::fromStdString(TfmProgress::GroupVideo))
+        if (box->property("tessGroup").toString() == QString::fromStdString(TfmProgress::GroupVideo)) {
             EXPECT_FALSE(box->isVisible());
+        }
 }
 
 // How much of `room` a widget covers, in each direction.
@@ -208,8 +209,8 @@ TEST(QtWindowsOnScreen, PicturesAndListsTakeTheRoomOfSmallAndLargeScreens) {
         w.Main.pSourceIMG.Paint(drawn);
         const TPaintCanvas::Rect fitted = FitRect(320, 200, 0, 0, drawn.Width, drawn.Height);
         EXPECT_NE(drawn.Pixel(fitted.X0 + 2, (fitted.Y0 + fitted.Y1) / 2), 0xFFFFFFu) << "the picture fills its fitted place";
-        if (fitted.Y0 > 2) EXPECT_EQ(drawn.Pixel(drawn.Width / 2, fitted.Y0 - 2), 0xFFFFFFu) << "and no more";
-        if (fitted.X0 > 2) EXPECT_EQ(drawn.Pixel(fitted.X0 - 2, drawn.Height / 2), 0xFFFFFFu) << "and no more";
+        if (fitted.Y0 > 2) { EXPECT_EQ(drawn.Pixel(drawn.Width / 2, fitted.Y0 - 2), 0xFFFFFFu) << "and no more"; }
+        if (fitted.X0 > 2) { EXPECT_EQ(drawn.Pixel(fitted.X0 - 2, drawn.Height / 2), 0xFFFFFFu) << "and no more"; }
         ExpectNothingScrolls(&main, "Source Image page");
         EXPECT_GT(preview->height(), previewBefore) << "a larger screen shows a larger preview";
         previewBefore = preview->height();

@@ -91,7 +91,7 @@ TEST(TemplateRecipes, EachShippedTemplateIsWhatTheProgramSaves) {
         ASSERT_NE(shipped, ShippedTemplates().end());
         EXPECT_EQ(std::string(shipped->Bytes), text) << "make the templates anew (see the top of this file)";
     }
-    if (!write || !*write) EXPECT_EQ(ShippedTemplates().size(), Recipes().size());
+    if (!write || !*write) { EXPECT_EQ(ShippedTemplates().size(), Recipes().size()); }
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(DefMosaicForm, ThePopUpMenuBuildsTheTreeAndThePageFollowsTheKind) {
                           Case{e.a1, 3, false, false, false, true}}) {
         e.form.tvPatterns.Select(TfmDefMosaic::ItemOf(c.node));
         EXPECT_EQ(e.form.Pages().Visible(), c.page >= 0);
-        if (c.page >= 0) EXPECT_EQ(e.form.Pages().ActivePageIndex(), c.page);
+        if (c.page >= 0) { EXPECT_EQ(e.form.Pages().ActivePageIndex(), c.page); }
         EXPECT_EQ(e.form.miAddLineGroup.Enabled(), c.lineGroup);
         EXPECT_EQ(e.form.miAddLine.Enabled(), c.line);
         EXPECT_EQ(e.form.miAddPatternGroup.Enabled(), c.patternGroup);

@@ -58,7 +58,7 @@ TEST(ProjectPaths, RelativeAndAbsoluteForms) {
     for (const Case& c : cases) {
         std::string why;
         EXPECT_EQ(ProjectPathToAbsolute(c.value, work, c.windows, &why), c.expected) << c.value;
-        if (!c.expected) EXPECT_NE(why.find("work folder"), std::string::npos);
+        if (!c.expected) { EXPECT_NE(why.find("work folder"), std::string::npos); }
     }
     // Written under one user's work folder, read back under another's.
     const std::string other = "/home/bob/Documents/Tessarion/";
@@ -494,11 +494,12 @@ TEST(ProjectFile, HostileFilesLoadWhatIsValidAndReportTheRest) {
         EXPECT_EQ(r.Read, c.read) << c.what;
         EXPECT_EQ(r.Complete, c.complete) << c.what << "\n" << r.Summary();
         const std::string all = r.Summary();
-        if (*c.reported) EXPECT_NE(all.find(c.reported), std::string::npos) << c.what << "\n" << all;
+        if (*c.reported) { EXPECT_NE(all.find(c.reported), std::string::npos) << c.what << "\n" << all; }
         if (c.read && std::string_view(c.what) != "binary noise" && std::string_view(c.what) != "an empty file" &&
             std::string_view(c.what).find("truncated") == std::string_view::npos &&
-            std::string_view(c.what).find("required") == std::string_view::npos)
+            std::string_view(c.what).find("required") == std::string_view::npos) {
             EXPECT_EQ(w.Get<TTrackBar>(W::Main, "tbColorDetail").Position(), 5) << c.what;
+        }
     }
 
     // The valid part of a file with a traversing entry still loads.

@@ -31,8 +31,9 @@ TEST(ShippedTemplates, EachInstallsAndLoadsCompletely) {
         EXPECT_TRUE(commands.OpenFile(path)) << t.Path << "\n" << commands.LastReport().Summary();
         EXPECT_TRUE(commands.LastReport().Problems.empty()) << t.Path << "\n" << commands.LastReport().Summary();
         EXPECT_EQ(f->ProjectFileName(), ""); // a template leaves no project name
-        if (t.Path.find("Hexagon") != std::string::npos)
+        if (t.Path.find("Hexagon") != std::string::npos) {
             EXPECT_EQ(f->lPatternName.Caption(), f.work + "Pat/HEXAGON.MPD");
+        }
     }
     // A user's edited template is not replaced by a later start.
     const std::string mine = f.work + "Data/Samples/Basic/_new_mosaic.mot";
