@@ -221,6 +221,7 @@ std::optional<std::string> SetControlText(TControl& control, const std::string& 
     case TControlKind::StatusBar:
     case TControlKind::ProgressBar:
     case TControlKind::TreeView:
+    case TControlKind::StringGrid:
         break;
     }
     return "control " + control.Name() + " holds no value to set";
@@ -268,6 +269,7 @@ std::string ControlText(const TControl& control) {
     case TControlKind::StatusBar:
     case TControlKind::ProgressBar:
     case TControlKind::TreeView:
+    case TControlKind::StringGrid:
         break;
     }
     return {};
