@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -299,8 +300,9 @@ public:
         if (file_) std::fclose(file_);
     }
 
-    // False (with nothing written) when the library's script is not the one this writer knows
-    // how to share out; the caller then writes with one encoder.
+    // False with `usable` false (and nothing written) when the library's script is not the one
+    // this writer knows how to share out, or no second thread can be had: the caller then
+    // writes with one encoder.
     bool Open(int fd, int width, int height, const TJpegWriteSettings& s, bool& usable) {
         usable = false;
         file_ = OpenDuplicate(fd);
@@ -313,7 +315,12 @@ public:
         width_ = width;
         chunkRows_ = std::max(1, (256 * 1024) / (width * 3));
         chunk_.reserve(std::size_t(chunkRows_) * std::size_t(width) * 3);
-        worker_ = std::thread([this] { LumaLoop(); });
+        try {
+            worker_ = std::thread([this] { LumaLoop(); });
+        } catch (const std::system_error&) {
+            usable = false; // no thread to be had: one encoder writes the file (nothing is written yet)
+            return false;
+        }
         return true;
     }
     bool WriteRow(const std::uint8_t* bgr) override {
