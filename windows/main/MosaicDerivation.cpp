@@ -218,6 +218,8 @@ void CopyKeyedSettings(const TForm& form, TMosaic& m) {
 
 void DeriveMosaic(const TfmMainMosaic& f, const TDerivationInputs& in, TMosaic& m, TCellTypeInputs* layoutOut) {
     TRenderContext& ctx = m.Context();
+    // The reports go to the window's work folder.
+    ctx.OutputFolder = f.WorkFolder();
     // The settings that are a control's value as it stands come from the key table; the rules
     // below work out the rest.
     CopyKeyedSettings(f, m);
